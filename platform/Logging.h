@@ -1,0 +1,8 @@
+#pragma once
+// Logging categories, named "com.plomet.Tonewick.<area>"; quiet below warnings by default.
+
+#include <QLoggingCategory>
+
+namespace tw {
+Q_DECLARE_LOGGING_CATEGORY(lcTask)
+} // namespace tw

@@ -1,0 +1,32 @@
+#include "platform/Sleep.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+namespace tw {
+
+QCoro::Task<bool> sleepFor(Duration duration, CancelToken token)
+{
+    if (token.isCancelled())
+        co_return false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    // A cancel restarts the timer with no delay, which ends the wait below at once.
+    QObject::connect(token.notifier(), &CancelNotifier::cancelled, &timer,
+                     [&timer] { timer.start(0); });
+    timer.start(std::max(Duration(0), duration));
+    co_await timer;
+    co_return !token.isCancelled();
+}
+
+SteadyClock systemSteadyClock()
+{
+    return [] { return std::chrono::steady_clock::now(); };
+}
+
+SleepFunction systemSleep()
+{
+    return [](Duration d, CancelToken t) { return sleepFor(d, std::move(t)); };
+}
+
+} // namespace tw

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that Tonewick's build, the app and its tests need.
+# Idempotent: packages already present are skipped, and apt is not touched at all when
+# nothing is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # Qt 6 and coroutines
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-tools-dev-tools
+  qcoro-qt6-dev libgl-dev
+  # system libraries
+  libssl-dev libsecret-1-dev libpulse-dev libavahi-client-dev libsoxr-dev
+  # tests
+  libgtest-dev libgmock-dev googletest
+  curl python3 iproute2 dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth trayer pulseaudio pulseaudio-utils
+  shairport-sync avahi-daemon
+  # desktop integration used by the running app
+  xdg-utils libglib2.0-bin desktop-file-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# shairport-sync and avahi-daemon are used as test peers only: never leave them running.
+for svc in shairport-sync avahi-daemon; do
+  $SUDO systemctl disable --now "$svc" >/dev/null 2>&1 || true
+done
