@@ -1,0 +1,26 @@
+#pragma once
+// Small Unicode text helpers shared by the API module: trimming by the Unicode white-space
+// classes, strict UTF-8 validation and locale-free case-insensitive equality.
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace tw::unicode {
+
+// True for the tab and every space separator (general category Zs); line ends are not white space here.
+bool isWhiteSpace(char32_t scalar);
+// True for white space and for line ends (the Z categories, tab, LF, VT, FF, CR, NEL).
+bool isWhiteSpaceOrNewline(char32_t scalar);
+
+// Trims white space (isWhiteSpace) from both ends.
+QString trimmedWhiteSpace(const QString &text);
+// Trims white space and line ends (isWhiteSpaceOrNewline) from both ends.
+QString trimmedWhiteSpaceAndNewlines(const QString &text);
+
+// True when bytes are well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+bool isValidUtf8(QByteArrayView bytes);
+
+// Equality ignoring letter case, without locale; canonically equivalent texts are equal.
+bool equalsIgnoringCase(const QString &a, const QString &b);
+
+} // namespace tw::unicode
