@@ -1,0 +1,135 @@
+#include "receiver/YXCEvent.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cmath>
+#include <limits>
+
+namespace tw {
+namespace {
+
+// Play positions are seconds; a 32-bit range is far beyond any track.
+constexpr qint64 kMaxPlayTimeSeconds = std::numeric_limits<qint32>::max();
+constexpr qint64 kMinPlayTimeSeconds = std::numeric_limits<qint32>::min();
+
+std::optional<QString> stringValue(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+// A number or Boolean as an integer with the fraction dropped, when it lies in [min, max].
+std::optional<qint64> integerValue(const QJsonObject &object, const char *key, qint64 min,
+                                   qint64 max)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isBool())
+        return value.toBool() ? 1 : 0;
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = std::trunc(value.toDouble());
+    if (!std::isfinite(number) || number < static_cast<double>(min)
+        || number > static_cast<double>(max))
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
+// Boolean, or any whole number: 0 is false, every other whole number true. A fraction or a
+// number too large to be a whole number of the receiver counts as missing.
+std::optional<bool> looseBoolValue(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isBool())
+        return value.toBool();
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    constexpr double kLimit = 9.0e15; // within the exactly representable whole numbers
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > kLimit)
+        return std::nullopt;
+    return number != 0.0;
+}
+
+// Boolean, or exactly the number 1 (true) or 0 (false).
+std::optional<bool> strictBoolValue(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isBool())
+        return value.toBool();
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number == 1.0)
+        return true;
+    if (number == 0.0)
+        return false;
+    return std::nullopt;
+}
+
+YXCEvent::ZoneChange zoneChange(const QJsonObject &object)
+{
+    YXCEvent::ZoneChange change;
+    change.power = stringValue(object, "power");
+    change.input = stringValue(object, "input");
+    change.volume = integerValue(object, "volume", 0, kMaxEventVolumeStep);
+    change.mute = looseBoolValue(object, "mute");
+    change.soundProgram = stringValue(object, "sound_program");
+    change.extraBass = looseBoolValue(object, "extra_bass");
+    change.surroundAi = strictBoolValue(object, "surround_ai");
+    change.statusUpdated = strictBoolValue(object, "status_updated").value_or(false);
+    return change;
+}
+
+} // namespace
+
+std::optional<YXCEvent> YXCEvent::parse(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject top = document.object();
+
+    YXCEvent event;
+    event.deviceID = stringValue(top, "device_id");
+    for (Zone zone : kAllZones) {
+        const QJsonValue value = top.value(rawValue(zone));
+        if (value.isObject())
+            event.zones.emplace(zone, zoneChange(value.toObject()));
+    }
+    if (const QJsonValue netusb = top.value(QLatin1String("netusb")); netusb.isObject()) {
+        const QJsonObject object = netusb.toObject();
+        NetUSBChange change;
+        change.playTime = integerValue(object, "play_time", kMinPlayTimeSeconds,
+                                       kMaxPlayTimeSeconds);
+        change.playInfoUpdated = strictBoolValue(object, "play_info_updated").value_or(false);
+        event.netusb = change;
+    }
+    if (const QJsonValue system = top.value(QLatin1String("system")); system.isObject()) {
+        event.nameTextUpdated =
+            strictBoolValue(system.toObject(), "name_text_updated").value_or(false);
+    }
+    return event;
+}
+
+std::set<YXCEvent::Refresh> YXCEvent::refreshes() const
+{
+    std::set<Refresh> due;
+    for (const auto &[zone, change] : zones) {
+        if (change.statusUpdated || change.volume)
+            due.insert(Refresh::status(zone));
+        if (change.input)
+            due.insert(Refresh::playInfo());
+    }
+    if (netusb && netusb->playInfoUpdated)
+        due.insert(Refresh::playInfo());
+    if (nameTextUpdated)
+        due.insert(Refresh::names());
+    return due;
+}
+
+} // namespace tw
