@@ -1,0 +1,41 @@
+#include "ui/HardwareButton.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace tw {
+
+HardwareButton::HardwareButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void HardwareButton::setSelected(bool selected)
+{
+    if (style_.selected == selected)
+        return;
+    style_.selected = selected;
+    update();
+}
+
+void HardwareButton::setCornerRadius(double radius)
+{
+    style_.cornerRadius = radius;
+    update();
+}
+
+QSize HardwareButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 32, metrics.height() + 24};
+}
+
+void HardwareButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    style_.paint(painter, QRectF(rect()), text(), font(), isDown());
+}
+
+} // namespace tw

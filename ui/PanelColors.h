@@ -1,0 +1,30 @@
+#pragma once
+// The faceplate's shared colours: amber lettering and lamps, grey labels and hairlines.
+#include <QColor>
+
+namespace tw {
+
+inline QColor srgb(double r, double g, double b, double alpha = 1.0)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b), float(alpha));
+}
+inline QColor whiteLevel(double w, double alpha = 1.0)
+{
+    return srgb(w, w, w, alpha);
+}
+
+// Amber lettering, display characters, lamp and knob accents, a selected button's border.
+inline QColor panelAmber() { return srgb(0.84, 0.65, 0.38); }
+// Lit lamps, a selected button's label, focus rings.
+inline QColor panelAmberLit() { return srgb(0.97, 0.79, 0.5); }
+// The dark end of amber gradients.
+inline QColor panelAmberDark() { return srgb(0.45, 0.32, 0.16); }
+// Ordinary labels and an unselected button's label.
+inline QColor panelLabel() { return whiteLevel(0.86); }
+inline QColor panelLabelSecondary() { return whiteLevel(0.62); }
+// Captions and status lines.
+inline QColor panelLabelTertiary() { return whiteLevel(0.42); }
+// Hairline strokes.
+inline QColor panelHairline() { return whiteLevel(1.0, 0.08); }
+
+} // namespace tw

@@ -1,0 +1,26 @@
+#pragma once
+// Hairline grooves between faceplate sections: a dark line over a light edge.
+// PanelDivider runs across (two 1-point rows), VerticalPanelDivider runs down (two columns).
+#include <QWidget>
+
+namespace tw {
+
+class PanelDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelDivider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class VerticalPanelDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit VerticalPanelDivider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace tw
