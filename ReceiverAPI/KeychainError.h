@@ -1,0 +1,24 @@
+#pragma once
+// KeychainError: a failure of the secret store or of the secure random generator behind the
+// API token, with the store's status code and its own text.
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tw {
+
+class KeychainError : public std::runtime_error {
+public:
+    KeychainError(int status, QString systemMessage);
+
+    int status() const { return status_; }
+    // "Keychain error <status>: <system message>", or "... : unknown" without a message.
+    QString description() const;
+
+private:
+    int status_;
+    QString systemMessage_;
+};
+
+} // namespace tw

@@ -1,0 +1,40 @@
+#include "ReceiverAPI/TokenAuthenticator.h"
+
+#include "ReceiverAPI/APIToken.h"
+
+namespace tw {
+
+bool TokenAuthenticator::isAuthorizedHeader(const std::optional<QString> &authorization) const
+{
+    const std::optional<QString> expected = token();
+    if (!expected || expected->isEmpty() || !authorization)
+        return false;
+
+    // Scheme and credentials: split at the first space after the scheme, runs of spaces
+    // before the scheme dropped.
+    const QString &value = *authorization;
+    qsizetype start = 0;
+    while (start < value.size() && value[start] == u' ')
+        ++start;
+    const qsizetype space = value.indexOf(u' ', start);
+    if (space < 0 || space + 1 >= value.size())
+        return false;
+    const QString scheme = value.mid(start, space - start);
+    if (scheme.toLower() != QLatin1String("bearer"))
+        return false;
+    return APIToken::constantTimeEquals(value.mid(space + 1).trimmed(), *expected);
+}
+
+void TokenAuthenticator::setToken(QString token)
+{
+    std::lock_guard lock(mutex_);
+    token_ = std::move(token);
+}
+
+std::optional<QString> TokenAuthenticator::token() const
+{
+    std::lock_guard lock(mutex_);
+    return token_;
+}
+
+} // namespace tw
