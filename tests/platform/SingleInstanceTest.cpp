@@ -1,0 +1,93 @@
+// Single instance on a real session bus (the tests run inside dbus-run-session): the first
+// claimant owns the name, a second connection is told so and hands its arguments over.
+#include "platform/SingleInstance.h"
+
+#include "tests/support/Await.h"
+
+#include <QDBusConnectionInterface>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+// A second, independent connection to the session bus: another "process" as far as the bus
+// is concerned.
+QDBusConnection otherConnection(const QString &name)
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+}
+} // namespace
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus; run under dbus-run-session";
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("tw-first"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("tw-second"));
+    }
+};
+
+TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst)
+{
+    QStringList received;
+    int calls = 0;
+    {
+        SingleInstance first(otherConnection(QStringLiteral("tw-first")));
+        ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+        QObject::connect(&first, &SingleInstance::argumentsReceived,
+                         [&](const QStringList &args) { received = args, ++calls; });
+
+        SingleInstance second(otherConnection(QStringLiteral("tw-second")));
+        ASSERT_EQ(second.claim(), SingleInstance::Role::secondary);
+        const QStringList url{QStringLiteral("tonewick://spotify-callback?code=abc&state=x")};
+        EXPECT_TRUE(test::await(second.handOver(url)));
+        EXPECT_EQ(received, url);
+        EXPECT_TRUE(test::await(second.handOver({})));
+        EXPECT_EQ(received, QStringList());
+        EXPECT_EQ(calls, 2);
+
+        // Over-long hand-overs are refused on both sides, and the primary sees nothing.
+        const QStringList tooLong{QString(kMaxHandOverArgumentLength + 1, QLatin1Char('x'))};
+        EXPECT_FALSE(test::await(second.handOver(tooLong)));
+        QDBusMessage raw = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kInstanceServiceName), QString::fromLatin1(kInstanceObjectPath),
+            QString::fromLatin1(kInstanceInterface), QStringLiteral("HandOver"));
+        raw << QStringList(kMaxHandOverArguments + 1, QStringLiteral("a"));
+        const QDBusMessage reply =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tw-second"))
+                .call(raw, QDBus::BlockWithGui, 2000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), QString::fromLatin1(kInstanceBadArgumentsError));
+        EXPECT_EQ(calls, 2);
+    }
+    // The first instance gave the name back when it went away: the next launch is primary.
+    SingleInstance third(otherConnection(QStringLiteral("tw-second")));
+    EXPECT_TRUE(test::waitUntil([] {
+        return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QString::fromLatin1(kInstanceServiceName));
+    }));
+    EXPECT_EQ(third.claim(), SingleInstance::Role::primary);
+}
+
+TEST_F(SingleInstanceTest, HandOverWithoutAPrimaryFails)
+{
+    SingleInstance lonely(otherConnection(QStringLiteral("tw-second")));
+    EXPECT_FALSE(test::await(lonely.handOver({})));
+}
+
+TEST(SingleInstanceNoBus, WithoutASessionBusRunsAlone)
+{
+    // A connection to an address where no bus listens.
+    const QDBusConnection dead = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/tonewick-bus"), QStringLiteral("tw-dead"));
+    SingleInstance instance(dead);
+    EXPECT_EQ(instance.claim(), SingleInstance::Role::lone);
+    QDBusConnection::disconnectFromBus(QStringLiteral("tw-dead"));
+}
