@@ -1,0 +1,68 @@
+#pragma once
+// AppSettings: the user's persistent settings (receiver address and id, volume cap,
+// front-panel switch, Spotify client id) over one settings domain; every assignment is
+// written back at once, observers hear only real changes.
+
+#include "receiver/VolumeScale.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+#include <cmath>
+#include <optional>
+
+namespace tw {
+
+inline constexpr auto kFrontPanelDisplayKey = "frontPanelDisplay";
+inline constexpr auto kReceiverHostKey = "receiverHost";
+inline constexpr auto kReceiverDeviceIDKey = "receiverDeviceID";
+inline constexpr auto kMaxVolumeDBKey = "maxVolumeDB";
+inline constexpr auto kSpotifyClientIDKey = "spotifyClientID";
+
+// The client id of the application registered with Spotify for sign-in.
+inline constexpr auto kBuiltInSpotifyClientID = "5f2c8e1a9b7d4c3e8a6f0b1d2c4e6a8b";
+
+class AppSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool frontPanelDisplay READ frontPanelDisplay WRITE setFrontPanelDisplay NOTIFY frontPanelDisplayChanged)
+    Q_PROPERTY(QString host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(double maxVolumeDB READ maxVolumeDB WRITE setMaxVolumeDB NOTIFY maxVolumeDBChanged)
+    Q_PROPERTY(QString spotifyClientID READ spotifyClientID WRITE setSpotifyClientID NOTIFY spotifyClientIDChanged)
+public:
+    // Reads the five keys from `defaults`, which must outlive this object.
+    explicit AppSettings(QSettings &defaults, QObject *parent = nullptr);
+
+    QSettings &defaults() const { return *defaults_; }
+
+    bool frontPanelDisplay() const { return frontPanelDisplay_; }
+    QString host() const { return host_; }
+    std::optional<QString> deviceID() const { return deviceID_; }
+    // The volume cap in dB. A value that is not a finite number (assigned or stored) reads as
+    // the default, so that every reader of the cap agrees and no cap is ever "no cap".
+    double maxVolumeDB() const;
+    QString spotifyClientID() const { return spotifyClientID_; }
+
+    void setFrontPanelDisplay(bool value);
+    void setHost(const QString &value);
+    void setDeviceID(const std::optional<QString> &value); // none removes the key
+    void setMaxVolumeDB(double value);
+    void setSpotifyClientID(const QString &value);
+
+Q_SIGNALS:
+    void frontPanelDisplayChanged();
+    void hostChanged();
+    void deviceIDChanged();
+    void maxVolumeDBChanged();
+    void spotifyClientIDChanged();
+
+private:
+    QSettings *defaults_;
+    bool frontPanelDisplay_ = false;
+    QString host_;
+    std::optional<QString> deviceID_;
+    double maxVolumeDB_ = kDefaultMaxVolumeDB;
+    QString spotifyClientID_;
+};
+
+} // namespace tw

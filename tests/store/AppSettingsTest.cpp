@@ -1,0 +1,121 @@
+#include "store/AppSettings.h"
+#include "store/SettingsDomain.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using tw::AppSettings;
+
+namespace {
+
+class AppSettingsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("plomet/Tonewick.conf")); }
+    std::unique_ptr<QSettings> open() { return tw::openSettingsFile(path()); }
+};
+
+} // namespace
+
+TEST_F(AppSettingsTest, EmptyDomainGivesDefaults)
+{
+    auto domain = open();
+    ASSERT_TRUE(domain);
+    AppSettings s(*domain);
+    EXPECT_FALSE(s.frontPanelDisplay());
+    EXPECT_EQ(s.host(), QString());
+    EXPECT_FALSE(s.deviceID().has_value());
+    EXPECT_EQ(s.maxVolumeDB(), -20.0);
+    EXPECT_EQ(s.spotifyClientID(), QString::fromLatin1(tw::kBuiltInSpotifyClientID));
+    EXPECT_EQ(s.spotifyClientID().size(), 32);
+}
+
+TEST_F(AppSettingsTest, FileIsOwnerOnlyAndKeysAreTopLevel)
+{
+    {
+        auto domain = open();
+        AppSettings s(*domain);
+        s.setHost(QStringLiteral(" 192.168.1.20 "));
+        s.setMaxVolumeDB(-15.5);
+        s.setFrontPanelDisplay(true);
+        s.setDeviceID(QStringLiteral("ABC"));
+    }
+    const auto perms = QFile::permissions(path());
+    // Owner read/write only, also after QSettings replaced the file on sync.
+    EXPECT_EQ(perms, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    auto domain = open();
+    AppSettings again(*domain);
+    EXPECT_EQ(again.host(), QStringLiteral(" 192.168.1.20 ")); // untrimmed
+    EXPECT_EQ(again.maxVolumeDB(), -15.5);
+    EXPECT_TRUE(again.frontPanelDisplay());
+    EXPECT_EQ(again.deviceID(), QStringLiteral("ABC"));
+    EXPECT_EQ(domain->childGroups(), QStringList());
+    EXPECT_TRUE(domain->childKeys().contains(QStringLiteral("receiverHost")));
+}
+
+TEST_F(AppSettingsTest, MaxVolumeReadsOnlyFiniteNumbers)
+{
+    struct Case {
+        QVariant stored;
+        double expected;
+    };
+    const Case cases[] = {
+        {QVariant(-15), -15.0},
+        {QVariant(QStringLiteral("loud")), -20.0},
+        {QVariant(QStringLiteral("nan")), -20.0},
+        {QVariant(QStringLiteral("inf")), -20.0},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), -20.0},
+        {QVariant(-32.5), -32.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        auto domain = open();
+        domain->setValue(QStringLiteral("maxVolumeDB"), c.stored);
+        domain->sync();
+        auto reread = open();
+        EXPECT_EQ(AppSettings(*reread).maxVolumeDB(), c.expected);
+    }
+}
+
+TEST_F(AppSettingsTest, AssignmentWritesAlwaysAndNotifiesOnChange)
+{
+    auto domain = open();
+    AppSettings s(*domain);
+    QSignalSpy hostSpy(&s, &AppSettings::hostChanged);
+    QSignalSpy capSpy(&s, &AppSettings::maxVolumeDBChanged);
+    QSignalSpy idSpy(&s, &AppSettings::deviceIDChanged);
+
+    s.setHost(QString());
+    EXPECT_EQ(hostSpy.count(), 0);
+    EXPECT_TRUE(domain->contains(QStringLiteral("receiverHost"))); // written anyway
+    s.setHost(QStringLiteral("amp.local"));
+    EXPECT_EQ(hostSpy.count(), 1);
+
+    s.setMaxVolumeDB(-20.0);
+    EXPECT_EQ(capSpy.count(), 0);
+    s.setMaxVolumeDB(std::nan(""));
+    s.setMaxVolumeDB(std::nan(""));
+    EXPECT_EQ(capSpy.count(), 2); // NaN always notifies
+    EXPECT_EQ(s.maxVolumeDB(), -20.0); // but never reads as a cap that caps nothing
+
+    s.setDeviceID(std::nullopt);
+    EXPECT_EQ(idSpy.count(), 0);
+    s.setDeviceID(QStringLiteral("X1"));
+    s.setDeviceID(std::nullopt);
+    EXPECT_EQ(idSpy.count(), 2);
+    EXPECT_FALSE(domain->contains(QStringLiteral("receiverDeviceID")));
+    EXPECT_FALSE(AppSettings(*domain).deviceID().has_value());
+}
+
+TEST_F(AppSettingsTest, StoredEmptyClientIDStaysEmpty)
+{
+    auto domain = open();
+    domain->setValue(QStringLiteral("spotifyClientID"), QString());
+    EXPECT_EQ(AppSettings(*domain).spotifyClientID(), QString());
+}
