@@ -98,6 +98,18 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
+bool canonicallyEqual(const QString &a, const QString &b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool canonicallyEqual(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return canonicallyEqual(*a, *b);
+}
+
 bool equalsIgnoringCase(const QString &a, const QString &b)
 {
     const QString na = a.normalized(QString::NormalizationForm_D);

@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace tw::unicode {
 
 // True for the tab and every space separator (general category Zs); line ends are not white space here.
@@ -19,6 +21,10 @@ QString trimmedWhiteSpaceAndNewlines(const QString &text);
 
 // True when bytes are well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
+
+// Equality of canonically equivalent texts (composed and decomposed forms are equal).
+bool canonicallyEqual(const QString &a, const QString &b);
+bool canonicallyEqual(const std::optional<QString> &a, const std::optional<QString> &b);
 
 // Equality ignoring letter case, without locale; canonically equivalent texts are equal.
 bool equalsIgnoringCase(const QString &a, const QString &b);

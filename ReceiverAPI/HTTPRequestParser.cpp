@@ -1,0 +1,153 @@
+#include "ReceiverAPI/HTTPRequestParser.h"
+
+#include "ReceiverAPI/UnicodeText.h"
+
+#include <limits>
+
+namespace tw {
+namespace {
+
+constexpr QByteArrayView kHeadEnd("\r\n\r\n");
+
+// A whole decimal number: optional sign, ASCII digits only, within 64-bit signed range.
+std::optional<qint64> parseContentLength(const QString &text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    // Accumulate as a negative number so that the most negative value fits as well.
+    qint64 value = 0;
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c - u'0';
+        if (value < (kMin + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == kMin)
+            return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+} // namespace
+
+HTTPRequestParser::State HTTPRequestParser::State::complete(HTTPRequest request)
+{
+    State state;
+    state.kind_ = Kind::Complete;
+    state.request_ = std::move(request);
+    return state;
+}
+
+HTTPRequestParser::State HTTPRequestParser::State::failed(APIError error)
+{
+    State state;
+    state.kind_ = Kind::Failed;
+    state.error_ = std::move(error);
+    return state;
+}
+
+HTTPRequestParser::HTTPRequestParser(qsizetype maxHeaderBytes, qsizetype maxBodyBytes)
+    : maxHeaderBytes_(maxHeaderBytes)
+    , maxBodyBytes_(maxBodyBytes)
+{
+}
+
+HTTPRequestParser::State HTTPRequestParser::parse(QByteArrayView bytes)
+{
+    if (final_)
+        return *final_;
+    buffer_.append(bytes.data(), bytes.size());
+    State state = evaluate();
+    if (!state.isNeedMore())
+        final_ = state;
+    return state;
+}
+
+HTTPRequestParser::State HTTPRequestParser::evaluate()
+{
+    if (!head_) {
+        // Only the new bytes (and the three before them) can complete the blank line.
+        const qsizetype found = QByteArrayView(buffer_).indexOf(kHeadEnd, searchFrom_);
+        if (found < 0) {
+            searchFrom_ = std::max<qsizetype>(0, buffer_.size() - (kHeadEnd.size() - 1));
+            if (buffer_.size() > maxHeaderBytes_)
+                return State::failed(RequestErrors::headersTooLarge());
+            return State::needMore();
+        }
+        if (found > maxHeaderBytes_)
+            return State::failed(RequestErrors::headersTooLarge());
+        if (auto error = readHead(found))
+            return State::failed(std::move(*error));
+    }
+
+    const Head &head = *head_;
+    if (buffer_.size() - head.bodyOffset < head.contentLength)
+        return State::needMore();
+
+    HTTPRequest request;
+    request.method = head.method.toUpper();
+    std::tie(request.pathSegments, request.query) = parseTarget(head.target);
+    request.headers = head.headers;
+    request.body = buffer_.mid(head.bodyOffset, head.contentLength);
+    return State::complete(std::move(request));
+}
+
+std::optional<APIError> HTTPRequestParser::readHead(qsizetype headEnd)
+{
+    const QByteArrayView headBytes(buffer_.constData(), headEnd);
+    if (!unicode::isValidUtf8(headBytes))
+        return RequestErrors::headersNotUtf8();
+    const QString text = QString::fromUtf8(headBytes);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+
+    const QStringList pieces = lines.front().split(u' ', Qt::SkipEmptyParts);
+    if (pieces.size() != 3 || !pieces[2].startsWith(QStringLiteral("HTTP/1.")))
+        return RequestErrors::malformedRequestLine();
+
+    Head head;
+    head.method = pieces[0];
+    head.target = pieces[1];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0)
+            return RequestErrors::malformedHeaderLine();
+        const QString name = unicode::trimmedWhiteSpace(line.left(colon)).toLower();
+        head.headers.insert(name, unicode::trimmedWhiteSpace(line.mid(colon + 1)));
+    }
+
+    if (head.headers.contains(QStringLiteral("transfer-encoding")))
+        return RequestErrors::chunkedNotSupported();
+
+    qint64 length = 0;
+    const auto lengthHeader = head.headers.constFind(QStringLiteral("content-length"));
+    if (lengthHeader != head.headers.constEnd()) {
+        const auto parsed = parseContentLength(*lengthHeader);
+        if (!parsed || *parsed < 0)
+            return RequestErrors::invalidContentLength();
+        length = *parsed;
+    }
+    if (length > maxBodyBytes_)
+        return RequestErrors::bodyTooLarge(maxBodyBytes_);
+
+    head.bodyOffset = headEnd + kHeadEnd.size();
+    head.contentLength = length;
+    head_ = std::move(head);
+    return std::nullopt;
+}
+
+} // namespace tw
