@@ -1,0 +1,79 @@
+#pragma once
+// The UDP listener for the receiver's push events: binds the preferred port (or, when that is
+// taken, one the system chooses) and hands every non-empty datagram, with the address it came
+// from, to the owner's handler. It knows nothing of JSON.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <stdexcept>
+
+class QUdpSocket;
+
+namespace tw {
+
+// One datagram as it arrived; the owner decides whether to trust the sender.
+struct EventDatagram {
+    QByteArray bytes;
+    QHostAddress sender;
+    quint16 senderPort = 0;
+};
+
+// One remote address and port from which datagrams arrived.
+struct EventFlow {
+    QHostAddress address;
+    quint16 port = 0;
+    bool operator==(const EventFlow &) const = default;
+};
+
+class EventListenerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The port the store asks for first.
+inline constexpr quint16 kPreferredEventPort = 41100;
+
+class YXCEventListener : public QObject {
+    Q_OBJECT
+public:
+    using PacketHandler = std::function<void(const EventDatagram &)>;
+
+    explicit YXCEventListener(QObject *parent = nullptr);
+    ~YXCEventListener() override;
+
+    // The packet handler, called on this object's thread for each datagram; set it before
+    // start().
+    void setOnPacket(PacketHandler handler) { onPacket_ = std::move(handler); }
+
+    // Binds the preferred port, or a system-chosen port when that fails; returns the port
+    // bound. Throws EventListenerError when neither can be bound. Call once per object.
+    QCoro::Task<quint16> start(quint16 preferredPort);
+
+    // Closes the socket before returning, so the port can be bound again at once. No
+    // datagram reaches the handler afterwards. A stopped listener is not started again.
+    void stop();
+
+    bool isListening() const;
+    quint16 port() const;
+    // Senders seen since start, in arrival order (at most kMaxFlows are remembered).
+    const QList<EventFlow> &flows() const { return flows_; }
+
+    static constexpr qsizetype kMaxFlows = 64;
+
+private:
+    QUdpSocket *bind(quint16 port, QString *error);
+    void readPending();
+
+    PacketHandler onPacket_;
+    QPointer<QUdpSocket> socket_;
+    QList<EventFlow> flows_;
+};
+
+} // namespace tw

@@ -1,0 +1,110 @@
+#include "receiver/YXCEventListener.h"
+
+#include "tests/support/Await.h"
+
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+struct Received {
+    QList<EventDatagram> datagrams;
+    YXCEventListener::PacketHandler handler()
+    {
+        return [this](const EventDatagram &d) { datagrams.append(d); };
+    }
+};
+
+void sendFrom(QUdpSocket &socket, const QByteArray &bytes, quint16 port)
+{
+    ASSERT_EQ(socket.writeDatagram(bytes, QHostAddress::LocalHost, port), bytes.size());
+}
+
+TEST(YXCEventListenerTest, FallsBackWhenThePreferredPortIsHeldAndDeliversWithSender)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    const quint16 held = holder.localPort();
+
+    Received received;
+    YXCEventListener listener;
+    listener.setOnPacket(received.handler());
+    const quint16 port = test::await(listener.start(held));
+    EXPECT_NE(port, 0);
+    EXPECT_NE(port, held);
+    EXPECT_EQ(listener.port(), port);
+
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
+    sendFrom(sender, R"({"main":{"volume":1}})", port);
+    ASSERT_TRUE(test::waitUntil([&] { return received.datagrams.size() == 1; }));
+    EXPECT_EQ(received.datagrams[0].bytes, QByteArray(R"({"main":{"volume":1}})"));
+    EXPECT_EQ(received.datagrams[0].sender, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(received.datagrams[0].senderPort, sender.localPort());
+}
+
+TEST(YXCEventListenerTest, BindsThePreferredPortWhenFree)
+{
+    // Learn a free port, release it, and ask for it.
+    quint16 free = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
+        free = probe.localPort();
+    }
+    YXCEventListener listener;
+    EXPECT_EQ(test::await(listener.start(free)), free);
+
+    // 41100 itself may be held by another program on this machine: either way a port comes back.
+    YXCEventListener usual;
+    const quint16 port = test::await(usual.start(kPreferredEventPort));
+    EXPECT_NE(port, 0);
+}
+
+TEST(YXCEventListenerTest, SkipsEmptyDatagramsAndKeepsOneFlowPerSender)
+{
+    Received received;
+    YXCEventListener listener;
+    listener.setOnPacket(received.handler());
+    const quint16 port = test::await(listener.start(0));
+
+    QUdpSocket first, second;
+    ASSERT_TRUE(first.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(second.bind(QHostAddress::LocalHost, 0));
+    sendFrom(first, QByteArray(), port);
+    sendFrom(first, "a", port);
+    sendFrom(second, "b", port);
+    sendFrom(first, "c", port);
+    ASSERT_TRUE(test::waitUntil([&] { return received.datagrams.size() == 3; }));
+    EXPECT_EQ(received.datagrams[0].bytes, "a");
+    EXPECT_EQ(received.datagrams[2].bytes, "c");
+    EXPECT_EQ(listener.flows(),
+              (QList<EventFlow>{{QHostAddress(QHostAddress::LocalHost), first.localPort()},
+                                {QHostAddress(QHostAddress::LocalHost), second.localPort()}}));
+}
+
+TEST(YXCEventListenerTest, StopClosesThePortAtOnceAndDeliversNothingMore)
+{
+    Received received;
+    auto listener = std::make_unique<YXCEventListener>();
+    listener->setOnPacket(received.handler());
+    const quint16 port = test::await(listener->start(0));
+    listener->stop();
+    EXPECT_FALSE(listener->isListening());
+    EXPECT_TRUE(listener->flows().isEmpty());
+
+    // A new listener gets the very same port without waiting.
+    YXCEventListener next;
+    EXPECT_EQ(test::await(next.start(port)), port);
+
+    QUdpSocket sender;
+    sendFrom(sender, "late", port);
+    QCoreApplication::processEvents();
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(received.datagrams.isEmpty());
+}
+
+} // namespace
+} // namespace tw
