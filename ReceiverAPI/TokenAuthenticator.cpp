@@ -1,6 +1,7 @@
 #include "ReceiverAPI/TokenAuthenticator.h"
 
 #include "ReceiverAPI/APIToken.h"
+#include "ReceiverAPI/HTTPRequest.h"
 
 namespace tw {
 
@@ -23,6 +24,14 @@ bool TokenAuthenticator::isAuthorizedHeader(const std::optional<QString> &author
     if (scheme.toLower() != QLatin1String("bearer"))
         return false;
     return APIToken::constantTimeEquals(value.mid(space + 1).trimmed(), *expected);
+}
+
+bool TokenAuthenticator::isAuthorized(const HTTPRequest &request) const
+{
+    const auto header = request.headers.constFind(QStringLiteral("authorization"));
+    if (header == request.headers.cend())
+        return isAuthorizedHeader(std::nullopt);
+    return isAuthorizedHeader(*header);
 }
 
 void TokenAuthenticator::setToken(QString token)

@@ -1,0 +1,12 @@
+#include "ReceiverAPI/SceneStore.h"
+
+#include "ReceiverAPI/UnicodeText.h"
+
+namespace tw {
+
+bool SceneStore::namesMatch(const QString &a, const QString &b)
+{
+    return unicode::equalsIgnoringCase(unicode::trimmedWhiteSpace(a), unicode::trimmedWhiteSpace(b));
+}
+
+} // namespace tw

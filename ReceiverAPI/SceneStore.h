@@ -1,0 +1,46 @@
+#pragma once
+// SceneStore: where the API keeps its scenes. Names match after trimming spaces and tabs,
+// ignoring letter case without locale.
+
+#include "ReceiverAPI/ReceiverScene.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tw {
+
+// A failure of the scene store (file not readable or writable, content not valid); the
+// router answers it with 500 "scene_store_error" and description() as the message.
+class SceneStoreError : public std::runtime_error {
+public:
+    explicit SceneStoreError(QString description)
+        : std::runtime_error(description.toStdString()), description_(std::move(description)) {}
+    const QString &description() const { return description_; }
+
+private:
+    QString description_;
+};
+
+class SceneStore {
+public:
+    virtual ~SceneStore() = default;
+
+    // Every scene, in stored order. All four throw SceneStoreError on failure.
+    virtual QCoro::Task<QList<ReceiverScene>> list() = 0;
+    // The first scene whose name matches, or absent.
+    virtual QCoro::Task<std::optional<ReceiverScene>> scene(QString name) = 0;
+    // Replaces the first scene with a matching name (false) or appends the scene (true).
+    virtual QCoro::Task<bool> save(ReceiverScene scene) = 0;
+    // Removes every scene with a matching name; true when at least one was removed.
+    virtual QCoro::Task<bool> remove(QString name) = 0;
+
+    // The name rule of all stores: equal after trimming spaces and tabs (not line ends),
+    // ignoring case without locale; canonically equivalent names are equal.
+    static bool namesMatch(const QString &a, const QString &b);
+};
+
+} // namespace tw
