@@ -1,0 +1,28 @@
+#pragma once
+// Reply of netusb/getPlayInfo: what the network source is playing.
+
+#include <QString>
+
+#include <optional>
+
+namespace tw {
+
+struct PlayInfo {
+    std::optional<qint64> responseCode;
+    std::optional<QString> input;
+    std::optional<QString> playback;
+    std::optional<qint64> playTime;  // seconds
+    std::optional<qint64> totalTime; // seconds
+    std::optional<QString> artist;
+    std::optional<QString> album;
+    std::optional<QString> track;
+    std::optional<QString> albumartUrl; // a path on the receiver or an absolute URL
+    std::optional<qint64> albumartId;
+
+    // True when the track, or else the artist, is a non-empty text.
+    bool hasContent() const;
+
+    friend bool operator==(const PlayInfo &, const PlayInfo &) = default;
+};
+
+} // namespace tw

@@ -1,0 +1,31 @@
+// The user's maximum volume applied to a volume command just before it is sent.
+#include "receiver/VolumeScale.h"
+#include "receiver/YXCCommand.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+
+YXCCommand YXCCommand::cappedVolume(const std::optional<VolumeScale> &scale, double maxDB) const
+{
+    // A maximum that is not a finite number (a damaged setting) is the default, never "no cap".
+    if (!std::isfinite(maxDB))
+        maxDB = kDefaultMaxVolumeDB;
+    const Zone commandZone = zone_.value_or(Zone::main);
+    switch (kind_) {
+    case Kind::setVolume:
+        if (!scale)
+            return *this;
+        return setVolume(commandZone, std::min(level_, scale->rawStep(scale->cappedDB(maxDB))));
+    case Kind::setActualVolume: {
+        const double cap = scale ? scale->cappedDB(maxDB) : maxDB;
+        // A dB value that is not a number cannot be compared: it becomes the cap itself.
+        return setActualVolume(commandZone, std::isnan(dB_) ? cap : std::min(dB_, cap));
+    }
+    default:
+        return *this;
+    }
+}
+
+} // namespace tw
