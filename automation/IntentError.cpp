@@ -1,0 +1,58 @@
+#include "automation/IntentError.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace tw {
+
+double snapToHalfDb(double db)
+{
+    return std::round(db * 2.0) / 2.0;
+}
+
+QString formatIntentDb(double db)
+{
+    const double snapped = snapToHalfDb(db);
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), snapped,
+                                      std::chars_format::fixed, 1);
+    if (result.ec != std::errc())
+        return QStringLiteral("nan");
+    return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
+}
+
+QString IntentError::sentence() const
+{
+    switch (kind_) {
+    case Kind::aboveCap:
+        return formatIntentDb(value_) + QStringLiteral(" dB is above the volume cap of ")
+            + formatIntentDb(cap_) + QStringLiteral(" dB.");
+    case Kind::outOfRange:
+        return formatIntentDb(value_) + QStringLiteral(" dB is below the receiver's range.");
+    case Kind::notReady:
+        return QStringLiteral("Tonewick is still starting. Try again in a moment.");
+    }
+    return {};
+}
+
+QString IntentError::name() const
+{
+    switch (kind_) {
+    case Kind::aboveCap:
+        return QStringLiteral("AboveCap");
+    case Kind::outOfRange:
+        return QStringLiteral("OutOfRange");
+    case Kind::notReady:
+        return QStringLiteral("NotReady");
+    }
+    return {};
+}
+
+const char *IntentError::what() const noexcept
+{
+    what_ = sentence().toStdString();
+    return what_.c_str();
+}
+
+} // namespace tw

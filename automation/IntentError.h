@@ -1,0 +1,45 @@
+#pragma once
+// IntentError: the intents' own failures (volume above the cap, below the receiver's range,
+// application still starting) with the sentences the user sees.
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace tw {
+
+// The dB text of the intents' sentences and dialogs: snapped to the 0.5 dB grid (halves away
+// from zero) and printed like "%.1f", locale-independent, keeping "-0.0".
+double snapToHalfDb(double db);
+QString formatIntentDb(double db);
+
+class IntentError : public std::exception {
+public:
+    enum class Kind { aboveCap, outOfRange, notReady };
+
+    static IntentError aboveCap(double value, double cap) { return {Kind::aboveCap, value, cap}; }
+    static IntentError outOfRange(double value) { return {Kind::outOfRange, value, 0}; }
+    static IntentError notReady() { return {Kind::notReady, 0, 0}; }
+
+    Kind kind() const { return kind_; }
+    double value() const { return value_; }
+    double cap() const { return cap_; }
+
+    // The sentence shown when an intent fails; built afresh on each call.
+    QString sentence() const;
+    // The case name, as error names outside the process spell it ("AboveCap", ...).
+    QString name() const;
+
+    const char *what() const noexcept override;
+
+private:
+    IntentError(Kind kind, double value, double cap) : kind_(kind), value_(value), cap_(cap) {}
+
+    Kind kind_;
+    double value_;
+    double cap_;
+    mutable std::string what_;
+};
+
+} // namespace tw
