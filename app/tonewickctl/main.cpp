@@ -1,0 +1,120 @@
+// tonewickctl: runs one of Tonewick's intents through the running app's session-bus
+// interface (starting the app through bus activation when needed), without a GUI of its own.
+#include "automation/AutomationBus.h"
+#include "automation/CtlArguments.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kCallTimeoutMs = 30000;
+// After activating the app, calls are retried while it is still starting.
+constexpr int kStartUpPatienceMs = 20000;
+constexpr int kRetryDelayMs = 250;
+
+enum ExitCode { kDone = 0, kRefused = 1, kUsage = 2 };
+
+void printLine(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fputc('\n', stream);
+}
+
+bool stillStarting(const QDBusMessage &reply)
+{
+    const QString name = reply.errorName();
+    return name == tw::AutomationBus::notReadyError()
+        || name == QDBusError::errorString(QDBusError::UnknownObject)
+        || name == QDBusError::errorString(QDBusError::UnknownInterface)
+        || name == QDBusError::errorString(QDBusError::UnknownMethod)
+        || name == QDBusError::errorString(QDBusError::ServiceUnknown);
+}
+
+// True when the app owns its name now; starts it through bus activation when it does not.
+bool ensureRunning(QDBusConnection &bus, bool *activated)
+{
+    QDBusConnectionInterface *daemon = bus.interface();
+    if (!daemon)
+        return false;
+    if (daemon->isServiceRegistered(tw::AutomationBus::serviceName()).value())
+        return true;
+    const QDBusReply<void> started = daemon->startService(tw::AutomationBus::serviceName());
+    if (!started.isValid()) {
+        printLine(stderr, QStringLiteral("tonewickctl: Tonewick is not running and could not be started: %1")
+                              .arg(started.error().message()));
+        return false;
+    }
+    *activated = true;
+    return true;
+}
+
+int run(const tw::CtlRequest &request)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        printLine(stderr, QStringLiteral("tonewickctl: no session bus to reach Tonewick on."));
+        return kRefused;
+    }
+    bool activated = false;
+    if (!ensureRunning(bus, &activated))
+        return kRefused;
+
+    QDBusMessage call = QDBusMessage::createMethodCall(tw::AutomationBus::serviceName(),
+                                                       tw::AutomationBus::objectPath(),
+                                                       tw::AutomationBus::interfaceName(), request.method);
+    call.setArguments(request.arguments);
+    QElapsedTimer patience;
+    patience.start();
+    QDBusMessage reply;
+    for (;;) {
+        reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+        if (reply.type() != QDBusMessage::ErrorMessage || !activated || !stillStarting(reply)
+            || patience.elapsed() > kStartUpPatienceMs)
+            break;
+        QThread::msleep(kRetryDelayMs);
+    }
+
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (reply.errorName().startsWith(tw::AutomationBus::errorPrefix()))
+            printLine(stderr, reply.errorMessage()); // the refusal's own sentence
+        else
+            printLine(stderr, QStringLiteral("tonewickctl: %1").arg(reply.errorMessage()));
+        return kRefused;
+    }
+    const QVariant value = reply.arguments().value(0);
+    if (request.kind == tw::CtlRequest::Kind::list) {
+        for (const QString &name : value.toStringList())
+            printLine(stdout, name);
+    } else {
+        printLine(stdout, value.toString());
+    }
+    return kDone;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tonewickctl"));
+    const tw::CtlParseResult parsed = tw::parseCtlArguments(QCoreApplication::arguments().mid(1));
+    if (!parsed.ok) {
+        printLine(stderr, QStringLiteral("tonewickctl: %1").arg(parsed.error));
+        printLine(stderr, QStringLiteral("Try tonewickctl --help."));
+        return kUsage;
+    }
+    if (parsed.request.kind == tw::CtlRequest::Kind::help) {
+        std::fputs(tw::ctlHelpText().toUtf8().constData(), stdout);
+        return kDone;
+    }
+    return run(parsed.request);
+}
