@@ -1,0 +1,81 @@
+#pragma once
+// The connection to one receiver: read its state, send commands, register for push events
+// and load album art. YXCClient talks HTTP to a real receiver; the fixture receiver answers
+// from fixture data.
+//
+// Owners keep a transport alive (a shared_ptr) while its operations run; an operation never
+// touches its transport after its first wait, so dropping the owner's reference mid-request
+// is safe.
+
+#include "receiver/DeviceInfo.h"
+#include "receiver/YXCCommand.h"
+#include "receiver/YXCDecoder.h"
+#include "receiver/YXCError.h"
+#include "receiver/ZoneStatus.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <type_traits>
+
+namespace tw {
+
+class ReceiverTransport {
+public:
+    virtual ~ReceiverTransport() = default;
+
+    // True when writing commands are refused. A constant; may be read from any thread.
+    virtual bool isReadOnly() const = 0;
+
+    // The reply body of a command, with its HTTP status and "response_code" checked.
+    // Throws YXCError or TransportError.
+    virtual QCoro::Task<QByteArray> fetchData(YXCCommand command) = 0;
+
+    // Sends a command; the reply is checked, then dropped. Throws like fetchData.
+    virtual QCoro::Task<void> send(YXCCommand command) = 0;
+
+    // Registers port for the receiver's UDP push events. Throws like fetchData.
+    virtual QCoro::Task<void> subscribe(quint16 port) = 0;
+
+    // The album art at a play-info album-art value; absent on any failure. Never throws.
+    virtual QCoro::Task<std::optional<QImage>> albumArt(QString path) = 0;
+
+    // The reply of a command read as T (DeviceInfo, ZoneStatus, PlayInfo, NameText, Features,
+    // NetworkStatus, SignalInfo). Throws YXCError (unreadable for a reply that does not read
+    // as T) or TransportError.
+    template <typename T>
+    QCoro::Task<T> fetch(YXCCommand command)
+    {
+        const QString path = command.path();
+        QByteArray data = co_await fetchData(std::move(command));
+        co_return decodeReply<T>(data, path);
+    }
+
+    // Reads a checked reply body as T, with the checks every reader relies on: a status has
+    // a power, a device info a model name.
+    template <typename T>
+    static T decodeReply(const QByteArray &data, const QString &path)
+    {
+        T value;
+        try {
+            value = YXCDecoder::decode<T>(data);
+        } catch (const YXCDecodingError &error) {
+            throw YXCDecoder::readError(error, path);
+        }
+        if constexpr (std::is_same_v<T, ZoneStatus>) {
+            if (!value.power)
+                throw YXCError::unreadable(path, QStringLiteral("missing 'power'"));
+        }
+        if constexpr (std::is_same_v<T, DeviceInfo>) {
+            if (!value.modelName)
+                throw YXCError::unreadable(path, QStringLiteral("missing 'model_name'"));
+        }
+        return value;
+    }
+};
+
+} // namespace tw

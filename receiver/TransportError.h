@@ -1,0 +1,33 @@
+#pragma once
+// A failure below the receiver protocol: no connection, no answer in time, a body too large,
+// a cancelled request. what() is the sentence shown to the user.
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tw {
+
+class TransportError : public std::runtime_error {
+public:
+    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, tooLarge, cancelled, other };
+
+    TransportError(Kind kind, const QString &description)
+        : std::runtime_error(description.toStdString()), kind_(kind)
+    {
+    }
+
+    static TransportError timedOut() { return {Kind::timedOut, QStringLiteral("The request timed out.")}; }
+    static TransportError tooLarge()
+    {
+        return {Kind::tooLarge, QStringLiteral("The reply was larger than allowed.")};
+    }
+
+    Kind kind() const { return kind_; }
+    QString errorDescription() const { return QString::fromStdString(what()); }
+
+private:
+    Kind kind_;
+};
+
+} // namespace tw
