@@ -1,8 +1,9 @@
-// Single instance on a real session bus (the tests run inside dbus-run-session): the first
-// claimant owns the name, a second connection is told so and hands its arguments over.
+// Single instance on a real session bus of the test's own: the first claimant owns the name,
+// a second connection is told so and hands its arguments over.
 #include "platform/SingleInstance.h"
 
 #include "tests/support/Await.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
@@ -11,27 +12,22 @@
 
 using namespace tw;
 
-namespace {
-// A second, independent connection to the session bus: another "process" as far as the bus
-// is concerned.
-QDBusConnection otherConnection(const QString &name)
-{
-    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-}
-} // namespace
-
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "no session bus; run under dbus-run-session";
-    }
+    void SetUp() override { ASSERT_TRUE(bus_.isRunning()) << "dbus-daemon did not start"; }
     void TearDown() override
     {
-        QDBusConnection::disconnectFromBus(QStringLiteral("tw-first"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("tw-second"));
+        for (const char *name : {"tw-first", "tw-second", "tw-third", "tw-raw"})
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
     }
+    // An independent connection to the private bus: another "process" as far as the bus
+    // is concerned.
+    QDBusConnection connection(const char *name)
+    {
+        return QDBusConnection::connectToBus(bus_.address(), QString::fromLatin1(name));
+    }
+
+    test::PrivateSessionBus bus_;
 };
 
 TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst)
@@ -39,12 +35,12 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst)
     QStringList received;
     int calls = 0;
     {
-        SingleInstance first(otherConnection(QStringLiteral("tw-first")));
+        SingleInstance first(connection("tw-first"));
         ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
         QObject::connect(&first, &SingleInstance::argumentsReceived,
                          [&](const QStringList &args) { received = args, ++calls; });
 
-        SingleInstance second(otherConnection(QStringLiteral("tw-second")));
+        SingleInstance second(connection("tw-second"));
         ASSERT_EQ(second.claim(), SingleInstance::Role::secondary);
         const QStringList url{QStringLiteral("tonewick://spotify-callback?code=abc&state=x")};
         EXPECT_TRUE(test::await(second.handOver(url)));
@@ -60,25 +56,23 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst)
             QString::fromLatin1(kInstanceServiceName), QString::fromLatin1(kInstanceObjectPath),
             QString::fromLatin1(kInstanceInterface), QStringLiteral("HandOver"));
         raw << QStringList(kMaxHandOverArguments + 1, QStringLiteral("a"));
-        const QDBusMessage reply =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("tw-second"))
-                .call(raw, QDBus::BlockWithGui, 2000);
+        const QDBusMessage reply = connection("tw-raw").call(raw, QDBus::BlockWithGui, 2000);
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
         EXPECT_EQ(reply.errorName(), QString::fromLatin1(kInstanceBadArgumentsError));
         EXPECT_EQ(calls, 2);
     }
     // The first instance gave the name back when it went away: the next launch is primary.
-    SingleInstance third(otherConnection(QStringLiteral("tw-second")));
-    EXPECT_TRUE(test::waitUntil([] {
-        return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QString::fromLatin1(kInstanceServiceName));
+    QDBusConnection observer = connection("tw-raw");
+    EXPECT_TRUE(test::waitUntil([&observer] {
+        return !observer.interface()->isServiceRegistered(QString::fromLatin1(kInstanceServiceName));
     }));
+    SingleInstance third(connection("tw-third"));
     EXPECT_EQ(third.claim(), SingleInstance::Role::primary);
 }
 
 TEST_F(SingleInstanceTest, HandOverWithoutAPrimaryFails)
 {
-    SingleInstance lonely(otherConnection(QStringLiteral("tw-second")));
+    SingleInstance lonely(connection("tw-second"));
     EXPECT_FALSE(test::await(lonely.handOver({})));
 }
 
