@@ -11,12 +11,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-tools-dev-tools
   qcoro-qt6-dev libgl-dev
   # system libraries
-  libssl-dev libsecret-1-dev libpulse-dev libavahi-client-dev libsoxr-dev
+  libssl-dev libsecret-1-dev
   # tests
   libgtest-dev libgmock-dev googletest
   curl python3 iproute2 dbus dbus-x11 gnome-keyring libsecret-tools
-  xvfb xauth trayer pulseaudio pulseaudio-utils
-  shairport-sync avahi-daemon
+  xvfb xauth trayer
   # desktop integration used by the running app
   xdg-utils libglib2.0-bin desktop-file-utils
 )
@@ -41,7 +40,3 @@ echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-# shairport-sync and avahi-daemon are used as test peers only: never leave them running.
-for svc in shairport-sync avahi-daemon; do
-  $SUDO systemctl disable --now "$svc" >/dev/null 2>&1 || true
-done
