@@ -1,0 +1,385 @@
+#pragma once
+// ReceiverStore: the one object that knows the connected receiver's state. It connects and
+// stays connected (scan, connect, recover, push events, polling), carries out every user
+// command with an optimistic edit, and derives what the views show. Main thread only.
+
+#include "platform/CancelToken.h"
+#include "platform/Sleep.h"
+#include "receiver/DeviceInfo.h"
+#include "receiver/Features.h"
+#include "receiver/NameText.h"
+#include "receiver/PlayInfo.h"
+#include "receiver/SignalInfo.h"
+#include "receiver/Throttler.h"
+#include "receiver/YXCCommand.h"
+#include "receiver/YXCEvent.h"
+#include "receiver/YXCEventListener.h"
+#include "receiver/Zone.h"
+#include "receiver/ZoneStatus.h"
+#include "store/AppSettings.h"
+#include "store/ConnectionState.h"
+#include "store/LaunchOptions.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QHostAddress>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+class AudioForwardingBackend;
+struct DiscoveredReceiver;
+class MacAudioForwarder;
+class ReceiverDiscovering;
+class ReceiverTransport;
+class SpotifyHandoff;
+class SpotifyOpening;
+
+// Timing of the connection life cycle and of the user's edits.
+inline constexpr std::chrono::seconds kRegistrationRenewal{240};
+inline constexpr std::chrono::milliseconds kPollInterval{1500};
+inline constexpr std::chrono::seconds kPollIntervalWithEvents{4};
+inline constexpr std::chrono::seconds kRecentEventWindow{600};
+inline constexpr std::chrono::seconds kRecoverySpacing{30};
+inline constexpr std::chrono::seconds kMetadataRetrySpacing{30};
+inline constexpr std::chrono::milliseconds kEditLifetime{1500};
+inline constexpr double kThrottleIntervalSeconds = 0.15;
+
+// What the store is built with beside the settings and the launch options. Every member
+// may stay empty: the store then makes its own choice.
+struct ReceiverStoreOptions {
+    std::shared_ptr<ReceiverTransport> transport;
+    std::shared_ptr<const SpotifyOpening> spotifyOpener;
+    std::shared_ptr<ReceiverDiscovering> discovery;
+    std::function<std::shared_ptr<ReceiverTransport>(const QString &host)> transportFactory;
+    std::shared_ptr<AudioForwardingBackend> forwardingBackend;
+
+    // Seams for tests: the monotonic clock, the sleeps of the poller and the registration
+    // loop, the throttlers' clock and timer, the event port asked for first, and the
+    // argument list read for "--mock-discovery-empty".
+    SteadyClock clock;
+    SleepFunction sleep;
+    std::function<double()> throttleClock;
+    ThrottleScheduler throttleScheduler;
+    quint16 preferredEventPort = kPreferredEventPort;
+    std::optional<QStringList> arguments;
+};
+
+class ReceiverStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool needsReceiverSetup READ needsReceiverSetup NOTIFY needsReceiverSetupChanged)
+    Q_PROPERTY(bool frontPanelVisible READ frontPanelVisible WRITE setFrontPanelVisible NOTIFY frontPanelVisibleChanged)
+    Q_PROPERTY(bool signalStripVisible READ signalStripVisible WRITE setSignalStripVisible NOTIFY signalStripVisibleChanged)
+    Q_PROPERTY(QColor displayTint READ displayTint NOTIFY displayTintChanged)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
+public:
+    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::time_point;
+    using TransportFactory = std::function<std::shared_ptr<ReceiverTransport>(const QString &host)>;
+    // Builds the receiver command of a continuous control from its edited value.
+    using CommandBuilder = std::function<YXCCommand(double value)>;
+
+    // An optimistic edit of a continuous control: the value asked for and when.
+    struct Edit {
+        double value = 0;
+        TimePoint at;
+        friend bool operator==(const Edit &, const Edit &) = default;
+    };
+
+    using Options = ReceiverStoreOptions;
+
+    ReceiverStore(AppSettings &settings, LaunchOptions launch, Options options = {},
+                  QObject *parent = nullptr);
+    ~ReceiverStore() override;
+
+    // ---- Fixed parts ----
+    AppSettings &settings() const { return *settings_; }
+    const LaunchOptions &launch() const { return launch_; }
+    SpotifyHandoff &spotifyHandoff() const { return *spotifyHandoff_; }
+    MacAudioForwarder &macAudio() const { return *macAudio_; }
+    ReceiverDiscovering &discovery() const { return *discovery_; }
+    TimePoint now() const { return clock_(); }
+
+    // ---- Observed state (each has its own NOTIFY signal) ----
+    std::shared_ptr<ReceiverTransport> transport() const { return transport_; }
+    const QList<DiscoveredReceiver> &foundReceivers() const { return foundReceivers_; }
+    bool isScanning() const { return isScanning_; }
+    const std::optional<QString> &discoveryMessage() const { return discoveryMessage_; }
+    bool needsReceiverSetup() const { return needsReceiverSetup_; }
+    const ConnectionState &connection() const { return connection_; }
+    const std::optional<DeviceInfo> &deviceInfo() const { return deviceInfo_; }
+    const std::optional<Features> &features() const { return features_; }
+    const std::optional<NameText> &names() const { return names_; }
+    const std::map<Zone, ZoneStatus> &status() const { return status_; }
+    const std::optional<PlayInfo> &playInfo() const { return playInfo_; }
+    TimePoint playInfoReceivedAt() const { return playInfoReceivedAt_; }
+    const std::optional<QImage> &albumArt() const { return albumArt_; }
+    QColor displayTint() const { return displayTint_; }
+    Zone selectedZone() const { return selectedZone_; }
+    std::optional<TimePoint> lastEventAt() const { return lastEventAt_; }
+    std::optional<quint16> eventPort() const { return eventPort_; }
+    const std::optional<QString> &lastError() const { return lastError_; }
+    const std::optional<QString> &networkName() const { return networkName_; }
+    const std::optional<SignalInfo> &signalInfo() const { return signalInfo_; }
+    std::optional<Zone> signalZone() const { return signalZone_; }
+    bool frontPanelVisible() const { return frontPanelVisible_; }
+    bool signalStripVisible() const { return signalStripVisible_; }
+    const std::map<QString, Edit> &edits() const { return edits_; }
+
+    // Set by the views (zone switch, visibility of the signal views) and the Mac-audio road.
+    void setSelectedZone(Zone zone);
+    void setFrontPanelVisible(bool visible);
+    void setSignalStripVisible(bool visible);
+    void setLastError(const std::optional<QString> &text);
+    // Replaces one zone's status (always notifies, then informs the Mac-audio forwarder).
+    void setZoneStatus(Zone zone, const ZoneStatus &status);
+    void setStatus(const std::map<Zone, ZoneStatus> &status);
+
+    // Not observed: where the desktop's audio is being sent.
+    std::optional<Zone> macAudioZone() const { return macAudioZone_; }
+    std::optional<QString> macAudioHost() const { return macAudioHost_; }
+    void setMacAudioTarget(std::optional<Zone> zone, std::optional<QString> host);
+
+    // ---- Derived values ----
+    std::optional<ZoneStatus> currentStatus() const;
+    QList<Zone> availableZones() const;
+    QString zoneTitle() const;
+    std::optional<double> editedValue(const QString &key) const;
+    std::optional<double> volumeDB() const;
+    std::optional<qint64> toneLevel(const QString &name) const;
+    bool isNetUSBInput() const;
+    bool zoneSupports(const QString &function) const;
+    bool supportsExtraBass() const { return zoneSupports(QStringLiteral("extra_bass")); }
+    bool supportsSurroundAI() const { return zoneSupports(QStringLiteral("surround_ai")); }
+    std::optional<QString> toneControlMode() const;
+    bool spotifyAwaitsPlayback() const;
+    std::optional<qint64> playPosition(TimePoint now) const;
+    QString statusLine() const;
+    // The volume scale of a zone from the current features.
+    std::optional<VolumeScale> volumeScale(Zone zone) const;
+
+    // Failure notes: "<what>: <description>", logged; noteFailure adds it to lastError.
+    QString loadFailure(const std::exception &error, const QString &what) const;
+    QString loadFailure(const std::exception_ptr &error, const QString &what) const;
+    void noteFailure(const std::exception &error, const QString &what);
+    void noteFailure(const std::exception_ptr &error, const QString &what);
+
+    // ---- Connection life cycle ----
+    static std::shared_ptr<ReceiverTransport> makeTransport(const AppSettings &settings,
+                                                            const LaunchOptions &launch);
+    static std::shared_ptr<AudioForwardingBackend> makeForwardingBackend(const LaunchOptions &launch);
+    static void logMacAudio(const QString &message);
+
+    QCoro::Task<void> start();
+    QCoro::Task<void> scan();
+    // One pass over the receiver's state; throws the error that ended it.
+    QCoro::Task<void> connect(TimePoint now);
+    QCoro::Task<void> recover();
+    void reconnect();
+    void selectReceiver(const DiscoveredReceiver &receiver);
+    void useManualAddress(const QString &host);
+    void startEventListener();
+    void startPolling();
+    QCoro::Task<void> poll(TimePoint now);
+    QCoro::Task<void> refreshMissingMetadata(TimePoint now);
+    void cancelTasks();
+    // Number of running background jobs (listener registration, poller).
+    int runningTaskCount() const { return int(tasks_.size()); }
+    YXCEventListener *listener() const { return listener_; }
+
+    // ---- User commands ----
+    void send(const YXCCommand &command);
+    void sendThrottled(const QString &key, CommandBuilder builder, double value);
+    void setVolume(double dB);
+    void togglePower();
+    void toggleMute();
+    void setSurroundAI(bool on);
+    void setInput(const QString &id);
+    void setSoundProgram(const QString &id);
+    void togglePlayback();
+    static CommandBuilder volumeCommand(bool actualVolumeSupport, Zone zone, VolumeScale scale);
+    static CommandBuilder bassCommand(Zone zone, std::optional<QString> mode);
+    static CommandBuilder trebleCommand(Zone zone, std::optional<QString> mode);
+    static CommandBuilder subwooferCommand(Zone zone);
+
+    // ---- Push events, refreshes, album art ----
+    void handleEvent(const QByteArray &bytes);
+    void applyEvent(const YXCEvent &event);
+    QCoro::Task<void> refresh(YXCEvent::Refresh refresh);
+    QCoro::Task<void> loadAlbumArt(QString path);
+
+    // ---- Signal information ----
+    bool signalDisplayVisible() const;
+    bool shouldFetchSignalInfo() const;
+    QString signalTaskID() const;
+    std::optional<SignalInfo> visibleSignalInfo() const;
+    void signalDisplayChanged();
+    QCoro::Task<void> fetchSignalInfo();
+
+    // Informs the Mac-audio forwarder of the status of the zone it sends to.
+    void updateMacAudioForStatus();
+
+Q_SIGNALS:
+    void transportChanged();
+    void foundReceiversChanged();
+    void isScanningChanged();
+    void discoveryMessageChanged();
+    void needsReceiverSetupChanged();
+    void connectionChanged();
+    void deviceInfoChanged();
+    void featuresChanged();
+    void namesChanged();
+    void statusChanged();
+    void playInfoChanged();
+    void playInfoReceivedAtChanged();
+    void albumArtChanged();
+    void displayTintChanged();
+    void selectedZoneChanged();
+    void lastEventAtChanged();
+    void eventPortChanged();
+    void lastErrorChanged();
+    void networkNameChanged();
+    void signalInfoChanged();
+    void signalZoneChanged();
+    void frontPanelVisibleChanged();
+    void signalStripVisibleChanged();
+    void editsChanged();
+    // Emitted after any of the signals above, for views that redraw on any change.
+    void changed();
+
+private:
+    // A value offered to a control's throttler: it carries its own builder and the transport
+    // it was meant for, so a throttled send never uses a stale builder or a newer receiver.
+    struct ThrottledValue {
+        double value = 0;
+        CommandBuilder builder;
+        quint64 transportGeneration = 0;
+    };
+
+    // Setters of the observed fields: store, and notify only on a real change.
+    void setTransport(std::shared_ptr<ReceiverTransport> transport, const QString &host);
+    void setFoundReceivers(const QList<DiscoveredReceiver> &value);
+    void setIsScanning(bool value);
+    void setDiscoveryMessage(const std::optional<QString> &value);
+    void setNeedsReceiverSetup(bool value);
+    void setConnection(const ConnectionState &value);
+    void setDeviceInfo(const std::optional<DeviceInfo> &value);
+    void setFeatures(const std::optional<Features> &value);
+    void setNames(const std::optional<NameText> &value);
+    void setPlayInfo(const std::optional<PlayInfo> &value);
+    void setPlayInfoReceivedAt(TimePoint value);
+    void setAlbumArt(const std::optional<QImage> &value);
+    void setDisplayTint(const QColor &value);
+    void setLastEventAt(std::optional<TimePoint> value);
+    void setEventPort(std::optional<quint16> value);
+    void setNetworkName(const std::optional<QString> &value);
+    void setSignalInfo(const std::optional<SignalInfo> &value);
+    void setSignalZone(std::optional<Zone> value);
+    void notify(void (ReceiverStore::*signal)());
+
+    void addNote(const QString &note);
+    std::shared_ptr<ReceiverTransport> newTransport() const;
+    void clearReceiverState();
+    void resolveTransportAddress();
+    void onDatagram(const EventDatagram &datagram);
+    bool senderIsCurrentReceiver(const QHostAddress &sender) const;
+    void sendNow(const ThrottledValue &value);
+
+    // Background jobs; each holds the store weakly and ends when it is gone or cancelled.
+    static QCoro::Task<void> runStart(QPointer<ReceiverStore> self);
+    static QCoro::Task<void> runRegistration(QPointer<ReceiverStore> self,
+                                             QPointer<YXCEventListener> listener, CancelToken token,
+                                             quint64 generation);
+    static QCoro::Task<void> runPoller(QPointer<ReceiverStore> self, CancelToken token);
+    static QCoro::Task<void> runSend(QPointer<ReceiverStore> self, YXCCommand command);
+    static QCoro::Task<void> runMuteChange(QPointer<ReceiverStore> self, Zone zone, bool fresh, bool value,
+                                           bool old);
+    static QCoro::Task<void> runSurroundAI(QPointer<ReceiverStore> self,
+                                           std::shared_ptr<ReceiverTransport> transport, Zone zone,
+                                           bool on, std::optional<bool> previous);
+    static QCoro::Task<void> runEventRefresh(QPointer<ReceiverStore> self, YXCEvent::Refresh refresh,
+                                             YXCEvent event);
+
+    // Fixed.
+    AppSettings *settings_;
+    LaunchOptions launch_;
+    TransportFactory transportFactory_;
+    std::shared_ptr<ReceiverDiscovering> discovery_;
+    std::unique_ptr<SpotifyHandoff> spotifyHandoff_;
+    MacAudioForwarder *macAudio_ = nullptr;
+    SteadyClock clock_;
+    SleepFunction sleep_;
+    std::function<double()> throttleClock_;
+    ThrottleScheduler throttleScheduler_;
+    quint16 preferredEventPort_;
+    QStringList arguments_;
+
+    // Observed.
+    std::shared_ptr<ReceiverTransport> transport_;
+    QList<DiscoveredReceiver> foundReceivers_;
+    bool isScanning_ = false;
+    std::optional<QString> discoveryMessage_;
+    bool needsReceiverSetup_ = false;
+    ConnectionState connection_;
+    std::optional<DeviceInfo> deviceInfo_;
+    std::optional<Features> features_;
+    std::optional<NameText> names_;
+    std::map<Zone, ZoneStatus> status_;
+    std::optional<PlayInfo> playInfo_;
+    TimePoint playInfoReceivedAt_;
+    std::optional<QImage> albumArt_;
+    QColor displayTint_;
+    Zone selectedZone_ = Zone::main;
+    std::optional<TimePoint> lastEventAt_;
+    std::optional<quint16> eventPort_;
+    std::optional<QString> lastError_;
+    std::optional<QString> networkName_;
+    std::optional<SignalInfo> signalInfo_;
+    std::optional<Zone> signalZone_;
+    bool frontPanelVisible_ = false;
+    bool signalStripVisible_ = false;
+    std::map<QString, Edit> edits_;
+
+    // Not observed.
+    std::optional<TimePoint> lastRecovery_;
+    bool signalFetchInFlight_ = false;
+    qint64 signalGeneration_ = 0;
+    std::vector<CancelToken> tasks_;
+    QPointer<YXCEventListener> listener_;
+    std::map<QString, std::unique_ptr<Throttler<ThrottledValue>>> throttlers_;
+    std::optional<QString> artPath_;
+    std::optional<Zone> macAudioZone_;
+    std::optional<QString> macAudioHost_;
+    std::optional<TimePoint> lastFeaturesAttempt_;
+    std::optional<TimePoint> lastNamesAttempt_;
+    QSet<Zone> pendingMute_;
+    QSet<Zone> pendingSurroundAI_;
+
+    // Bookkeeping of the fixes for overlapping work: every start and reconnect moves the
+    // start generation (an older start then adds no jobs); every new transport moves the
+    // transport generation (replies and throttled values for an older one are dropped).
+    quint64 startGeneration_ = 0;
+    quint64 transportGeneration_ = 0;
+    // Where the current transport's receiver sends push events from (resolved once).
+    QList<QHostAddress> transportAddresses_;
+    QString transportHost_;
+};
+
+} // namespace tw
