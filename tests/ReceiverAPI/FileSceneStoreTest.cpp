@@ -1,0 +1,235 @@
+// The scene file: reading, writing (sorted, pretty, atomic, owner-only), the name rule, and
+// an edit made by another program that must not be overwritten.
+#include "ReceiverAPI/APIJSONEncoder.h"
+#include "ReceiverAPI/FileSceneStore.h"
+#include "ReceiverAPI/SceneList.h"
+
+#include "tests/support/Await.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tw;
+using ReceiverAPI::PowerState;
+using ReceiverAPI::Zone;
+
+namespace {
+
+ReceiverScene named(const QString &name)
+{
+    ReceiverScene scene;
+    scene.name = name;
+    return scene;
+}
+
+QStringList names(const QList<ReceiverScene> &scenes)
+{
+    QStringList out;
+    for (const ReceiverScene &s : scenes)
+        out << s.name;
+    return out;
+}
+
+// True when the task fails with SceneStoreError. (QCoro::waitFor never returns for a task
+// that throws, so the failure is caught inside a coroutine.)
+QCoro::Task<bool> failsWithStoreError(QCoro::Task<QList<ReceiverScene>> task)
+{
+    try {
+        co_await task;
+    } catch (const SceneStoreError &) {
+        co_return true;
+    }
+    co_return false;
+}
+
+class FileSceneStoreTest : public ::testing::Test {
+protected:
+    QString folder() const { return dir.filePath(QStringLiteral("Tonewick")); }
+    QString path() const { return dir.filePath(QStringLiteral("Tonewick/scenes.json")); }
+
+    void writeFile(const QByteArray &bytes, const QString &at = {})
+    {
+        QDir().mkpath(folder());
+        QFile f(at.isEmpty() ? path() : at);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray readFile() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList namesInFile() const
+    {
+        QStringList out;
+        for (const QJsonValue &v : QJsonDocument::fromJson(readFile()).array())
+            out << v.toObject().value(QStringLiteral("name")).toString();
+        return out;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(FileSceneStoreTest, NoFileMeansNoScenesUntilTheFirstSaveCreatesFolderAndFile)
+{
+    FileSceneStore store(path());
+    EXPECT_TRUE(test::await(store.list()).isEmpty());
+    EXPECT_EQ(test::await(store.scene(QStringLiteral("x"))), std::nullopt);
+    EXPECT_FALSE(test::await(store.remove(QStringLiteral("x"))));
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+
+    EXPECT_TRUE(test::await(store.save(named(QStringLiteral("Movie")))));
+    ASSERT_TRUE(QFileInfo::exists(path()));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileSceneStoreTest, NamesMatchTrimmedAndCaselessAndTheNewSpellingWins)
+{
+    FileSceneStore store(path());
+    EXPECT_TRUE(store.saveNow(named(QStringLiteral("Movie"))));
+    ReceiverScene lower = named(QStringLiteral("movie"));
+    lower.volumeDb = -30;
+    EXPECT_FALSE(store.saveNow(lower));
+    EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("movie")});
+
+    EXPECT_EQ(store.sceneNow(QStringLiteral(" MOVIE ")), lower);
+    EXPECT_EQ(store.sceneNow(QStringLiteral("\tMovie\t")), lower);
+    EXPECT_EQ(store.sceneNow(QStringLiteral("movie\n")), std::nullopt);
+    // Canonically equivalent spellings are the same name.
+    store.saveNow(named(QStringLiteral("Caf\u00e9")));
+    EXPECT_TRUE(store.sceneNow(QStringLiteral("CAFE\u0301")).has_value());
+}
+
+TEST_F(FileSceneStoreTest, WritesSortedByNamePrettyWithSortedKeysAndOmitsAbsentFields)
+{
+    FileSceneStore store(path());
+    ReceiverScene gamma = named(QStringLiteral("gamma"));
+    gamma.zone = Zone::zone2;
+    gamma.volumeDb = -20.5;
+    store.saveNow(gamma);
+    store.saveNow(named(QStringLiteral("Beta")));
+    store.saveNow(named(QStringLiteral("alpha")));
+    EXPECT_EQ(namesInFile(), (QStringList{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("gamma")}));
+    EXPECT_EQ(names(store.listNow()), namesInFile());
+
+    const QByteArray text = readFile();
+    EXPECT_TRUE(text.contains('\n')) << "not pretty-printed";
+    const QJsonArray array = QJsonDocument::fromJson(text).array();
+    EXPECT_EQ(array.at(1).toObject().keys(), QStringList{QStringLiteral("name")});
+    // Keys in ascending order on disk: name, volumeDb, zone.
+    const qsizetype n = text.indexOf("\"name\": \"gamma\""), v = text.indexOf("\"volumeDb\""), z = text.indexOf("\"zone\"");
+    EXPECT_TRUE(n >= 0 && n < v && v < z) << text.toStdString();
+    EXPECT_FALSE(text.contains("null"));
+
+    // A fresh store reads back the same values.
+    FileSceneStore again(path());
+    EXPECT_EQ(again.listNow(), store.listNow());
+}
+
+TEST_F(FileSceneStoreTest, AHandWrittenFileKeepsItsOrderUntilTheNextChange)
+{
+    writeFile(R"([{"zone":null,"name":"b","volumeDb":-40},{"name":"Jazz","power":"on"},{"name":"jazz"},{"name":"a"}])");
+    FileSceneStore store(path());
+    EXPECT_EQ(names(store.listNow()),
+              (QStringList{QStringLiteral("b"), QStringLiteral("Jazz"), QStringLiteral("jazz"), QStringLiteral("a")}));
+    EXPECT_EQ(store.sceneNow(QStringLiteral("JAZZ"))->power, PowerState::on);
+    EXPECT_EQ(store.listNow().first().volumeDb, -40);
+    EXPECT_EQ(store.listNow().first().zone, std::nullopt);
+
+    EXPECT_TRUE(store.removeNow(QStringLiteral("jazz")));
+    EXPECT_EQ(names(store.listNow()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(namesInFile(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST_F(FileSceneStoreTest, AnInvalidFileFailsEveryOperationUntilItIsRepaired)
+{
+    const QByteArray bad[] = {
+        R"([{"name":"x","power":"off"}])",
+        R"([{"name":"x","zone":"Main"}])",
+        R"([{"power":"on"}])",
+        R"([{"name":3}])",
+        R"([{"name":"x","volumeDb":"-20"}])",
+        R"([{"name":"x","input":5}])",
+        R"([{"name":"x"}, 7])",
+        R"({"name":"x"})",
+        R"([{"name":"x"})",
+        "",
+    };
+    for (const QByteArray &content : bad) {
+        writeFile(content);
+        FileSceneStore store(path());
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_THROW(store.listNow(), SceneStoreError) << content.toStdString();
+            EXPECT_THROW(store.sceneNow(QStringLiteral("x")), SceneStoreError);
+            EXPECT_THROW(store.saveNow(named(QStringLiteral("y"))), SceneStoreError);
+            EXPECT_THROW(store.removeNow(QStringLiteral("x")), SceneStoreError);
+            EXPECT_TRUE(test::await(failsWithStoreError(store.list())));
+        }
+        EXPECT_EQ(readFile(), content) << "an unreadable file was overwritten";
+        writeFile(R"([{"name":"x"}])");
+        EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("x")});
+    }
+}
+
+TEST_F(FileSceneStoreTest, AFailedWriteKeepsTheOldFileAndTheOldList)
+{
+    // A file name of the longest length allowed leaves no room for the temporary file's
+    // name, so the atomic write fails (even for root, who ignores read-only folders).
+    const QString longPath = dir.filePath(QString(250, u'x') + QStringLiteral(".json"));
+    writeFile(R"([{"name":"old"}])", longPath);
+    FileSceneStore store(longPath);
+    EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("old")});
+    try {
+        store.saveNow(named(QStringLiteral("new")));
+        FAIL() << "the save succeeded";
+    } catch (const SceneStoreError &e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("The scene file could not be written"))) << e.what();
+    }
+    EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("old")});
+    EXPECT_THROW(store.removeNow(QStringLiteral("old")), SceneStoreError);
+    EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("old")});
+}
+
+TEST_F(FileSceneStoreTest, AnEditMadeByAnotherProgramIsReadBeforeTheNextChange)
+{
+    FileSceneStore store(path());
+    store.saveNow(named(QStringLiteral("mine")));
+    // Another program (or a second store on the same file) adds a scene, even within the
+    // same second and with the same size.
+    FileSceneStore other(path());
+    other.saveNow(named(QStringLiteral("theirs")));
+    EXPECT_TRUE(store.saveNow(named(QStringLiteral("third"))));
+    EXPECT_EQ(namesInFile(), (QStringList{QStringLiteral("mine"), QStringLiteral("theirs"), QStringLiteral("third")}));
+
+    // A hand edit in place.
+    writeFile(R"([{"name":"edited"}])");
+    EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("edited")});
+    // The file removed by hand: no scenes.
+    QFile::remove(path());
+    EXPECT_TRUE(store.listNow().isEmpty());
+    EXPECT_FALSE(store.removeNow(QStringLiteral("edited")));
+    EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+TEST(ReceiverScene, JsonReplyHasOnlyThePresentKeysInOrder)
+{
+    ReceiverScene full{QStringLiteral("Movie \"Night\""), PowerState::on, Zone::zone2, QStringLiteral("HDMI 1"),
+                       QStringLiteral("Straight"), -35.5, 2, -1.5, 0};
+    EXPECT_EQ(apiJSONEncoder().encode(full.toJSONValue()),
+              QByteArray(R"({"bass":2,"input":"HDMI 1","name":"Movie \"Night\"","power":"on","soundMode":"Straight",)"
+                         R"("sub":0,"treble":-1.5,"volumeDb":-35.5,"zone":"zone2"})"));
+    EXPECT_EQ(apiJSONEncoder().encode(SceneList{{named(QStringLiteral("a"))}}.toJSONValue()),
+              QByteArray(R"({"scenes":[{"name":"a"}]})"));
+    EXPECT_EQ(ReceiverScene::fromJson(full.toJson()), full);
+}
