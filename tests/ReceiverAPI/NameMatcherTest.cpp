@@ -1,5 +1,7 @@
 #include "ReceiverAPI/NameMatcher.h"
 
+#include "tests/ReceiverAPI/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using tw::NameMatcher::Result;
