@@ -1,0 +1,185 @@
+// The router's receiver endpoints: status, inputs, sound modes and the ten commands. Each
+// checks the whole request before it changes anything on the receiver.
+
+#include "ReceiverAPI/APIRouter.h"
+
+#include "ReceiverAPI/ReceiverControl.h"
+
+namespace tw {
+namespace {
+
+APIError missingField(const QString &message)
+{
+    return {400, QStringLiteral("missing_field"), message};
+}
+
+JSONValue::Object keys(const char *key, JSONValue value)
+{
+    JSONValue::Object object;
+    object.emplace(QString::fromLatin1(key), std::move(value));
+    return object;
+}
+
+const QStringList kStepNames{QStringLiteral("up"), QStringLiteral("down")};
+
+QStringList playbackActionNames()
+{
+    QStringList names;
+    for (auto action : ReceiverAPI::allPlaybackActions())
+        names.append(ReceiverAPI::rawValue(action));
+    return names;
+}
+
+} // namespace
+
+QCoro::Task<HTTPResponse> APIRouter::getStatus(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const ReceiverStatus status = co_await control_->status(zone);
+    co_return jsonResponse(status.toJSON(), 200);
+}
+
+QCoro::Task<HTTPResponse> APIRouter::getInputs(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const QStringList names = co_await control_->inputs(zone);
+    co_return jsonResponse(JSONValue::object({{QStringLiteral("inputs"), JSONValue::strings(names)},
+                                              {QStringLiteral("zone"), JSONValue::string(ReceiverAPI::rawValue(zone))}}),
+                           200);
+}
+
+QCoro::Task<HTTPResponse> APIRouter::getSoundModes(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const QStringList names = co_await control_->soundModes(zone);
+    co_return jsonResponse(JSONValue::object({{QStringLiteral("soundModes"), JSONValue::strings(names)},
+                                              {QStringLiteral("zone"), JSONValue::string(ReceiverAPI::rawValue(zone))}}),
+                           200);
+}
+
+QCoro::Task<HTTPResponse> APIRouter::postPower(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const auto body = jsonObjectBody(request.body, {QStringLiteral("power")});
+    const auto text = stringField(QStringLiteral("power"), body);
+    if (!text)
+        throw missingField(QStringLiteral("\"power\" is required."));
+    const auto power = parsePower(*text);
+    co_await control_->setPower(power, zone);
+    co_return zoneReply(zone, keys("power", JSONValue::string(ReceiverAPI::rawValue(power))));
+}
+
+QCoro::Task<HTTPResponse> APIRouter::postVolume(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const auto body = jsonObjectBody(request.body, {QStringLiteral("db"), QStringLiteral("step")});
+    const auto db = numberField(QStringLiteral("db"), body);
+    const auto step = readChoice(body, QStringLiteral("step"), kStepNames);
+    if (db && step)
+        throw APIError(400, QStringLiteral("invalid_value"), QStringLiteral("Send either \"db\" or \"step\", not both."));
+    if (!db && !step)
+        throw missingField(QStringLiteral("Send {\"db\": -30} or {\"step\": \"up\"|\"down\"}."));
+
+    if (db) {
+        co_await checkVolume(zone, *db);
+        checkRateLimit(zone);
+        co_await control_->setVolume(*db, zone);
+        co_return zoneReply(zone, keys("volumeDb", JSONValue::number(*db)));
+    }
+
+    const auto direction = *volumeStepDirectionFromRaw(*step);
+    if (direction == VolumeStepDirection::up) {
+        const double cap = co_await control_->volumeCapDb(zone);
+        const ReceiverStatus status = co_await control_->status(zone);
+        const double next = status.volumeDb + control_->volumeStepDb();
+        if (next > cap)
+            throw APIError::volumeAboveCap(next, cap);
+    }
+    checkRateLimit(zone);
+    co_await control_->stepVolume(direction, zone);
+    co_return zoneReply(zone, keys("step", JSONValue::string(rawValue(direction))));
+}
+
+QCoro::Task<HTTPResponse> APIRouter::postMute(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const auto body = jsonObjectBody(request.body, {QStringLiteral("mute")});
+    const auto mute = boolField(QStringLiteral("mute"), body);
+    if (!mute)
+        throw missingField(QStringLiteral("\"mute\" is required."));
+    co_await control_->setMute(*mute, zone);
+    co_return zoneReply(zone, keys("mute", JSONValue::boolean(*mute)));
+}
+
+QCoro::Task<HTTPResponse> APIRouter::postInput(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const auto body = jsonObjectBody(request.body, {QStringLiteral("input")});
+    const auto text = stringField(QStringLiteral("input"), body);
+    if (!text)
+        throw missingField(QStringLiteral("\"input\" is required."));
+    const QStringList names = co_await control_->inputs(zone);
+    const QString name = resolveName(*text, names, QStringLiteral("input"), zone);
+    co_await control_->setInput(name, zone);
+    co_return zoneReply(zone, keys("input", JSONValue::string(name)));
+}
+
+QCoro::Task<HTTPResponse> APIRouter::postSoundMode(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const auto body = jsonObjectBody(request.body, {QStringLiteral("soundMode")});
+    const auto text = stringField(QStringLiteral("soundMode"), body);
+    if (!text)
+        throw missingField(QStringLiteral("\"soundMode\" is required."));
+    const QString name = co_await resolveSoundMode(*text, zone);
+    co_await control_->setSoundMode(name, zone);
+    co_return zoneReply(zone, keys("soundMode", JSONValue::string(name)));
+}
+
+QCoro::Task<HTTPResponse> APIRouter::postTone(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const auto body = jsonObjectBody(request.body, {QStringLiteral("bass"), QStringLiteral("treble")});
+    const auto bass = numberField(QStringLiteral("bass"), body);
+    const auto treble = numberField(QStringLiteral("treble"), body);
+    if (!bass && !treble)
+        throw missingField(QStringLiteral("Send \"bass\", \"treble\" or both."));
+    if (bass)
+        checkRange(QStringLiteral("bass"), *bass, configuration_.toneRangeDb);
+    if (treble)
+        checkRange(QStringLiteral("treble"), *treble, configuration_.toneRangeDb);
+    co_await control_->setTone(bass, treble, zone);
+    JSONValue::Object reply;
+    if (bass)
+        reply.emplace(QStringLiteral("bass"), JSONValue::number(*bass));
+    if (treble)
+        reply.emplace(QStringLiteral("treble"), JSONValue::number(*treble));
+    co_return zoneReply(zone, std::move(reply));
+}
+
+QCoro::Task<HTTPResponse> APIRouter::postSubwoofer(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const auto body = jsonObjectBody(request.body, {QStringLiteral("db")});
+    const auto db = numberField(QStringLiteral("db"), body);
+    if (!db)
+        throw missingField(QStringLiteral("\"db\" is required."));
+    requireMainZone(zone);
+    checkRange(QStringLiteral("db"), *db, configuration_.subwooferRangeDb);
+    co_await control_->setSubwoofer(*db, zone);
+    co_return zoneReply(zone, keys("subwoofer", JSONValue::number(*db)));
+}
+
+QCoro::Task<HTTPResponse> APIRouter::postPlayback(HTTPRequest request)
+{
+    const auto zone = zoneFromQuery(request);
+    const auto body = jsonObjectBody(request.body, {QStringLiteral("action")});
+    const auto name = readChoice(body, QStringLiteral("action"), playbackActionNames());
+    if (!name)
+        throw missingField(QStringLiteral("\"action\" is required."));
+    const auto action = *ReceiverAPI::playbackActionFromRaw(*name);
+    co_await control_->playback(action, zone);
+    co_return zoneReply(zone, keys("action", JSONValue::string(*name)));
+}
+
+} // namespace tw
