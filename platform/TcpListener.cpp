@@ -1,0 +1,142 @@
+#include "platform/TcpListener.h"
+
+#include <QSocketNotifier>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+QString systemText(int errorCode)
+{
+    return QString::fromLocal8Bit(std::strerror(errorCode));
+}
+
+int openSocket(int family)
+{
+    return ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+} // namespace
+
+TcpListener::TcpListener(QObject *parent) : QObject(parent) {}
+
+TcpListener::~TcpListener()
+{
+    close();
+}
+
+bool TcpListener::listen(const QHostAddress &address, quint16 port, int backlog, QString *error)
+{
+    close();
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    int fd = -1;
+    const bool any = address == QHostAddress::Any || address == QHostAddress::AnyIPv6;
+    if (any || address.protocol() == QAbstractSocket::IPv6Protocol) {
+        fd = openSocket(AF_INET6);
+        if (fd >= 0) {
+            auto *a6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+            a6->sin6_family = AF_INET6;
+            a6->sin6_port = htons(port);
+            const Q_IPV6ADDR bytes = any ? Q_IPV6ADDR{} : address.toIPv6Address();
+            std::memcpy(&a6->sin6_addr, &bytes, sizeof bytes);
+            length = sizeof(sockaddr_in6);
+            const int v6only = address == QHostAddress::AnyIPv6 ? 1 : 0;
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+        }
+    }
+    if (fd < 0) {
+        if (address.protocol() == QAbstractSocket::IPv6Protocol && !any) {
+            if (error)
+                *error = systemText(errno);
+            return false;
+        }
+        // IPv4 address, or "any" on a system without IPv6.
+        fd = openSocket(AF_INET);
+        if (fd < 0) {
+            if (error)
+                *error = systemText(errno);
+            return false;
+        }
+        auto *a4 = reinterpret_cast<sockaddr_in *>(&storage);
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(port);
+        a4->sin_addr.s_addr = any ? htonl(INADDR_ANY) : htonl(address.toIPv4Address());
+        length = sizeof(sockaddr_in);
+    }
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, backlog) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (error)
+            *error = systemText(code);
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t boundLength = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength);
+    port_ = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
+    fd_ = fd;
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TcpListener::connectionsWaiting);
+    return true;
+}
+
+void TcpListener::close()
+{
+    delete notifier_;
+    notifier_ = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    port_ = 0;
+}
+
+TcpListener::AcceptResult TcpListener::accept(Accepted *out, int *errorCode)
+{
+    if (fd_ < 0) {
+        *errorCode = EBADF;
+        return AcceptResult::Failed;
+    }
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd = ::accept4(fd_, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return AcceptResult::NoneWaiting;
+        *errorCode = errno;
+        return AcceptResult::Failed;
+    }
+    out->descriptor = fd;
+    out->peer = QHostAddress(reinterpret_cast<const sockaddr *>(&peer));
+    out->peerPort = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&peer)->sin6_port)
+                                               : ntohs(reinterpret_cast<sockaddr_in *>(&peer)->sin_port);
+    return AcceptResult::Accepted;
+}
+
+void TcpListener::setNotifying(bool enabled)
+{
+    if (notifier_)
+        notifier_->setEnabled(enabled);
+}
+
+bool TcpListener::isNotifying() const
+{
+    return notifier_ && notifier_->isEnabled();
+}
+
+bool TcpListener::isResourceShortage(int errorCode)
+{
+    return errorCode == EMFILE || errorCode == ENFILE || errorCode == ENOBUFS || errorCode == ENOMEM;
+}
+
+} // namespace tw
