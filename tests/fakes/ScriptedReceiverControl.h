@@ -1,0 +1,146 @@
+#pragma once
+// ScriptedReceiverControl: a ReceiverControl that answers from fields a test sets, records
+// every call as one line of text ("setVolume -30 main") and throws the failure a test
+// scripts for an operation. Header-only, so test binaries that do not use it need nothing more.
+
+#include "ReceiverAPI/APIError.h"
+#include "ReceiverAPI/ReceiverControl.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace tw::test {
+
+class ScriptedReceiverControl : public ReceiverControl {
+public:
+    // What the reads answer, per zone where the operation takes one.
+    QMap<ReceiverAPI::Zone, ReceiverStatus> statuses{
+        {ReceiverAPI::Zone::main,
+         ReceiverStatus{ReceiverAPI::Zone::main, ReceiverAPI::PowerState::on, -40, false, "HDMI 1", "Straight",
+                        std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {ReceiverAPI::Zone::zone2,
+         ReceiverStatus{ReceiverAPI::Zone::zone2, ReceiverAPI::PowerState::standby, -50, true, "Tuner", std::nullopt,
+                        std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+    };
+    QMap<ReceiverAPI::Zone, QStringList> inputNames{
+        {ReceiverAPI::Zone::main, {"HDMI 1", "HDMI 2", "AV 1", "Hi-Fi", "HiFi"}},
+        {ReceiverAPI::Zone::zone2, {"Tuner", "HDMI 1"}},
+    };
+    QMap<ReceiverAPI::Zone, QStringList> soundModeNames{
+        {ReceiverAPI::Zone::main, {"Straight", "7ch Stereo", "Jazz Club"}},
+        {ReceiverAPI::Zone::zone2, {}},
+    };
+    double capDb = -20;
+    double stepDb = 0.5;
+    // Operation name ("setInput", "status", ...) to the failure it throws.
+    QMap<QString, std::function<void()>> failures;
+
+    QStringList calls() const
+    {
+        QMutexLocker lock(&mutex_);
+        return calls_;
+    }
+    // The calls that change the receiver, leaving out the reads.
+    QStringList changes() const
+    {
+        QStringList result;
+        for (const QString &call : calls()) {
+            if (call.startsWith("set") || call.startsWith("step") || call.startsWith("playback"))
+                result.append(call);
+        }
+        return result;
+    }
+
+    QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) override
+    {
+        note("status", zone);
+        co_return statuses.value(zone);
+    }
+    QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) override
+    {
+        note("setPower " + ReceiverAPI::rawValue(power), zone);
+        co_return;
+    }
+    QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) override
+    {
+        note("setVolume " + APIError::formatDb(db), zone);
+        co_return;
+    }
+    QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override
+    {
+        note("stepVolume " + rawValue(direction), zone);
+        co_return;
+    }
+    QCoro::Task<void> setMute(bool muted, ReceiverAPI::Zone zone) override
+    {
+        note(muted ? "setMute true" : "setMute false", zone);
+        co_return;
+    }
+    QCoro::Task<void> setInput(QString name, ReceiverAPI::Zone zone) override
+    {
+        note("setInput " + name, zone);
+        co_return;
+    }
+    QCoro::Task<void> setSoundMode(QString name, ReceiverAPI::Zone zone) override
+    {
+        note("setSoundMode " + name, zone);
+        co_return;
+    }
+    QCoro::Task<void> setTone(std::optional<double> bass, std::optional<double> treble, ReceiverAPI::Zone zone) override
+    {
+        note("setTone " + (bass ? APIError::formatDb(*bass) : QString("-")) + " "
+                 + (treble ? APIError::formatDb(*treble) : QString("-")),
+             zone);
+        co_return;
+    }
+    QCoro::Task<void> setSubwoofer(double db, ReceiverAPI::Zone zone) override
+    {
+        note("setSubwoofer " + APIError::formatDb(db), zone);
+        co_return;
+    }
+    QCoro::Task<void> playback(ReceiverAPI::PlaybackAction action, ReceiverAPI::Zone zone) override
+    {
+        note("playback " + ReceiverAPI::rawValue(action), zone);
+        co_return;
+    }
+    QCoro::Task<QStringList> inputs(ReceiverAPI::Zone zone) override
+    {
+        note("inputs", zone);
+        co_return inputNames.value(zone);
+    }
+    QCoro::Task<QStringList> soundModes(ReceiverAPI::Zone zone) override
+    {
+        note("soundModes", zone);
+        co_return soundModeNames.value(zone);
+    }
+    QCoro::Task<double> volumeCapDb(ReceiverAPI::Zone zone) override
+    {
+        note("volumeCapDb", zone);
+        co_return capDb;
+    }
+    double volumeStepDb() const override { return stepDb; }
+
+private:
+    // Records the call, then throws the failure scripted for its operation.
+    void note(const QString &call, ReceiverAPI::Zone zone)
+    {
+        {
+            QMutexLocker lock(&mutex_);
+            calls_.append(call + " " + ReceiverAPI::rawValue(zone));
+        }
+        const auto failure = failures.value(call.section(' ', 0, 0));
+        if (failure)
+            failure();
+    }
+
+    mutable QMutex mutex_;
+    QStringList calls_;
+};
+
+} // namespace tw::test
