@@ -1,5 +1,6 @@
 #include "receiver/YXCEventListener.h"
 
+#include "tests/receiver/TaskResult.h"
 #include "tests/support/Await.h"
 
 #include <QUdpSocket>
@@ -31,7 +32,7 @@ TEST(YXCEventListenerTest, FallsBackWhenThePreferredPortIsHeldAndDeliversWithSen
     Received received;
     YXCEventListener listener;
     listener.setOnPacket(received.handler());
-    const quint16 port = test::await(listener.start(held));
+    const quint16 port = test::valueOf(listener.start(held));
     EXPECT_NE(port, 0);
     EXPECT_NE(port, held);
     EXPECT_EQ(listener.port(), port);
@@ -55,11 +56,11 @@ TEST(YXCEventListenerTest, BindsThePreferredPortWhenFree)
         free = probe.localPort();
     }
     YXCEventListener listener;
-    EXPECT_EQ(test::await(listener.start(free)), free);
+    EXPECT_EQ(test::valueOf(listener.start(free)), free);
 
     // 41100 itself may be held by another program on this machine: either way a port comes back.
     YXCEventListener usual;
-    const quint16 port = test::await(usual.start(kPreferredEventPort));
+    const quint16 port = test::valueOf(usual.start(kPreferredEventPort));
     EXPECT_NE(port, 0);
 }
 
@@ -68,7 +69,7 @@ TEST(YXCEventListenerTest, SkipsEmptyDatagramsAndKeepsOneFlowPerSender)
     Received received;
     YXCEventListener listener;
     listener.setOnPacket(received.handler());
-    const quint16 port = test::await(listener.start(0));
+    const quint16 port = test::valueOf(listener.start(0));
 
     QUdpSocket first, second;
     ASSERT_TRUE(first.bind(QHostAddress::LocalHost, 0));
@@ -90,14 +91,14 @@ TEST(YXCEventListenerTest, StopClosesThePortAtOnceAndDeliversNothingMore)
     Received received;
     auto listener = std::make_unique<YXCEventListener>();
     listener->setOnPacket(received.handler());
-    const quint16 port = test::await(listener->start(0));
+    const quint16 port = test::valueOf(listener->start(0));
     listener->stop();
     EXPECT_FALSE(listener->isListening());
     EXPECT_TRUE(listener->flows().isEmpty());
 
     // A new listener gets the very same port without waiting.
     YXCEventListener next;
-    EXPECT_EQ(test::await(next.start(port)), port);
+    EXPECT_EQ(test::valueOf(next.start(port)), port);
 
     QUdpSocket sender;
     sendFrom(sender, "late", port);

@@ -1,0 +1,39 @@
+#pragma once
+// One HTTP GET with a bound on its total time and on the bytes of its body. Every request the
+// receiver protocol makes (commands, album art, device descriptions) goes through it.
+
+#include "receiver/TransportError.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <chrono>
+
+
+namespace tw {
+
+struct GetLimits {
+    std::chrono::milliseconds timeout;
+    qint64 maxBytes;
+};
+
+struct GetReply {
+    int status = 0; // the HTTP status code
+    QByteArray body;
+};
+
+// Answers every HTTP response, whatever its status. Throws TransportError when no response
+// arrives in time, the body is larger than maxBytes, or the connection fails. Redirects are
+// followed only within the same origin.
+QCoro::Task<GetReply> boundedGet(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
+                                 GetLimits limits);
+
+// The process-wide session of receiver requests (main thread; lives until the application
+// ends). It uses no proxy: receivers are on the local network.
+QNetworkAccessManager *sharedReceiverSession();
+
+} // namespace tw

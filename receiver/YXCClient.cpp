@@ -1,0 +1,175 @@
+#include "receiver/YXCClient.h"
+
+#include "platform/RunOn.h"
+#include "receiver/ReceiverLogging.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace tw {
+namespace {
+
+const QString kControlPath = QStringLiteral("/YamahaExtendedControl/v1/");
+// Decoded album art may take at most this many megabytes.
+constexpr int kAlbumArtAllocationLimitMB = 64;
+
+QString trimBlanks(const QString &text)
+{
+    // Spaces, tabs and other horizontal blanks; line breaks stay.
+    auto blank = [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Checks a reply of the control interface; answers its body.
+QByteArray checkedBody(const GetReply &reply, const QString &path)
+{
+    if (reply.status < 200 || reply.status > 299)
+        throw YXCError::http(reply.status);
+    YXCDecoder::Envelope envelope;
+    try {
+        envelope = YXCDecoder::decode<YXCDecoder::Envelope>(reply.body);
+    } catch (const YXCDecodingError &error) {
+        throw YXCDecoder::readError(error, path);
+    }
+    if (envelope.responseCode != 0)
+        throw YXCError::responseCode(envelope.responseCode, path);
+    return reply.body;
+}
+
+// Runs one request; touches no client, so the client may go away meanwhile.
+QCoro::Task<QByteArray> perform(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
+                                QString path)
+{
+    const GetReply reply = co_await boundedGet(
+        session, request, GetLimits{kReceiverRequestTimeout, kMaxReceiverReplyBytes});
+    co_return checkedBody(reply, path);
+}
+
+std::optional<QImage> decodeImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kAlbumArtAllocationLimitMB);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+YXCClient::YXCClient(QString host, bool isReadOnly, QNetworkAccessManager *session)
+    : host_(trimBlanks(host)), readOnly_(isReadOnly), session_(session)
+{
+}
+
+std::optional<QUrl> YXCClient::baseURL() const
+{
+    if (host_.isEmpty() || host_.contains(QLatin1Char('/')))
+        return std::nullopt;
+    const QUrl url(QStringLiteral("http://") + host_ + kControlPath, QUrl::StrictMode);
+    // Anything in the host that the URL reads as more than a host (and port) is refused:
+    // a query, a fragment or credentials would change where the request goes.
+    if (!url.isValid() || url.host().isEmpty() || url.path() != kControlPath || url.hasQuery()
+        || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QUrl YXCClient::url(const QUrl &base, const YXCCommand &command)
+{
+    QUrl url = base;
+    url.setPath(base.path() + command.path());
+    const YXCQueryItems items = command.queryItems();
+    if (!items.isEmpty()) {
+        QByteArray query;
+        for (const auto &[name, value] : items) {
+            if (!query.isEmpty())
+                query += '&';
+            query += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+        }
+        url.setQuery(QString::fromLatin1(query));
+    }
+    return url;
+}
+
+QNetworkRequest YXCClient::request(const YXCCommand &command,
+                                   std::optional<quint16> eventPort) const
+{
+    const std::optional<QUrl> base = baseURL();
+    if (!base)
+        throw YXCError::invalidHost(host_);
+    if (readOnly_ && command.isWrite())
+        throw YXCError::readOnlyBlocked(command.path());
+    QNetworkRequest request(url(*base, command));
+    request.setTransferTimeout(static_cast<int>(kReceiverRequestTimeout.count()));
+    if (eventPort) {
+        request.setRawHeader("X-AppName", "MusicCast/1");
+        request.setRawHeader("X-AppPort", QByteArray::number(*eventPort));
+    }
+    return request;
+}
+
+QCoro::Task<QByteArray> YXCClient::fetchData(YXCCommand command)
+{
+    co_await runOnMain();
+    co_return co_await perform(session_, request(command, std::nullopt), command.path());
+}
+
+QCoro::Task<void> YXCClient::send(YXCCommand command)
+{
+    co_await runOnMain();
+    co_await perform(session_, request(command, std::nullopt), command.path());
+}
+
+QCoro::Task<void> YXCClient::subscribe(quint16 port)
+{
+    co_await runOnMain();
+    const YXCCommand command = YXCCommand::getDeviceInfo();
+    co_await perform(session_, request(command, port), command.path());
+}
+
+std::optional<QUrl> YXCClient::artworkURL(const QString &path) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QString text;
+    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
+        text = path;
+    else if (path.startsWith(QLatin1Char('/')))
+        text = QStringLiteral("http://") + host_ + path;
+    else
+        text = QStringLiteral("http://") + host_ + QLatin1Char('/') + path;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QCoro::Task<std::optional<QImage>> YXCClient::albumArt(QString path)
+{
+    co_await runOnMain();
+    const std::optional<QUrl> url = artworkURL(path);
+    if (!url)
+        co_return std::nullopt;
+    QPointer<QNetworkAccessManager> session = session_;
+    try {
+        const GetReply reply = co_await boundedGet(session, QNetworkRequest(*url),
+                                                   GetLimits{kAlbumArtTimeout, kMaxAlbumArtBytes});
+        co_return decodeImage(reply.body);
+    } catch (const TransportError &error) {
+        qCInfo(lcReceiver) << "album art not loaded:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,59 @@
+#pragma once
+// The receiver's HTTP JSON control interface, for one host: one GET per command with a short
+// time-out, no retries, a check of the HTTP status and of "response_code" on every reply, and
+// read-only mode enforced before any traffic.
+
+#include "receiver/BoundedGet.h"
+#include "receiver/ReceiverTransport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+
+namespace tw {
+
+// Bound of every command, fetch and registration, from sending to the last byte.
+inline constexpr std::chrono::milliseconds kReceiverRequestTimeout{4000};
+// Largest reply body read from the control interface.
+inline constexpr qint64 kMaxReceiverReplyBytes = 2 * 1024 * 1024;
+// Album art comes from wherever the receiver points; it gets its own bounds.
+inline constexpr std::chrono::milliseconds kAlbumArtTimeout{10000};
+inline constexpr qint64 kMaxAlbumArtBytes = 4 * 1024 * 1024;
+
+class YXCClient final : public ReceiverTransport {
+public:
+    // host: a name or an address, optionally with ":port"; spaces and tabs around it are
+    // dropped. A bad host shows itself on the first request.
+    YXCClient(QString host, bool isReadOnly,
+              QNetworkAccessManager *session = sharedReceiverSession());
+
+    const QString &host() const { return host_; }
+    bool isReadOnly() const override { return readOnly_; }
+
+    QCoro::Task<QByteArray> fetchData(YXCCommand command) override;
+    QCoro::Task<void> send(YXCCommand command) override;
+    QCoro::Task<void> subscribe(quint16 port) override;
+    QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
+
+    // "http://<host>/YamahaExtendedControl/v1/"; absent when the host cannot form it.
+    std::optional<QUrl> baseURL() const;
+    // The command's URL below a valid base URL.
+    static QUrl url(const QUrl &base, const YXCCommand &command);
+    // The request of a command; with an event port it carries the push-event registration.
+    // Throws YXCError (invalidHost, readOnlyBlocked).
+    QNetworkRequest request(const YXCCommand &command, std::optional<quint16> eventPort) const;
+    // Where the album art of a play-info value is; absent for an empty or unusable value.
+    std::optional<QUrl> artworkURL(const QString &path) const;
+
+private:
+    QString host_;
+    bool readOnly_;
+    QPointer<QNetworkAccessManager> session_;
+};
+
+} // namespace tw

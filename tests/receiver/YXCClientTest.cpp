@@ -1,0 +1,400 @@
+#include "receiver/YXCClient.h"
+
+#include "receiver/Features.h"
+#include "receiver/NameText.h"
+#include "receiver/NetworkStatus.h"
+#include "receiver/PlayInfo.h"
+#include "receiver/SignalInfo.h"
+#include "receiver/VolumeScale.h"
+#include "receiver/YXCEvent.h"
+#include "receiver/YXCEventListener.h"
+#include "tests/fakes/FakeReceiver.h"
+#include "tests/receiver/TaskResult.h"
+#include "tests/support/Await.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tw {
+namespace {
+
+using test::FakeReceiver;
+
+QString realdata(const char *model)
+{
+    return QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/") + QLatin1String(model);
+}
+
+template <typename T>
+std::exception_ptr failure(QCoro::Task<T> task)
+{
+    return test::errorOf(std::move(task));
+}
+
+std::optional<YXCError> yxcError(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const YXCError &e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::optional<TransportError> transportError(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const TransportError &e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+struct ClientFixture : ::testing::Test {
+    FakeReceiver fake{realdata("RX-A2070")};
+    void SetUp() override { ASSERT_TRUE(fake.listen()); }
+    YXCClient client(bool readOnly = false) { return YXCClient(fake.host(), readOnly); }
+};
+
+struct CommandCase {
+    YXCCommand command;
+    const char *path;
+    const char *query;
+};
+
+TEST_F(ClientFixture, EveryCommandReachesTheReceiverWithItsPathAndQuery)
+{
+    const auto scale = VolumeScale::make(-80.5, 16.5, 0.5, 0, 194);
+    ASSERT_TRUE(scale);
+    const CommandCase cases[] = {
+        {YXCCommand::getStatus(Zone::zone2), "zone2/getStatus", ""},
+        {YXCCommand::getSignalInfo(Zone::main), "main/getSignalInfo", ""},
+        {YXCCommand::setPower(Zone::main, PowerState::toggle), "main/setPower", "power=toggle"},
+        {YXCCommand::setVolume(Zone::zone2, 42), "zone2/setVolume", "volume=42"},
+        {YXCCommand::setActualVolume(Zone::main, -35.3), "main/setActualVolume",
+         "mode=db&value=-35.5"},
+        {YXCCommand::setActualVolume(Zone::main, -0.2), "main/setActualVolume",
+         "mode=db&value=-0.0"},
+        // Held at the user's maximum through the zone's scale.
+        {YXCCommand::setActualVolume(Zone::main, 5.0).cappedVolume(scale, -20.0),
+         "main/setActualVolume", "mode=db&value=-20.0"},
+        {YXCCommand::setMute(Zone::main, true), "main/setMute", "enable=true"},
+        {YXCCommand::setInput(Zone::main, QStringLiteral("hdmi1")), "main/setInput",
+         "input=hdmi1"},
+        {YXCCommand::setInput(Zone::main, QStringLiteral("a&b=c d")), "main/setInput",
+         "input=a%26b%3Dc%20d"},
+        {YXCCommand::setSoundProgram(Zone::main, QStringLiteral("7ch_stereo")),
+         "main/setSoundProgram", "program=7ch_stereo"},
+        {YXCCommand::setToneControl(Zone::main, QStringLiteral("manual"), -2, 3),
+         "main/setToneControl", "mode=manual&bass=-2&treble=3"},
+        {YXCCommand::setSubwooferVolume(Zone::main, -4), "main/setSubwooferVolume",
+         "volume=-4"},
+        {YXCCommand::setExtraBass(Zone::main, false), "main/setExtraBass", "enable=false"},
+        {YXCCommand::setSurroundAI(Zone::main, true), "main/setSurroundAI", "enable=true"},
+        {YXCCommand::setPlayback(PlaybackAction::pause), "netusb/setPlayback",
+         "playback=pause"},
+        {YXCCommand::getDeviceInfo(), "system/getDeviceInfo", ""},
+        {YXCCommand::getFeatures(), "system/getFeatures", ""},
+        {YXCCommand::getNameText(), "system/getNameText", ""},
+        {YXCCommand::getPlayInfo(), "netusb/getPlayInfo", ""},
+        {YXCCommand::getNetworkStatus(), "system/getNetworkStatus", ""},
+    };
+    YXCClient c = client();
+    for (const auto &entry : cases) {
+        fake.clearRequests();
+        // Every reply of this receiver is acceptable except a missing request's code 3.
+        std::exception_ptr error = failure(c.send(entry.command));
+        if (auto e = yxcError(error))
+            EXPECT_EQ(e->kind(), YXCError::Kind::responseCode) << entry.path;
+        else
+            EXPECT_FALSE(error) << entry.path;
+        ASSERT_EQ(fake.requests().size(), 1) << entry.path;
+        const auto &request = fake.requests().front();
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, QStringLiteral("/YamahaExtendedControl/v1/") + entry.path);
+        EXPECT_EQ(request.query, QLatin1String(entry.query)) << entry.path;
+        EXPECT_TRUE(request.header("X-AppName").isEmpty());
+        EXPECT_TRUE(request.header("X-AppPort").isEmpty());
+    }
+}
+
+TEST_F(ClientFixture, SetCommandsShowInTheNextStatus)
+{
+    YXCClient c = client();
+    test::valueOf(c.send(YXCCommand::setInput(Zone::main, QStringLiteral("tuner"))));
+    test::valueOf(c.send(YXCCommand::setMute(Zone::main, true)));
+    const ZoneStatus status = test::valueOf(c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main)));
+    EXPECT_EQ(status.input, QStringLiteral("tuner"));
+    EXPECT_EQ(status.mute, true);
+}
+
+TEST_F(ClientFixture, SubscribeRegistersThePortInTwoHeaders)
+{
+    YXCClient c = client();
+    test::valueOf(c.subscribe(41100));
+    ASSERT_EQ(fake.requests().size(), 1);
+    const auto &request = fake.requests().front();
+    EXPECT_EQ(request.command(), QStringLiteral("system/getDeviceInfo"));
+    EXPECT_EQ(request.header("X-AppName"), "MusicCast/1");
+    EXPECT_EQ(request.header("X-AppPort"), "41100");
+    EXPECT_EQ(fake.registeredPort(), 41100);
+}
+
+TEST_F(ClientFixture, RegisteredListenerGetsTheReceiversPushEventsWithItsAddress)
+{
+    QList<EventDatagram> received;
+    YXCEventListener listener;
+    listener.setOnPacket([&received](const EventDatagram &d) { received.append(d); });
+    const quint16 port = test::valueOf(listener.start(0));
+    YXCClient c = client(true);
+    test::valueOf(c.subscribe(port));
+    ASSERT_TRUE(fake.sendEvent(R"({"main":{"volume":88},"device_id":"X"})"));
+    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received.front().sender, fake.address());
+    EXPECT_EQ(YXCEvent::parse(received.front().bytes)->zones.at(Zone::main).volume, 88);
+}
+
+TEST_F(ClientFixture, ReadOnlyRefusesWritesBeforeAnyTraffic)
+{
+    YXCClient c = client(true);
+    EXPECT_EQ(yxcError(failure(c.send(YXCCommand::setVolume(Zone::zone2, 10)))),
+              YXCError::readOnlyBlocked(QStringLiteral("zone2/setVolume")));
+    EXPECT_EQ(fake.connectionCount(), 0);
+    EXPECT_TRUE(test::valueOf(c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main))).power);
+    EXPECT_EQ(fake.requests().size(), 1);
+}
+
+TEST_F(ClientFixture, HostIsTrimmedAndBadHostsFailWithoutTraffic)
+{
+    YXCClient padded(QStringLiteral(" \t") + fake.host() + QStringLiteral(" "), false);
+    EXPECT_EQ(padded.host(), fake.host());
+    EXPECT_TRUE(test::valueOf(padded.fetch<DeviceInfo>(YXCCommand::getDeviceInfo())).modelName);
+
+    struct BadHost {
+        const char *host;
+        bool readOnly;
+    };
+    for (const BadHost &bad : {BadHost{"", false}, BadHost{"", true}, BadHost{"a/b", false},
+                               BadHost{"127.0.0.1?x=", false}, BadHost{"u:p@127.0.0.1", false},
+                               BadHost{"a#b", false}}) {
+        YXCClient c(QString::fromLatin1(bad.host), bad.readOnly);
+        EXPECT_EQ(yxcError(failure(c.send(YXCCommand::setVolume(Zone::main, 1)))),
+                  YXCError::invalidHost(QString::fromLatin1(bad.host)))
+            << bad.host;
+    }
+    EXPECT_EQ(fake.requests().size(), 1);
+}
+
+struct ErrorCase {
+    const char *name;
+    std::function<void(FakeReceiver &)> arrange;
+    YXCCommand command;
+    YXCError expected;
+};
+
+TEST_F(ClientFixture, BadRepliesGiveTheirErrors)
+{
+    const QString status = QStringLiteral("main/getStatus");
+    auto canned = [](QByteArray body, int code = 200) {
+        return [body, code](FakeReceiver &f) {
+            test::CannedReply reply;
+            reply.body = body;
+            reply.status = code;
+            f.setCannedReply(QStringLiteral("/YamahaExtendedControl/v1/main/getStatus"), reply);
+            f.setCannedReply(QStringLiteral("/YamahaExtendedControl/v1/system/getDeviceInfo"),
+                             reply);
+        };
+    };
+    const ErrorCase cases[] = {
+        {"http 500 whatever the body", canned(R"({"response_code":0,"power":"on"})", 500),
+         YXCCommand::getStatus(Zone::main), YXCError::http(500)},
+        {"http 503", [](FakeReceiver &f) { f.failWithHttpStatus(503); },
+         YXCCommand::setInput(Zone::main, QStringLiteral("x")), YXCError::http(503)},
+        {"response code", [](FakeReceiver &f) { f.failWithResponseCode(4); },
+         YXCCommand::setInput(Zone::main, QStringLiteral("x")),
+         YXCError::responseCode(4, QStringLiteral("main/setInput"))},
+        {"empty body", canned(""), YXCCommand::getStatus(Zone::main),
+         YXCError::unreadable(status, QStringLiteral("invalid JSON at ''"))},
+        {"garbage", canned("\x01\xff<html>"), YXCCommand::getStatus(Zone::main),
+         YXCError::unreadable(status, QStringLiteral("invalid JSON at ''"))},
+        {"no response code", canned(R"({"power":"on"})"), YXCCommand::getStatus(Zone::main),
+         YXCError::unreadable(status, QStringLiteral("missing 'response_code'"))},
+        {"status without power", canned(R"({"response_code":0,"volume":3})"),
+         YXCCommand::getStatus(Zone::main),
+         YXCError::unreadable(status, QStringLiteral("missing 'power'"))},
+        {"wrong type", canned(R"({"response_code":0,"power":"on","volume":"12"})"),
+         YXCCommand::getStatus(Zone::main),
+         YXCError::unreadable(status, QStringLiteral("invalid 'volume'"))},
+        {"device info without model", canned(R"({"response_code":0,"device_id":"X"})"),
+         YXCCommand::getDeviceInfo(),
+         YXCError::unreadable(QStringLiteral("system/getDeviceInfo"),
+                              QStringLiteral("missing 'model_name'"))},
+    };
+    for (const auto &c : cases) {
+        FakeReceiver receiver(realdata("RX-A2070"));
+        ASSERT_TRUE(receiver.listen());
+        c.arrange(receiver);
+        YXCClient client(receiver.host(), false);
+        std::exception_ptr error = c.command.isWrite()
+            ? failure(client.send(c.command))
+            : (c.command.kind() == YXCCommand::Kind::getDeviceInfo
+                   ? failure(client.fetch<DeviceInfo>(c.command))
+                   : failure(client.fetch<ZoneStatus>(c.command)));
+        EXPECT_EQ(yxcError(error), c.expected) << c.name;
+    }
+}
+
+TEST_F(ClientFixture, StatusWithOnlyPowerIsAccepted)
+{
+    test::CannedReply reply;
+    reply.body = R"({"response_code":0,"power":"standby"})";
+    fake.setCannedReply(QStringLiteral("/YamahaExtendedControl/v1/main/getStatus"), reply);
+    YXCClient c = client();
+    ZoneStatus expected;
+    expected.responseCode = 0;
+    expected.power = QStringLiteral("standby");
+    EXPECT_EQ(test::valueOf(c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main))), expected);
+}
+
+TEST(YXCClientNetworkTest, RefusedConnectionIsATransportError)
+{
+    quint16 closedPort = 0;
+    {
+        FakeReceiver probe{QString()};
+        ASSERT_TRUE(probe.listen());
+        closedPort = probe.port();
+    }
+    YXCClient c(QStringLiteral("127.0.0.1:") + QString::number(closedPort), false);
+    auto error = transportError(failure(c.fetch<DeviceInfo>(YXCCommand::getDeviceInfo())));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), TransportError::Kind::cannotConnect);
+}
+
+// A silent receiver and one that drips its reply both end in a time-out at 4 s.
+TEST(YXCClientNetworkTest, SilentAndDrippingReceiversTimeOutAtFourSeconds)
+{
+    FakeReceiver silent(realdata("RX-A2070"));
+    ASSERT_TRUE(silent.listen());
+    silent.setHang(true);
+    FakeReceiver dripping(realdata("RX-A2070"));
+    ASSERT_TRUE(dripping.listen());
+    test::CannedReply drip;
+    drip.body = R"({"response_code":0,"power":"on"})";
+    drip.chunkInterval = std::chrono::milliseconds(500);
+    dripping.setCannedReply(QStringLiteral("/YamahaExtendedControl/v1/main/getStatus"), drip);
+
+    YXCClient a(silent.host(), false), b(dripping.host(), false);
+    QElapsedTimer timer;
+    timer.start();
+    auto first = a.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main));
+    auto second = b.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main));
+    auto e1 = transportError(failure(std::move(first)));
+    auto e2 = transportError(failure(std::move(second)));
+    const qint64 elapsed = timer.elapsed();
+    ASSERT_TRUE(e1 && e2);
+    EXPECT_EQ(e1->kind(), TransportError::Kind::timedOut);
+    EXPECT_EQ(e2->kind(), TransportError::Kind::timedOut);
+    EXPECT_EQ(QString::fromUtf8(e1->what()), QStringLiteral("The request timed out."));
+    EXPECT_GE(elapsed, 3900);
+    EXPECT_LT(elapsed, 4900);
+}
+
+// Every captured reply is read or refused with a receiver error; nothing hangs or crashes.
+TEST(YXCClientRealDataTest, EveryCapturedReplyReadsOrIsRefusedCleanly)
+{
+    const QDir root(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc"));
+    int read = 0;
+    for (const QString &model : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (model == QLatin1String("upnp"))
+            continue;
+        FakeReceiver fake(root.filePath(model));
+        ASSERT_TRUE(fake.listen());
+        YXCClient c(fake.host(), true);
+        const std::function<QCoro::Task<void>()> fetches[] = {
+            [&c]() -> QCoro::Task<void> { co_await c.fetch<DeviceInfo>(YXCCommand::getDeviceInfo()); },
+            [&c]() -> QCoro::Task<void> { co_await c.fetch<Features>(YXCCommand::getFeatures()); },
+            [&c]() -> QCoro::Task<void> { co_await c.fetch<NameText>(YXCCommand::getNameText()); },
+            [&c]() -> QCoro::Task<void> { co_await c.fetch<PlayInfo>(YXCCommand::getPlayInfo()); },
+            [&c]() -> QCoro::Task<void> { co_await c.fetch<NetworkStatus>(YXCCommand::getNetworkStatus()); },
+            [&c]() -> QCoro::Task<void> { co_await c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main)); },
+            [&c]() -> QCoro::Task<void> { co_await c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::zone2)); },
+            [&c]() -> QCoro::Task<void> { co_await c.fetch<SignalInfo>(YXCCommand::getSignalInfo(Zone::main)); },
+        };
+        for (const auto &fetch : fetches) {
+            std::exception_ptr error = failure(fetch());
+            if (!error)
+                ++read;
+            else
+                EXPECT_TRUE(yxcError(error)) << model.toStdString();
+        }
+        // Device info and main status are there for every model.
+        EXPECT_TRUE(test::valueOf(c.fetch<DeviceInfo>(YXCCommand::getDeviceInfo())).modelName);
+        EXPECT_TRUE(test::valueOf(c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main))).power);
+    }
+    EXPECT_GT(read, 20);
+}
+
+QByteArray pngBytes(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(YXCClientArtTest, ArtworkURLFollowsTheAlbumArtValue)
+{
+    YXCClient c(QStringLiteral("192.0.2.7"), false);
+    EXPECT_EQ(c.artworkURL(QStringLiteral("/YamahaRemoteControl/AlbumART/a.jpg")),
+              QUrl(QStringLiteral("http://192.0.2.7/YamahaRemoteControl/AlbumART/a.jpg")));
+    EXPECT_EQ(c.artworkURL(QStringLiteral("AlbumART/a.jpg")),
+              QUrl(QStringLiteral("http://192.0.2.7/AlbumART/a.jpg")));
+    EXPECT_EQ(c.artworkURL(QStringLiteral("https://cdn.example/x.jpg")),
+              QUrl(QStringLiteral("https://cdn.example/x.jpg")));
+    EXPECT_FALSE(c.artworkURL(QString()));
+}
+
+TEST(YXCClientArtTest, LoadsImagesAndGivesNothingForOthersOrOversizedBodies)
+{
+    FakeReceiver fake(realdata("RX-A2070"));
+    ASSERT_TRUE(fake.listen());
+    auto serve = [&fake](const char *path, QByteArray body, int status = 200) {
+        test::CannedReply reply;
+        reply.body = std::move(body);
+        reply.status = status;
+        reply.contentType = "image/png";
+        fake.setCannedReply(QLatin1String(path), reply);
+    };
+    serve("/art.png", pngBytes(8));
+    serve("/error.png", "<html>no</html>", 404);
+    // Content that starts like an image but is larger than the cap.
+    serve("/huge.png", pngBytes(8) + QByteArray(kMaxAlbumArtBytes, '\0'));
+    YXCClient c(fake.host(), true); // read-only does not matter for art
+
+    auto art = test::valueOf(c.albumArt(QStringLiteral("/art.png")));
+    ASSERT_TRUE(art);
+    EXPECT_EQ(art->size(), QSize(8, 8));
+    EXPECT_TRUE(test::valueOf(c.albumArt(QStringLiteral("art.png"))));
+    EXPECT_FALSE(test::valueOf(c.albumArt(QStringLiteral("/error.png"))));
+    EXPECT_FALSE(test::valueOf(c.albumArt(QStringLiteral("/huge.png"))));
+    const auto before = fake.requests().size();
+    EXPECT_FALSE(test::valueOf(c.albumArt(QString())));
+    EXPECT_EQ(fake.requests().size(), before);
+}
+
+} // namespace
+} // namespace tw
