@@ -111,6 +111,7 @@ void SingleInstance::HandOver(const QStringList &arguments)
                                .arg(kMaxHandOverArgumentLength));
         return;
     }
+    qCInfo(lcInstance, "A later launch handed over %lld arguments.", static_cast<long long>(arguments.size()));
     Q_EMIT argumentsReceived(arguments);
 }
 

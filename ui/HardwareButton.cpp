@@ -7,9 +7,15 @@ namespace tw {
 
 HardwareButton::HardwareButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
 {
-    setText(text);
+    setLabelText(text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void HardwareButton::setLabelText(const QString &text)
+{
+    setText(text);
+    setShortcut(QKeySequence());
 }
 
 void HardwareButton::setSelected(bool selected)

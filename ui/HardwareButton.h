@@ -11,6 +11,10 @@ class HardwareButton : public QAbstractButton {
 public:
     explicit HardwareButton(const QString &text, QWidget *parent = nullptr);
 
+    // Sets the label as plain text: an ampersand is shown, never made a keyboard mnemonic
+    // (labels may be receiver names). Use this instead of setText.
+    void setLabelText(const QString &text);
+
     HardwareButtonStyle buttonStyle() const { return style_; }
     void setSelected(bool selected);
     bool isSelected() const { return style_.selected; }

@@ -1,16 +1,51 @@
-// Tonewick's entry point.
+// Tonewick's entry point: one instance per session, then start-up and the windows.
+#include "automation/AutomationService.h"
+#include "platform/SingleInstance.h"
+#include "store/LaunchOptions.h"
+#include "store/TonewickApp.h"
+#include "ui/AppShell.h"
+#include "ui/MenuBarExtra.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDBusConnection>
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <QCoroTask>
 
 #include <cstdio>
 
 namespace {
+Q_LOGGING_CATEGORY(lcApp, "com.plomet.Tonewick.app", QtWarningMsg)
+
 bool haveDisplay()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty())
         return true; // the caller chose a platform (offscreen, xcb, wayland) explicitly
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void fatal(const QString &message)
+{
+    std::fputs(message.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// A later launch: hand the arguments (a tonewick:// link, a window switch or nothing) to the
+// running instance, which shows its window.
+int handOver(tw::SingleInstance &instance, const QStringList &arguments)
+{
+    if (QCoro::waitFor(instance.handOver(arguments)))
+        return 0;
+    fatal(QStringLiteral("Tonewick is already running but did not answer."));
+    return 1;
+}
+
+void ignoreLink(const QUrl &)
+{
+    // The link's query may carry a sign-in code: never log it.
+    qCWarning(lcApp, "Ignored a tonewick: link: no Spotify sign-in is waiting for one.");
 }
 } // namespace
 
@@ -23,9 +58,40 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonewick"));
     QApplication::setOrganizationName(QStringLiteral("plomet"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tonewick"));
-    window.resize(1152, 768);
-    window.show();
+    QApplication::setDesktopFileName(QStringLiteral("com.plomet.Tonewick"));
+    const QStringList arguments = QApplication::arguments().mid(1);
+
+    // The automation object goes up before the name is claimed, so a call that started this
+    // process finds it (it answers "not ready" until start-up is done).
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    tw::AutomationService automation(bus);
+    if (bus.isConnected())
+        automation.publish();
+    tw::SingleInstance instance(bus);
+    if (instance.claim() == tw::SingleInstance::Role::secondary)
+        return handOver(instance, arguments);
+
+    std::unique_ptr<tw::TonewickApp> tonewick;
+    try {
+        tonewick = std::make_unique<tw::TonewickApp>(tw::LaunchOptions::current());
+    } catch (const tw::StartupFailure &failure) {
+        fatal(failure.message());
+        return 1;
+    }
+
+    const bool trayAvailable = tw::MenuBarExtra::isTrayAvailable();
+    // With a tray the process lives on when its windows close; without one, closing the main
+    // window quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+    tw::AppShell shell(*tonewick, trayAvailable);
+    QObject::connect(&shell, &tw::AppShell::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&shell, &tw::AppShell::urlReceived, &app, &ignoreLink);
+    QObject::connect(&instance, &tw::SingleInstance::argumentsReceived, &shell,
+                     &tw::AppShell::handleLaunchArguments);
+    if (trayAvailable)
+        qCInfo(lcApp, "Tonewick stays in the tray when its window closes.");
+    else
+        qCInfo(lcApp, "The desktop offers no tray: closing the main window quits Tonewick.");
+    shell.start(arguments);
     return app.exec();
 }

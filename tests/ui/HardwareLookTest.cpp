@@ -65,6 +65,16 @@ TEST(HardwareButtonStyle, SelectedButtonPaintsAmberBody)
     EXPECT_NEAR(grey.red(), grey.blue(), 2);
 }
 
+TEST(HardwareButtonStyle, LabelsArePlainText)
+{
+    // Labels may be receiver names: an ampersand is text, not a keyboard mnemonic.
+    HardwareButton button(QStringLiteral("R&B"));
+    EXPECT_TRUE(button.shortcut().isEmpty());
+    button.setLabelText(QStringLiteral("&TV"));
+    EXPECT_TRUE(button.shortcut().isEmpty());
+    EXPECT_EQ(button.text(), QStringLiteral("&TV"));
+}
+
 TEST(BrushedMetal, HairlineCountFollowsHeight)
 {
     struct Case {

@@ -1,0 +1,105 @@
+#include "store/TonewickApp.h"
+
+#include "automation/APIController.h"
+#include "platform/Detached.h"
+#include "spotify/SpotifyStore.h"
+#include "store/AppSettings.h"
+#include "store/SettingsDomain.h"
+#include "store/SpotifyServiceFactory.h"
+
+#include <QMetaObject>
+
+namespace tw {
+
+TonewickApp::TonewickApp(LaunchOptions launch, QObject *parent)
+    : TonewickApp(std::move(launch), Seams(), parent)
+{
+}
+
+TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
+    : QObject(parent), seams_(std::move(seams)), launch_(std::move(launch))
+{
+    // 1-2. The launch options (the caller passes LaunchOptions::current()).
+    step("launch");
+
+    // 3. The settings domain: the "TonewickMock" suite in mock launches, else the standard one.
+    const QString domain = QString::fromLatin1(launch_.mock ? kMockSettingsDomain : kStandardSettingsDomain);
+    defaults_ = openDomain(domain);
+    if (!defaults_)
+        throw StartupFailure(QStringLiteral("Could not open the settings suite \"%1\" at %2.")
+                                 .arg(domain, settingsDomainPath(domain)));
+    step("defaults");
+
+    // 4. The user's settings over that domain.
+    settings_ = std::make_unique<AppSettings>(*defaults_);
+    step("settings");
+
+    // 5. The receiver store; it chooses its own transport, discovery, opener and back end.
+    store_ = std::make_unique<ReceiverStore>(*settings_, launch_, seams_.storeOptions);
+    step("store");
+
+    // 6. The API controller over the standard domain, in mock launches too.
+    if (launch_.mock) {
+        const QString standard = QString::fromLatin1(kStandardSettingsDomain);
+        standardDefaults_ = openDomain(standard);
+        if (!standardDefaults_)
+            throw StartupFailure(QStringLiteral("Could not open the settings suite \"%1\" at %2.")
+                                     .arg(standard, settingsDomainPath(standard)));
+    }
+    try {
+        api_ = seams_.makeAPI ? seams_.makeAPI(*store_, standardDefaults())
+                              : APIController::make(*store_, standardDefaults());
+    } catch (const std::exception &error) {
+        throw StartupFailure(QString::fromLatin1(kSceneStoreFailurePrefix) + QString::fromUtf8(error.what()));
+    }
+    if (!api_)
+        throw StartupFailure(QString::fromLatin1(kSceneStoreFailurePrefix) +
+                             QStringLiteral("no API controller was made."));
+    // 7. The store and the controller are held by this object from here on.
+    step("api");
+
+    // 8. The Spotify service.
+    spotifyService_ = makeSpotifyService(launch_, *store_);
+    step("spotifyService");
+
+    // 9. The Spotify store over the receiver store and the service, with its standard sleep.
+    spotify_ = std::make_unique<SpotifyStore>(*store_, spotifyService_);
+    step("spotifyStore");
+
+    // 10. The controller becomes reachable for the automation interface.
+    APIController::setShared(api_.get());
+    step("shared");
+
+    // 11. Apply the API settings in a task of its own, after this constructor; never in a
+    // test run.
+    if (!launch_.isRunningTests) {
+        applyScheduled_ = true;
+        QMetaObject::invokeMethod(this, &TonewickApp::applyAPISettings, Qt::QueuedConnection);
+        step("applyScheduled");
+    }
+}
+
+TonewickApp::~TonewickApp()
+{
+    if (APIController::shared() == api_.get())
+        APIController::setShared(nullptr);
+    // Members go in reverse order: the Spotify store before the service, the controller and
+    // the receiver store, the settings before their domains.
+}
+
+QSettings &TonewickApp::standardDefaults() const
+{
+    return standardDefaults_ ? *standardDefaults_ : *defaults_;
+}
+
+std::unique_ptr<QSettings> TonewickApp::openDomain(const QString &domain) const
+{
+    return seams_.openDomain ? seams_.openDomain(domain) : openSettingsDomain(domain);
+}
+
+void TonewickApp::applyAPISettings()
+{
+    spawnDetached(api_->apply(), QStringLiteral("apply the API settings"));
+}
+
+} // namespace tw

@@ -1,0 +1,85 @@
+#pragma once
+// TonewickApp: builds the long-lived objects of the process once, in a fixed order — launch
+// options, settings domain, AppSettings, the receiver store, the API controller, the Spotify
+// service and store — publishes the API controller and schedules applying its settings.
+#include "store/LaunchOptions.h"
+#include "store/ReceiverStore.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace tw {
+
+class APIController;
+class AppSettings;
+class SpotifyServicing;
+class SpotifyStore;
+
+// A fatal stop of start-up; the message is what the user reads on stderr.
+class StartupFailure : public std::runtime_error {
+public:
+    explicit StartupFailure(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+inline constexpr auto kSceneStoreFailurePrefix = "Could not set up the API's scene store: ";
+
+class TonewickApp : public QObject {
+    Q_OBJECT
+public:
+    // What tests may replace; start-up itself leaves every member at its default.
+    struct Seams {
+        std::function<std::unique_ptr<QSettings>(const QString &domain)> openDomain;
+        std::function<std::unique_ptr<APIController>(ReceiverStore &, QSettings &)> makeAPI;
+        ReceiverStore::Options storeOptions;
+    };
+
+    // Throws StartupFailure for the fatal stops: a settings file that cannot be opened, an
+    // API controller that cannot be made.
+    explicit TonewickApp(LaunchOptions launch, QObject *parent = nullptr);
+    TonewickApp(LaunchOptions launch, Seams seams, QObject *parent = nullptr);
+    ~TonewickApp() override;
+
+    const LaunchOptions &launch() const { return launch_; }
+    AppSettings &settings() const { return *settings_; }
+    ReceiverStore &store() const { return *store_; }
+    APIController &api() const { return *api_; }
+    SpotifyStore &spotify() const { return *spotify_; }
+    SpotifyServicing &spotifyService() const { return *spotifyService_; }
+    // The settings file the API controller reads (the standard one, in mock launches too).
+    QSettings &standardDefaults() const;
+
+    // The steps of start-up in the order they ran (for tests and diagnostics).
+    const QStringList &startupSteps() const { return steps_; }
+    // Whether applying the API settings was scheduled (never in a test run).
+    bool applyScheduled() const { return applyScheduled_; }
+
+private:
+    void step(const char *name) { steps_ << QString::fromLatin1(name); }
+    std::unique_ptr<QSettings> openDomain(const QString &domain) const;
+    void applyAPISettings();
+
+    Seams seams_;
+    LaunchOptions launch_;
+    std::unique_ptr<QSettings> defaults_;         // the domain AppSettings uses
+    std::unique_ptr<QSettings> standardDefaults_; // mock launches only: the API's domain
+    std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<ReceiverStore> store_;
+    std::unique_ptr<APIController> api_;
+    std::shared_ptr<SpotifyServicing> spotifyService_;
+    std::unique_ptr<SpotifyStore> spotify_;
+    QStringList steps_;
+    bool applyScheduled_ = false;
+};
+
+} // namespace tw

@@ -1,0 +1,278 @@
+// The real application as a user starts it: headless with --mock, a second launch handing
+// over to the first on a private session bus, and the fatal stops with their messages.
+#include "PrivateXdgDirs.h"
+
+#include "tests/support/Await.h"
+#include "tests/support/PrivateSessionBus.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+const QString kProgram = QStringLiteral(TONEWICK_BIN_DIR "/tonewick");
+constexpr auto kLiveMockStatus = "Status: MOCK DATA  \u00b7  Live \u00b7 polling";
+
+// A started application whose stderr is collected as it comes.
+class AppProcess {
+public:
+    AppProcess(const QProcessEnvironment &env, const QStringList &arguments)
+    {
+        process_.setProcessEnvironment(env);
+        process_.setProgram(kProgram);
+        process_.setArguments(arguments);
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { err_ += QString::fromUtf8(process_.readAllStandardError()); });
+        process_.start();
+    }
+    ~AppProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+    bool waitForErr(const QString &text, int ms = 15000)
+    {
+        return test::waitUntil([&] { return err_.contains(text); }, std::chrono::milliseconds(ms));
+    }
+    // Waits for the end; the exit code, or -1 when it did not end in time.
+    int finish(int ms = 10000)
+    {
+        if (!test::waitUntil([&] { return process_.state() == QProcess::NotRunning; },
+                             std::chrono::milliseconds(ms)))
+            return -1;
+        err_ += QString::fromUtf8(process_.readAllStandardError());
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -2;
+    }
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+    QString err() const { return err_; }
+
+private:
+    QProcess process_;
+    QString err_;
+};
+
+class AppProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(kProgram))
+            GTEST_SKIP() << "build the tonewick target first";
+        ASSERT_TRUE(bus_.isRunning());
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data_.path());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("com.plomet.Tonewick.ui.info=true\ncom.plomet.Tonewick.instance.info=true\n"
+                                  "com.plomet.Tonewick.app.info=true"));
+        env.remove(QStringLiteral("XCTestConfigurationFilePath"));
+        env.remove(QStringLiteral("XCTestBundlePath"));
+        return env;
+    }
+
+    QTemporaryDir config_;
+    QTemporaryDir data_;
+    test::PrivateSessionBus bus_;
+};
+} // namespace
+
+TEST_F(AppProcessTest, MockLaunchGoesLiveAndASecondLaunchHandsOver)
+{
+    AppProcess first(environment(), {QStringLiteral("--mock")});
+    ASSERT_TRUE(first.waitForErr(QString::fromUtf8(kLiveMockStatus))) << first.err().toStdString();
+    EXPECT_TRUE(first.err().contains("This process is the Tonewick instance"));
+    // The mock launch keeps its settings in the mock suite.
+    EXPECT_TRUE(QFile::exists(config_.path() + "/plomet/TonewickMock.conf"));
+
+    AppProcess second(environment(), {QStringLiteral("--settings")});
+    EXPECT_EQ(second.finish(), 0) << second.err().toStdString();
+    EXPECT_TRUE(first.waitForErr(QStringLiteral("A later launch handed over 1 arguments.")))
+        << first.err().toStdString();
+    EXPECT_TRUE(first.isRunning());
+
+    // A link reaches the first instance the same way; its query is never logged.
+    AppProcess link(environment(), {QStringLiteral("tonewick://spotify-callback?code=SECRETCODE")});
+    EXPECT_EQ(link.finish(), 0);
+    EXPECT_TRUE(first.waitForErr(QStringLiteral("Ignored a tonewick: link")));
+    EXPECT_FALSE(first.err().contains("SECRETCODE"));
+}
+
+TEST_F(AppProcessTest, WithoutASessionBusRunsAlone)
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    AppProcess app(env, {QStringLiteral("--mock")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+    EXPECT_EQ(app.err().count("running as a lone instance"), 1);
+}
+
+TEST_F(AppProcessTest, FatalStopsPrintTheirMessageAndFail)
+{
+    {
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        AppProcess app(env, {});
+        EXPECT_EQ(app.finish(), 1);
+        EXPECT_EQ(app.err(), QStringLiteral("Tonewick needs a graphical display: neither DISPLAY nor "
+                                            "WAYLAND_DISPLAY is set.\n"));
+    }
+    {
+        // A config "folder" that is a plain file: the mock suite cannot be created.
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker);
+        AppProcess app(env, {QStringLiteral("--mock")});
+        EXPECT_EQ(app.finish(), 1);
+        EXPECT_TRUE(app.err().contains("Could not open the settings suite \"TonewickMock\""))
+            << app.err().toStdString();
+    }
+}
+
+namespace {
+const QString kX11Tool = QStringLiteral(TONEWICK_TEST_SCRIPTS_DIR "/x11-tool.py");
+
+// An X server of the test's own (Xvfb picks a free display number).
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        xvfb_.setProgram(QStringLiteral("Xvfb"));
+        xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        xvfb_.start();
+        if (!xvfb_.waitForStarted(5000))
+            return;
+        QByteArray out;
+        while (!out.contains('\n') && xvfb_.waitForReadyRead(10000))
+            out += xvfb_.readAllStandardOutput();
+        if (out.contains('\n'))
+            display_ = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
+    }
+    ~VirtualDisplay()
+    {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(3000))
+            xvfb_.kill();
+        xvfb_.waitForFinished(2000);
+    }
+    QString display() const { return display_; }
+
+private:
+    QProcess xvfb_;
+    QString display_;
+};
+
+// Runs x11-tool.py on the display; its stdout, or a null string when it failed.
+QString x11Tool(const QString &display, const QStringList &arguments)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("python3"), QStringList{kX11Tool} + arguments);
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput()) + QStringLiteral(" ");
+}
+} // namespace
+
+class XvfbAppTest : public AppProcessTest {
+protected:
+    void SetUp() override
+    {
+        AppProcessTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_FALSE(x_.display().isEmpty()) << "Xvfb did not start";
+    }
+    QProcessEnvironment xEnvironment() const
+    {
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), x_.display());
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    VirtualDisplay x_;
+};
+
+TEST_F(XvfbAppTest, WindowIsDrawnAndClosingItQuitsWithoutATray)
+{
+    AppProcess app(xEnvironment(), {QStringLiteral("--mock")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+    EXPECT_TRUE(app.err().contains("The desktop offers no tray"));
+    EXPECT_TRUE(test::waitUntil([&] { return x11Tool(x_.display(), {"geometry", "Tonewick"}) == "1152 768\n "; }))
+        << x11Tool(x_.display(), {"geometry", "Tonewick"}).toStdString();
+
+    QTemporaryDir dir;
+    const QString shot = dir.filePath(QStringLiteral("screen.png"));
+    ASSERT_FALSE(x11Tool(x_.display(), {"screenshot", shot}).isNull());
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    // The window (placed at the top left without a window manager) is brushed metal with
+    // lettering: many shades, some bright.
+    QSet<QRgb> colours;
+    int bright = 0;
+    for (int y = 0; y < 768; y += 4)
+        for (int x = 0; x < 1152; x += 4) {
+            colours.insert(image.pixel(x, y));
+            bright += qGray(image.pixel(x, y)) > 120;
+        }
+    EXPECT_GT(colours.size(), 50);
+    EXPECT_GT(bright, 20);
+
+    ASSERT_FALSE(x11Tool(x_.display(), {"close", "Tonewick"}).isNull());
+    EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
+}
+
+TEST_F(XvfbAppTest, WithATrayClosingTheWindowKeepsTonewickRunning)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+        GTEST_SKIP() << "trayer is not installed";
+    QProcess trayer;
+    trayer.setProcessEnvironment(xEnvironment());
+    trayer.start(QStringLiteral("trayer"), {});
+    ASSERT_TRUE(trayer.waitForStarted(5000));
+    // trayer owns the tray selection once its window is up.
+    ASSERT_TRUE(test::waitUntil([&] { return !x11Tool(x_.display(), {"geometry", "panel"}).isNull(); }));
+
+    {
+        AppProcess app(xEnvironment(), {QStringLiteral("--mock")});
+        ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+        EXPECT_TRUE(app.err().contains("Tonewick stays in the tray")) << app.err().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return !x11Tool(x_.display(), {"viewable", "Tonewick"}).isNull(); }));
+        ASSERT_FALSE(x11Tool(x_.display(), {"close", "Tonewick"}).isNull());
+        // The window goes away, the process stays.
+        EXPECT_TRUE(test::waitUntil([&] { return x11Tool(x_.display(), {"viewable", "Tonewick"}).isNull(); }));
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(1000));
+        EXPECT_TRUE(app.isRunning()) << app.err().toStdString();
+    }
+    trayer.terminate();
+    trayer.waitForFinished(3000);
+}

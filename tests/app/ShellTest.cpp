@@ -1,0 +1,228 @@
+// The windows: the main window's size, menu commands and close behaviour, launch arguments,
+// the settings window and the tray panel's placement; the main window grabbed to a PNG.
+#include "PrivateXdgDirs.h"
+
+#include "spotify/SpotifyStore.h"
+#include "store/AppSettings.h"
+#include "store/TonewickApp.h"
+#include "tests/support/Await.h"
+#include "ui/AppShell.h"
+#include "ui/ContentView.h"
+#include "ui/MainWindow.h"
+#include "ui/MenuBarExtra.h"
+#include "ui/MenuBarView.h"
+#include "ui/SettingsView.h"
+#include "ui/SettingsWindow.h"
+#include "ui/StoreSummaryView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QImage>
+#include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+LaunchOptions mockTestRun()
+{
+    LaunchOptions launch;
+    launch.mock = true;
+    launch.isRunningTests = true;
+    return launch;
+}
+} // namespace
+
+class ShellTest : public ::testing::Test {
+protected:
+    test::PrivateXdgDirs dirs_;
+    TonewickApp app_{mockTestRun()};
+};
+
+TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
+{
+    AppShell shell(app_, false);
+    shell.start({});
+    MainWindow &window = shell.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tonewick"));
+    EXPECT_EQ(window.size(), QSize(1152, 768));
+    // It cannot be made smaller than its content.
+    const QSize minimum = window.minimumSizeHint();
+    EXPECT_GE(minimum.width(), ContentView::kMinimumSize.width());
+    EXPECT_GE(minimum.height(), ContentView::kMinimumSize.height());
+    window.resize(100, 100);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.width(), ContentView::kMinimumSize.width());
+}
+
+TEST_F(ShellTest, MainWindowGrabIsAPaintedFaceplate)
+{
+    AppShell shell(app_, false);
+    shell.start({});
+    MainWindow &window = shell.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("main-window.png"));
+    ASSERT_TRUE(window.grab().save(path, "PNG"));
+    if (qEnvironmentVariableIsSet("TONEWICK_KEEP_GRAB"))
+        window.grab().save(qEnvironmentVariable("TONEWICK_KEEP_GRAB"), "PNG");
+    const QImage image(path);
+    ASSERT_EQ(image.size(), QSize(1152, 768) * window.devicePixelRatio());
+    QSet<QRgb> colours;
+    qint64 bright = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) {
+            const QRgb pixel = image.pixel(x, y);
+            colours.insert(pixel);
+            if (qGray(pixel) > 120)
+                ++bright;
+        }
+    // The brushed metal gives many shades; the lettering gives bright pixels.
+    EXPECT_GT(colours.size(), 50);
+    EXPECT_GT(bright, 100);
+    // The background is dark metal, not the default window grey.
+    EXPECT_LT(qGray(image.pixel(5, image.height() - 5)), 60);
+}
+
+TEST_F(ShellTest, FrontPanelToggleIsBoundToTheSetting)
+{
+    AppShell shell(app_, false);
+    shell.start({});
+    MainWindow &window = shell.mainWindow();
+    QAction &toggle = window.frontPanelAction();
+    EXPECT_EQ(toggle.shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+    EXPECT_FALSE(toggle.isChecked());
+
+    toggle.trigger();
+    EXPECT_TRUE(app_.settings().frontPanelDisplay());
+    app_.settings().defaults().sync();
+    EXPECT_TRUE(QSettings(app_.settings().defaults().fileName(), QSettings::IniFormat)
+                    .value("frontPanelDisplay")
+                    .toBool());
+
+    // A change made elsewhere (the settings window) moves the check mark.
+    shell.settingsWindow().view().frontPanelBox().setChecked(false);
+    EXPECT_FALSE(app_.settings().frontPanelDisplay());
+    EXPECT_FALSE(toggle.isChecked());
+    app_.settings().setFrontPanelDisplay(true);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(shell.settingsWindow().view().frontPanelBox().isChecked());
+
+    // The keyboard shortcut flips it back.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(app_.settings().frontPanelDisplay());
+}
+
+TEST_F(ShellTest, MenuCommandsOpenSpotifyAndSettings)
+{
+    AppShell shell(app_, false);
+    shell.start({});
+    MainWindow &window = shell.mainWindow();
+    EXPECT_EQ(window.spotifyAction().text(), QStringLiteral("Spotify…"));
+    EXPECT_EQ(window.spotifyAction().shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_EQ(window.settingsAction().shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(window.quitAction().shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    EXPECT_FALSE(window.content().spotifySheet().isVisible());
+    window.spotifyAction().trigger();
+    EXPECT_TRUE(app_.spotify().browserShown());
+    EXPECT_TRUE(window.content().spotifySheet().isVisible());
+
+    window.settingsAction().trigger();
+    EXPECT_TRUE(shell.settingsWindow().isVisible());
+    EXPECT_EQ(shell.settingsWindow().view().spotifyText(), QStringLiteral("Signed in as Mock Listener"));
+    EXPECT_EQ(shell.settingsWindow().view().apiText(), QStringLiteral("API off"));
+
+    QSignalSpy quit(&shell, &AppShell::quitRequested);
+    window.quitAction().trigger();
+    EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(ShellTest, LaunchArgumentsShowWindowsAndPassLinksOn)
+{
+    AppShell shell(app_, false);
+    QSignalSpy links(&shell, &AppShell::urlReceived);
+    shell.handleLaunchArguments({});
+    EXPECT_TRUE(shell.mainWindow().isVisible());
+    EXPECT_FALSE(shell.settingsWindow().isVisible());
+
+    shell.mainWindow().hide();
+    shell.handleLaunchArguments({QStringLiteral("--settings")});
+    EXPECT_TRUE(shell.mainWindow().isVisible());
+    EXPECT_TRUE(shell.settingsWindow().isVisible());
+
+    shell.handleLaunchArguments({QStringLiteral("--spotify")});
+    EXPECT_TRUE(app_.spotify().browserShown());
+
+    const QString link = QStringLiteral("tonewick://spotify-callback?code=abc&state=xyz");
+    shell.handleLaunchArguments({link});
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toUrl(), QUrl(link));
+
+    // Malformed links, other schemes and unknown switches go nowhere.
+    shell.handleLaunchArguments({QStringLiteral("tonewick://a b%zz"), QStringLiteral("https://example.com"),
+                                 QStringLiteral("--bogus")});
+    EXPECT_EQ(links.count(), 1);
+}
+
+TEST_F(ShellTest, ClosingTheMainWindowQuitsOnlyWithoutATray)
+{
+    {
+        AppShell shell(app_, false);
+        shell.start({});
+        QSignalSpy quit(&shell, &AppShell::quitRequested);
+        shell.mainWindow().close();
+        EXPECT_EQ(quit.count(), 1);
+    }
+    {
+        AppShell shell(app_, true);
+        shell.start({});
+        ASSERT_NE(shell.menuBarExtra(), nullptr);
+        QSignalSpy quit(&shell, &AppShell::quitRequested);
+        shell.mainWindow().close();
+        EXPECT_EQ(quit.count(), 0);
+        EXPECT_FALSE(shell.mainWindow().isVisible());
+        // The tray's panel brings it back.
+        Q_EMIT shell.menuBarExtra()->view().openMainWindowRequested();
+        EXPECT_TRUE(shell.mainWindow().isVisible());
+    }
+}
+
+TEST_F(ShellTest, TrayPanelShowsTheStoreAndDoesNotStartItInATestRun)
+{
+    MenuBarExtra extra(app_.store(), app_.api());
+    extra.openPanel(QRect(900, 0, 24, 24));
+    EXPECT_TRUE(extra.panel().isVisible());
+    EXPECT_TRUE(extra.panel().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(extra.view().startRuns(), 0);
+    EXPECT_EQ(extra.view().summaryView().summary().statusLine, app_.store().statusLine());
+    EXPECT_EQ(extra.view().apiText(), QStringLiteral("API off"));
+    extra.togglePanel();
+    EXPECT_FALSE(extra.panel().isVisible());
+}
+
+TEST(MenuBarExtraPlacement, PanelSitsNextToTheIconInsideTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize panel(340, 300);
+    struct Case {
+        QRect icon;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {{1000, 0, 24, 24}, {841, 28}},    // top bar: below, centred
+        {{1890, 0, 24, 24}, {1580, 28}},   // right edge: pushed left
+        {{1000, 1056, 24, 24}, {841, 752}}, // bottom panel: above
+        {{0, 1056, 24, 24}, {0, 752}},     // bottom-left corner
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MenuBarExtra::panelGeometry(c.icon, panel, screen).topLeft(), c.topLeft) << c.icon.x();
+}

@@ -1,0 +1,164 @@
+// Start-up: the order objects are built in, the settings domains, the Spotify service choice
+// and the test-run rules (no API settings applied, no store start).
+#include "PrivateXdgDirs.h"
+
+#include "automation/APIController.h"
+#include "spotify/MockSpotifyService.h"
+#include "spotify/SpotifyStore.h"
+#include "spotify/SpotifyWebService.h"
+#include "store/AppSettings.h"
+#include "store/SpotifyServiceFactory.h"
+#include "store/TonewickApp.h"
+#include "tests/support/Await.h"
+#include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+LaunchOptions testRun(bool mock)
+{
+    LaunchOptions launch;
+    launch.mock = mock;
+    launch.isRunningTests = true;
+    return launch;
+}
+
+void processEventsFor(int ms)
+{
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(ms));
+}
+} // namespace
+
+class StartupTest : public ::testing::Test {
+protected:
+    test::PrivateXdgDirs dirs_;
+};
+
+TEST_F(StartupTest, TestRunBuildsInOrderAndStartsNothing)
+{
+    TonewickApp app(testRun(false));
+    EXPECT_EQ(app.startupSteps(),
+              QStringList({"launch", "defaults", "settings", "store", "api", "spotifyService",
+                           "spotifyStore", "shared"}));
+    EXPECT_FALSE(app.applyScheduled());
+    EXPECT_EQ(APIController::shared(), &app.api());
+    // The standard domain, under the private config folder.
+    EXPECT_EQ(app.settings().defaults().fileName(), dirs_.configHome() + "/plomet/Tonewick.conf");
+    EXPECT_EQ(&app.standardDefaults(), &app.settings().defaults());
+    // A test run gets the fixture Spotify service, signed out.
+    auto *mock = dynamic_cast<MockSpotifyService *>(&app.spotifyService());
+    ASSERT_NE(mock, nullptr);
+    EXPECT_FALSE(mock->isSignedIn());
+    EXPECT_FALSE(app.spotify().isSignedIn());
+
+    // Showing the windows of a test run does not start the receiver store.
+    AppShell shell(app, false);
+    shell.start({});
+    processEventsFor(200);
+    EXPECT_TRUE(shell.mainWindow().isVisible());
+    EXPECT_EQ(shell.mainWindow().startRuns(), 0);
+    EXPECT_EQ(app.store().connection(), ConnectionState::idle());
+    EXPECT_EQ(app.api().state(), APIController::State::off());
+}
+
+TEST_F(StartupTest, MockLaunchKeepsSettingsInTheMockSuiteAndTheApiInTheStandardOne)
+{
+    TonewickApp app(testRun(true));
+    const QString mockFile = dirs_.configHome() + "/plomet/TonewickMock.conf";
+    const QString standardFile = dirs_.configHome() + "/plomet/Tonewick.conf";
+    EXPECT_EQ(app.settings().defaults().fileName(), mockFile);
+    EXPECT_EQ(app.standardDefaults().fileName(), standardFile);
+
+    app.settings().setFrontPanelDisplay(true);
+    app.settings().defaults().sync();
+    EXPECT_TRUE(QSettings(mockFile, QSettings::IniFormat).value("frontPanelDisplay").toBool());
+    EXPECT_FALSE(QSettings(standardFile, QSettings::IniFormat).contains("frontPanelDisplay"));
+
+    // The fixture service, signed in, naming the store's receiver.
+    auto *mock = dynamic_cast<MockSpotifyService *>(&app.spotifyService());
+    ASSERT_NE(mock, nullptr);
+    EXPECT_TRUE(mock->isSignedIn());
+    EXPECT_TRUE(app.spotify().isSignedIn());
+    EXPECT_EQ(app.spotify().userName(), QStringLiteral("Mock Listener"));
+    EXPECT_EQ(mock->receiverName(), app.store().networkName());
+}
+
+TEST_F(StartupTest, MockLaunchOutsideATestRunAppliesTheApiAndConnectsWhenShown)
+{
+    LaunchOptions launch;
+    launch.mock = true;
+    TonewickApp app(launch);
+    EXPECT_EQ(app.startupSteps().last(), QStringLiteral("applyScheduled"));
+    EXPECT_TRUE(app.applyScheduled());
+
+    AppShell shell(app, false);
+    shell.start({});
+    EXPECT_TRUE(test::waitUntil([&] { return app.store().connection().isConnected(); }));
+    EXPECT_EQ(shell.mainWindow().startRuns(), 1);
+    EXPECT_EQ(app.store().statusLine(), QStringLiteral("MOCK DATA  \u00b7  Live \u00b7 polling"));
+    // No API server unless the user enabled it.
+    EXPECT_EQ(app.api().state(), APIController::State::off());
+
+    // Hiding and showing the window again runs the start-up task again.
+    shell.mainWindow().hide();
+    shell.showMainWindow();
+    EXPECT_TRUE(test::waitUntil([&] { return shell.mainWindow().startRuns() == 2; }));
+}
+
+TEST_F(StartupTest, FatalStopsCarryTheirMessages)
+{
+    {
+        TonewickApp::Seams seams;
+        seams.makeAPI = [](ReceiverStore &, QSettings &) -> std::unique_ptr<APIController> {
+            throw std::runtime_error("The data folder is not writable.");
+        };
+        try {
+            TonewickApp app(testRun(false), seams);
+            FAIL() << "start-up went on without an API controller";
+        } catch (const StartupFailure &failure) {
+            EXPECT_EQ(failure.message(),
+                      QStringLiteral("Could not set up the API's scene store: The data folder is not writable."));
+        }
+    }
+    {
+        TonewickApp::Seams seams;
+        seams.openDomain = [](const QString &) { return std::unique_ptr<QSettings>(); };
+        try {
+            TonewickApp app(testRun(true), seams);
+            FAIL() << "start-up went on without its settings";
+        } catch (const StartupFailure &failure) {
+            EXPECT_TRUE(failure.message().startsWith("Could not open the settings suite \"TonewickMock\""))
+                << failure.message().toStdString();
+        }
+    }
+    // A failed start-up leaves no controller published.
+    EXPECT_EQ(APIController::shared(), nullptr);
+}
+
+TEST(SpotifyServiceFactory, WebServiceOutsideMockAndTestRuns)
+{
+    test::PrivateXdgDirs dirs;
+    TonewickApp app(testRun(false));
+    LaunchOptions plain;
+    auto service = makeSpotifyService(plain, app.store());
+    auto *web = dynamic_cast<SpotifyWebService *>(service.get());
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->keychainService(), QStringLiteral("com.plomet.Tonewick.spotify"));
+    EXPECT_EQ(web->keychainAccount(), QStringLiteral("tokens"));
+
+    // The fixture service holds the store weakly.
+    auto mock = std::dynamic_pointer_cast<MockSpotifyService>(makeSpotifyService(testRun(true), app.store()));
+    ASSERT_TRUE(mock);
+    {
+        AppSettings settings(app.settings().defaults());
+        auto store = std::make_unique<ReceiverStore>(settings, testRun(true));
+        auto orphan = std::dynamic_pointer_cast<MockSpotifyService>(makeSpotifyService(testRun(true), *store));
+        store.reset();
+        EXPECT_EQ(orphan->receiverName(), std::nullopt);
+    }
+}

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Small X11 helpers for the window tests under Xvfb, through libX11 only:
+
+  x11-tool.py screenshot OUT.png      the whole root window as a PNG
+  x11-tool.py close TITLE             asks the window titled TITLE to close (WM_DELETE_WINDOW)
+  x11-tool.py geometry TITLE          prints "W H" of the window titled TITLE
+  x11-tool.py viewable TITLE          exit 0 when the window titled TITLE is on screen, else 3
+
+Exit status 2 when the display or the window is not there."""
+import ctypes
+import ctypes.util
+import struct
+import sys
+import zlib
+
+x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+Window = ctypes.c_ulong
+Atom = ctypes.c_ulong
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = Window
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = Atom
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
+                           ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
+x11.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x11.XGetGeometry.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window)] + \
+    [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+x11.XFlush.argtypes = [ctypes.c_void_p]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", Window), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
+IS_VIEWABLE = 2
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", Window), ("message_type", Atom),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def windows(display, parent):
+    root, par = Window(), Window()
+    children = ctypes.POINTER(Window)()
+    count = ctypes.c_uint()
+    if not x11.XQueryTree(display, parent, ctypes.byref(root), ctypes.byref(par),
+                          ctypes.byref(children), ctypes.byref(count)):
+        return
+    kids = [children[i] for i in range(count.value)]
+    for kid in kids:
+        yield kid
+        yield from windows(display, kid)
+
+
+def find(display, title):
+    """The largest window titled title (toolkits keep small helper windows of the same name)."""
+    best, best_area = None, -1
+    for window in windows(display, x11.XDefaultRootWindow(display)):
+        name = ctypes.c_char_p()
+        if x11.XFetchName(display, window, ctypes.byref(name)) and name.value == title.encode():
+            width, height = geometry(display, window)
+            if width * height > best_area:
+                best, best_area = window, width * height
+    return best
+
+
+def geometry(display, window):
+    root = Window()
+    x, y = ctypes.c_int(), ctypes.c_int()
+    w, h, b, d = (ctypes.c_uint() for _ in range(4))
+    x11.XGetGeometry(display, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                     ctypes.byref(w), ctypes.byref(h), ctypes.byref(b), ctypes.byref(d))
+    return w.value, h.value
+
+
+def png(width, height, rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def main():
+    display = x11.XOpenDisplay(None)
+    if not display:
+        return 2
+    command = sys.argv[1]
+    if command == "screenshot":
+        root = x11.XDefaultRootWindow(display)
+        width, height = geometry(display, root)
+        image = x11.XGetImage(display, root, 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        rows = []
+        for y in range(height):
+            row = bytearray()
+            for x in range(width):
+                p = x11.XGetPixel(image, x, y)
+                row += bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255))
+            rows.append(bytes(row))
+        with open(sys.argv[2], "wb") as out:
+            out.write(png(width, height, rows))
+        return 0
+    window = find(display, sys.argv[2])
+    if window is None:
+        return 2
+    if command == "geometry":
+        print(*geometry(display, window))
+        return 0
+    if command == "viewable":
+        attributes = XWindowAttributes()
+        x11.XGetWindowAttributes(display, window, ctypes.byref(attributes))
+        return 0 if attributes.map_state == IS_VIEWABLE else 3
+    if command == "close":
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        return 0
+    return 1
+
+
+sys.exit(main())

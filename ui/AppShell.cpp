@@ -1,0 +1,72 @@
+#include "ui/AppShell.h"
+
+#include "spotify/SpotifyStore.h"
+#include "store/TonewickApp.h"
+#include "ui/MainWindow.h"
+#include "ui/MenuBarExtra.h"
+#include "ui/SettingsWindow.h"
+#include "ui/UiLogging.h"
+
+namespace tw {
+
+AppShell::AppShell(TonewickApp &app, bool trayAvailable, QObject *parent)
+    : QObject(parent),
+      app_(app),
+      main_(std::make_unique<MainWindow>(app.store(), app.spotify())),
+      settings_(std::make_unique<SettingsWindow>(app.store(), app.api(), app.spotify()))
+{
+    main_->setQuitOnClose(!trayAvailable);
+    connect(main_.get(), &MainWindow::settingsRequested, this, &AppShell::showSettings);
+    connect(main_.get(), &MainWindow::quitRequested, this, &AppShell::quitRequested);
+    if (trayAvailable) {
+        extra_ = std::make_unique<MenuBarExtra>(app.store(), app.api());
+        connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this, &AppShell::showMainWindow);
+        connect(extra_.get(), &MenuBarExtra::settingsRequested, this, &AppShell::showSettings);
+        connect(extra_.get(), &MenuBarExtra::quitRequested, this, &AppShell::quitRequested);
+    }
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::start(const QStringList &arguments)
+{
+    if (extra_)
+        extra_->showIcon();
+    handleLaunchArguments(arguments);
+}
+
+void AppShell::showMainWindow()
+{
+    main_->show();
+    main_->raise();
+    main_->activateWindow();
+}
+
+void AppShell::showSettings()
+{
+    settings_->present();
+}
+
+void AppShell::handleLaunchArguments(const QStringList &arguments)
+{
+    showMainWindow();
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String(kSettingsArgument)) {
+            showSettings();
+        } else if (argument == QLatin1String(kSpotifyArgument)) {
+            app_.spotify().openBrowser();
+        } else if (argument.startsWith(QLatin1String(kUrlScheme) + QLatin1Char(':'), Qt::CaseInsensitive)) {
+            const QUrl url(argument, QUrl::StrictMode);
+            if (url.isValid() && url.scheme().compare(QLatin1String(kUrlScheme), Qt::CaseInsensitive) == 0)
+                Q_EMIT urlReceived(url);
+            else
+                qCWarning(lcUi, "Ignored a malformed tonewick: link.");
+        } else if (!argument.startsWith(QLatin1Char('-'))) {
+            // Launch switches (--mock and the like) are read at start-up; anything else is
+            // not for us.
+            qCInfo(lcUi, "Ignored a launch argument that is neither a switch nor a tonewick: link.");
+        }
+    }
+}
+
+} // namespace tw

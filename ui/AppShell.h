@@ -1,0 +1,55 @@
+#pragma once
+// The application's windows: the main window, the settings window and the tray's menu-bar
+// panel, over the objects TonewickApp built. It also carries out what a launch asks for
+// (its own, or one handed over by a later launch).
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+namespace tw {
+
+class MainWindow;
+class MenuBarExtra;
+class SettingsWindow;
+class TonewickApp;
+
+inline constexpr auto kSettingsArgument = "--settings";
+inline constexpr auto kSpotifyArgument = "--spotify";
+inline constexpr auto kUrlScheme = "tonewick";
+
+class AppShell : public QObject {
+    Q_OBJECT
+public:
+    // trayAvailable: whether the desktop offers a tray; without one there is no panel and
+    // closing the main window quits.
+    AppShell(TonewickApp &app, bool trayAvailable, QObject *parent = nullptr);
+    ~AppShell() override;
+
+    MainWindow &mainWindow() const { return *main_; }
+    SettingsWindow &settingsWindow() const { return *settings_; }
+    MenuBarExtra *menuBarExtra() const { return extra_.get(); }
+
+    // Shows the windows of a launch: the main window, and what the arguments ask for.
+    void start(const QStringList &arguments);
+    // A later launch's arguments (program name not included): show the main window, and
+    // carry out a tonewick:// link or a window switch.
+    void handleLaunchArguments(const QStringList &arguments);
+
+    void showMainWindow();
+    void showSettings();
+
+Q_SIGNALS:
+    // A tonewick:// link reached the application (the Spotify sign-in callback).
+    void urlReceived(const QUrl &url);
+    void quitRequested();
+
+private:
+    TonewickApp &app_;
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<SettingsWindow> settings_;
+    std::unique_ptr<MenuBarExtra> extra_;
+};
+
+} // namespace tw

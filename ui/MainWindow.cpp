@@ -1,0 +1,86 @@
+#include "ui/MainWindow.h"
+
+#include "platform/Detached.h"
+#include "spotify/SpotifyStore.h"
+#include "store/AppSettings.h"
+#include "store/ReceiverStore.h"
+#include "ui/ContentView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPointer>
+#include <QShowEvent>
+
+namespace tw {
+
+MainWindow::MainWindow(ReceiverStore &store, SpotifyStore &spotify, QWidget *parent)
+    : QMainWindow(parent), store_(store), spotifyStore_(spotify), content_(new ContentView(store, spotify, this))
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Tonewick"));
+    setCentralWidget(content_);
+    buildMenus();
+    resize(kDefaultSize);
+}
+
+void MainWindow::buildMenus()
+{
+    AppSettings &settings = store_.settings();
+
+    QMenu *app = menuBar()->addMenu(QStringLiteral("Tonewick"));
+    settings_ = app->addAction(QStringLiteral("Settings…"));
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings_->setMenuRole(QAction::PreferencesRole);
+    app->addSeparator();
+    quit_ = app->addAction(QStringLiteral("Quit Tonewick"));
+    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_->setMenuRole(QAction::QuitRole);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    frontPanel_ = view->addAction(QStringLiteral("Front-Panel Display"));
+    frontPanel_->setCheckable(true);
+    frontPanel_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    frontPanel_->setChecked(settings.frontPanelDisplay());
+    spotify_ = view->addAction(QStringLiteral("Spotify…"));
+    spotify_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+
+    // The toggle reads the setting and writes it back; the setting drives the check mark.
+    connect(frontPanel_, &QAction::toggled, &settings, [&settings](bool on) {
+        if (settings.frontPanelDisplay() != on)
+            settings.setFrontPanelDisplay(on);
+    });
+    connect(&settings, &AppSettings::frontPanelDisplayChanged, frontPanel_,
+            [this, &settings] { frontPanel_->setChecked(settings.frontPanelDisplay()); });
+    connect(spotify_, &QAction::triggered, &spotifyStore_, &SpotifyStore::openBrowser);
+    connect(settings_, &QAction::triggered, this, &MainWindow::settingsRequested);
+    connect(quit_, &QAction::triggered, this, &MainWindow::quitRequested);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous() || store_.launch().isRunningTests || starting_)
+        return;
+    spawnDetached(runStartupTask(), QStringLiteral("main window start-up"));
+}
+
+QCoro::Task<void> MainWindow::runStartupTask()
+{
+    QPointer<MainWindow> self(this);
+    starting_ = true;
+    ++startRuns_;
+    ReceiverStore *store = &store_;
+    co_await store->start();
+    if (self)
+        self->starting_ = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (quitOnClose_ && event->isAccepted())
+        Q_EMIT quitRequested();
+}
+
+} // namespace tw

@@ -1,0 +1,59 @@
+#pragma once
+// The main window "Tonewick": the content view, the menu commands, and the start-up task that
+// starts the receiver store each time the window is shown (never in a test run).
+#include <QMainWindow>
+
+#include <QCoroTask>
+
+class QAction;
+
+namespace tw {
+
+class AppSettings;
+class ContentView;
+class ReceiverStore;
+class SpotifyStore;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize kDefaultSize{1152, 768};
+
+    MainWindow(ReceiverStore &store, SpotifyStore &spotify, QWidget *parent = nullptr);
+
+    ContentView &content() const { return *content_; }
+    QAction &frontPanelAction() const { return *frontPanel_; }
+    QAction &spotifyAction() const { return *spotify_; }
+    QAction &settingsAction() const { return *settings_; }
+    QAction &quitAction() const { return *quit_; }
+
+    // How many times the start-up task has started the store (for tests and diagnostics).
+    int startRuns() const { return startRuns_; }
+    // Whether closing the window ends the application (no tray to keep it alive in).
+    void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
+
+Q_SIGNALS:
+    void settingsRequested();
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    QCoro::Task<void> runStartupTask();
+
+    ReceiverStore &store_;
+    SpotifyStore &spotifyStore_;
+    ContentView *content_;
+    QAction *frontPanel_ = nullptr;
+    QAction *spotify_ = nullptr;
+    QAction *settings_ = nullptr;
+    QAction *quit_ = nullptr;
+    bool starting_ = false;
+    bool quitOnClose_ = false;
+    int startRuns_ = 0;
+};
+
+} // namespace tw

@@ -1,0 +1,50 @@
+#pragma once
+// The tray icon "Tonewick": a click opens the menu-bar panel as a frameless popup next to the
+// icon; its context menu opens the window or settings, or quits.
+#include <QObject>
+#include <QRect>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace tw {
+
+class APIController;
+class MenuBarView;
+class ReceiverStore;
+
+class MenuBarExtra : public QObject {
+    Q_OBJECT
+public:
+    MenuBarExtra(ReceiverStore &store, APIController &api, QObject *parent = nullptr);
+    ~MenuBarExtra() override;
+
+    // Whether the desktop offers a tray to put the icon in.
+    static bool isTrayAvailable();
+
+    void showIcon();
+    QSystemTrayIcon &trayIcon() const { return *tray_; }
+    QWidget &panel() const { return *panel_; }
+    MenuBarView &view() const { return *view_; }
+
+    // Opens the panel next to anchor (the icon's place on screen; an empty rectangle means
+    // the cursor's), kept inside that screen's free area.
+    void openPanel(const QRect &anchor = {});
+    void togglePanel();
+
+    // Where a panel of the given size goes next to anchor inside the screen's free area.
+    static QRect panelGeometry(const QRect &anchor, const QSize &size, const QRect &available);
+
+Q_SIGNALS:
+    void openMainWindowRequested();
+    void settingsRequested();
+    void quitRequested();
+
+private:
+    QSystemTrayIcon *tray_;
+    QMenu *menu_;
+    QWidget *panel_;
+    MenuBarView *view_;
+};
+
+} // namespace tw

@@ -1,0 +1,28 @@
+#include "ui/SettingsWindow.h"
+
+#include "ui/SettingsView.h"
+
+#include <QVBoxLayout>
+
+namespace tw {
+
+SettingsWindow::SettingsWindow(ReceiverStore &store, APIController &api, SpotifyStore &spotify,
+                               QWidget *parent)
+    : QWidget(parent, Qt::Window), view_(new SettingsView(store, api, spotify, this))
+{
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(QStringLiteral("Tonewick Settings"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    resize(620, 420);
+}
+
+void SettingsWindow::present()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace tw

@@ -1,0 +1,26 @@
+#pragma once
+// The settings window: a plain top-level window around SettingsView.
+#include <QWidget>
+
+namespace tw {
+
+class APIController;
+class ReceiverStore;
+class SettingsView;
+class SpotifyStore;
+
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsWindow(ReceiverStore &store, APIController &api, SpotifyStore &spotify,
+                   QWidget *parent = nullptr);
+
+    SettingsView &view() const { return *view_; }
+    // Shows the window, or raises it when it is already open.
+    void present();
+
+private:
+    SettingsView *view_;
+};
+
+} // namespace tw
