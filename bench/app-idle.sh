@@ -64,7 +64,7 @@ app_rss=$(rss_mb "$app_pid")
 hello=$work/hello
 c++ -std=c++20 -O2 -fPIC "$here/hello/hello.cpp" -o "$hello" $(pkg-config --cflags --libs Qt6Widgets)
 start=$(date +%s.%N)
-"$hello" >"$work/hello.out" &
+"$hello" >"$work/hello.out" 2>"$work/hello.log" &
 hello_pid=$!
 pids+=($hello_pid)
 for _ in $(seq 100); do [[ -s "$work/hello.out" ]] && break; sleep 0.05; done
