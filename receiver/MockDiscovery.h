@@ -1,0 +1,19 @@
+#pragma once
+// A fixed list of receivers, returned as it is (unsorted) and at once.
+
+#include "receiver/ReceiverDiscovering.h"
+
+namespace tw {
+
+class MockDiscovery final : public ReceiverDiscovering {
+public:
+    explicit MockDiscovery(QList<DiscoveredReceiver> results = {}) : results_(std::move(results)) {}
+
+    const QList<DiscoveredReceiver> &results() const { return results_; }
+    QCoro::Task<QList<DiscoveredReceiver>> discover() override { co_return results_; }
+
+private:
+    QList<DiscoveredReceiver> results_;
+};
+
+} // namespace tw
