@@ -2,6 +2,8 @@
 #include "automation/AutomationBus.h"
 #include "automation/CtlArguments.h"
 
+#include "tests/automation/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace tw {

@@ -2,6 +2,8 @@
 #include "automation/IntentNames.h"
 #include "ReceiverAPI/APIError.h"
 
+#include "tests/automation/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace tw {

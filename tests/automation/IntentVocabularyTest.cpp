@@ -3,6 +3,8 @@
 #include "automation/IntentError.h"
 #include "automation/IntentOptions.h"
 
+#include "tests/automation/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
