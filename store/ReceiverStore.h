@@ -151,6 +151,10 @@ public:
     // Replaces one zone's status (always notifies, then informs the Mac-audio forwarder).
     void setZoneStatus(Zone zone, const ZoneStatus &status);
     void setStatus(const std::map<Zone, ZoneStatus> &status);
+    // The receiver's feature and name records, also loaded on demand by the API's control
+    // adapter when the store lacks them (notify only on a real change).
+    void setFeatures(const std::optional<Features> &value);
+    void setNames(const std::optional<NameText> &value);
 
     // Not observed: where the desktop's audio is being sent.
     std::optional<Zone> macAudioZone() const { return macAudioZone_; }
@@ -281,8 +285,6 @@ private:
     void setNeedsReceiverSetup(bool value);
     void setConnection(const ConnectionState &value);
     void setDeviceInfo(const std::optional<DeviceInfo> &value);
-    void setFeatures(const std::optional<Features> &value);
-    void setNames(const std::optional<NameText> &value);
     void setPlayInfo(const std::optional<PlayInfo> &value);
     void setPlayInfoReceivedAt(TimePoint value);
     void setAlbumArt(const std::optional<QImage> &value);
