@@ -1,0 +1,58 @@
+#pragma once
+// MockReceiver: a receiver that lives in memory, answering from the fixture replies compiled
+// into the program, remembering every command and applying it to its own state, so that
+// the whole application runs without hardware ("--mock").
+
+#include "receiver/DeviceInfo.h"
+#include "receiver/Features.h"
+#include "receiver/NameText.h"
+#include "receiver/NetworkStatus.h"
+#include "receiver/PlayInfo.h"
+#include "receiver/ReceiverTransport.h"
+#include "receiver/SignalInfo.h"
+#include "receiver/ZoneStatus.h"
+#include "store/FixtureLoader.h"
+
+#include <QList>
+
+#include <map>
+
+namespace tw {
+
+// The album-art path of the playing scenario, and the side of its drawn image.
+inline constexpr auto kMockAlbumArtPath = "/YamahaRemoteControl/AlbumART/mock.png";
+inline constexpr int kMockAlbumArtSide = 400;
+
+class MockReceiver final : public ReceiverTransport {
+public:
+    // Loads the seven fixtures; with playing set, applies the playing scenario.
+    explicit MockReceiver(bool playing);
+
+    bool isReadOnly() const override { return false; }
+    QCoro::Task<QByteArray> fetchData(YXCCommand command) override;
+    QCoro::Task<void> send(YXCCommand command) override;
+    QCoro::Task<void> subscribe(quint16 port) override;
+    QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
+
+    // State changes used by the initialiser, send and the launch variants.
+    void playScenario();
+    void setVolumeDB(Zone zone, double dB);
+    void enableSurroundAI();
+    // Applies one command to the state (what send does after recording it).
+    void apply(const YXCCommand &command);
+
+    // The cover of the playing scenario, drawn (a dusk sun over dark ground).
+    static QImage drawArtwork(int side);
+
+    QList<YXCCommand> performed;
+    QList<quint16> registeredPorts;
+    DeviceInfo deviceInfo;
+    Features features;
+    NameText names;
+    std::map<Zone, ZoneStatus> status; // always holds main and zone2
+    PlayInfo playInfo;
+    SignalInfo signalInfo;
+    NetworkStatus networkStatus;
+};
+
+} // namespace tw

@@ -1,0 +1,538 @@
+// The receiver store's construction, its observed fields and the values derived from them.
+
+#include "store/ReceiverStore.h"
+
+#include "macaudio/LiveForwardingBackend.h"
+#include "macaudio/MacAudioForwarder.h"
+#include "macaudio/MockForwardingBackend.h"
+#include "receiver/MockDiscovery.h"
+#include "receiver/ReceiverDiscovery.h"
+#include "receiver/ReceiverTransport.h"
+#include "receiver/YXCEventListener.h"
+#include "spotify/SpotifyHandoff.h"
+#include "store/AlbumArtTint.h"
+#include "store/MockReceiver.h"
+#include "store/StoreErrors.h"
+#include "store/StoreLogging.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+// The fixture discovery's two receivers, on one private /24 network.
+QList<DiscoveredReceiver> fixtureReceivers()
+{
+    DiscoveredReceiver den;
+    den.name = QStringLiteral("Den");
+    den.model = QStringLiteral("RX-A2A");
+    den.deviceID = QStringLiteral("mock-den");
+    den.host = QStringLiteral("192.168.77.20");
+    DiscoveredReceiver living;
+    living.name = QStringLiteral("Living Room");
+    living.model = QStringLiteral("R-N803");
+    living.deviceID = QStringLiteral("mock-living");
+    living.host = QStringLiteral("192.168.77.21");
+    return {den, living};
+}
+
+std::shared_ptr<ReceiverDiscovering> chooseDiscovery(const LaunchOptions &launch,
+                                                     const QStringList &arguments)
+{
+    if (launch.mock || launch.isTestRun()) {
+        const bool empty = arguments.contains(QLatin1String(kMockDiscoveryEmptyArgument));
+        return std::make_shared<MockDiscovery>(empty ? QList<DiscoveredReceiver>() : fixtureReceivers());
+    }
+    return std::make_shared<ReceiverDiscovery>();
+}
+
+} // namespace
+
+ReceiverStore::ReceiverStore(AppSettings &settings, LaunchOptions launch, Options options, QObject *parent)
+    : QObject(parent),
+      settings_(&settings),
+      launch_(std::move(launch)),
+      transportFactory_(std::move(options.transportFactory)),
+      clock_(options.clock ? std::move(options.clock) : systemSteadyClock()),
+      sleep_(options.sleep ? std::move(options.sleep) : systemSleep()),
+      throttleClock_(options.throttleClock ? std::move(options.throttleClock)
+                                           : std::function<double()>(systemUptimeSeconds)),
+      throttleScheduler_(options.throttleScheduler ? std::move(options.throttleScheduler)
+                                                   : mainThreadThrottleScheduler()),
+      preferredEventPort_(options.preferredEventPort),
+      arguments_(options.arguments ? *options.arguments : LaunchOptions::processArguments())
+{
+    playInfoReceivedAt_ = clock_();
+    displayTint_ = defaultDisplayTint();
+
+    discovery_ = options.discovery ? std::move(options.discovery) : chooseDiscovery(launch_, arguments_);
+
+    if (options.transport)
+        setTransport(std::move(options.transport), settings_->host());
+    else
+        setTransport(newTransport(), settings_->host());
+
+    std::shared_ptr<const SpotifyOpening> opener = std::move(options.spotifyOpener);
+    if (!opener) {
+        if (launch_.dryRunOpen || launch_.isTestRun())
+            opener = std::make_shared<DryRunSpotifyOpener>();
+        else
+            opener = std::make_shared<WorkspaceSpotifyOpener>();
+    }
+    spotifyHandoff_ = std::make_unique<SpotifyHandoff>(std::move(opener), systemSteadyClock());
+
+    auto backend = options.forwardingBackend ? std::move(options.forwardingBackend)
+                                             : makeForwardingBackend(launch_);
+    macAudio_ = new MacAudioForwarder(std::move(backend), &ReceiverStore::logMacAudio, this);
+    if (!launch_.isTestRun())
+        macAudio_->observeSystemEvents();
+}
+
+ReceiverStore::~ReceiverStore()
+{
+    for (const CancelToken &token : tasks_)
+        token.cancel();
+    if (listener_)
+        listener_->stop();
+}
+
+std::shared_ptr<AudioForwardingBackend> ReceiverStore::makeForwardingBackend(const LaunchOptions &launch)
+{
+    if (!launch.mock && !launch.isTestRun())
+        return std::make_shared<LiveForwardingBackend>(&ReceiverStore::logMacAudio);
+    const auto scenario = launch.mockAirPlay ? MockForwardingBackend::parseScenario(*launch.mockAirPlay)
+                                             : std::nullopt;
+    return std::make_shared<MockForwardingBackend>(scenario.value_or(MockForwardingBackend::Scenario::ok), 6.0);
+}
+
+void ReceiverStore::logMacAudio(const QString &message)
+{
+    qCInfo(lcMacAudio).noquote() << QStringLiteral("MacAudio: %1").arg(message);
+}
+
+// ---- Setters of the observed fields ----
+
+void ReceiverStore::notify(void (ReceiverStore::*signal)())
+{
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
+}
+
+void ReceiverStore::setTransport(std::shared_ptr<ReceiverTransport> transport, const QString &host)
+{
+    transport_ = std::move(transport);
+    ++transportGeneration_;
+    transportHost_ = host;
+    resolveTransportAddress();
+    notify(&ReceiverStore::transportChanged); // every assignment notifies
+}
+
+void ReceiverStore::setFoundReceivers(const QList<DiscoveredReceiver> &value)
+{
+    if (value == foundReceivers_)
+        return;
+    foundReceivers_ = value;
+    notify(&ReceiverStore::foundReceiversChanged);
+}
+
+void ReceiverStore::setIsScanning(bool value)
+{
+    if (value == isScanning_)
+        return;
+    isScanning_ = value;
+    notify(&ReceiverStore::isScanningChanged);
+}
+
+void ReceiverStore::setDiscoveryMessage(const std::optional<QString> &value)
+{
+    if (value == discoveryMessage_)
+        return;
+    discoveryMessage_ = value;
+    notify(&ReceiverStore::discoveryMessageChanged);
+}
+
+void ReceiverStore::setNeedsReceiverSetup(bool value)
+{
+    if (value == needsReceiverSetup_)
+        return;
+    needsReceiverSetup_ = value;
+    notify(&ReceiverStore::needsReceiverSetupChanged);
+}
+
+void ReceiverStore::setConnection(const ConnectionState &value)
+{
+    if (value == connection_)
+        return;
+    connection_ = value;
+    notify(&ReceiverStore::connectionChanged);
+}
+
+void ReceiverStore::setDeviceInfo(const std::optional<DeviceInfo> &value)
+{
+    if (value == deviceInfo_)
+        return;
+    deviceInfo_ = value;
+    notify(&ReceiverStore::deviceInfoChanged);
+}
+
+void ReceiverStore::setFeatures(const std::optional<Features> &value)
+{
+    if (value == features_)
+        return;
+    features_ = value;
+    notify(&ReceiverStore::featuresChanged);
+}
+
+void ReceiverStore::setNames(const std::optional<NameText> &value)
+{
+    if (value == names_)
+        return;
+    names_ = value;
+    notify(&ReceiverStore::namesChanged);
+}
+
+void ReceiverStore::setStatus(const std::map<Zone, ZoneStatus> &value)
+{
+    const bool changed = value != status_;
+    status_ = value;
+    updateMacAudioForStatus(); // after every assignment, equal or not
+    if (changed)
+        notify(&ReceiverStore::statusChanged);
+}
+
+void ReceiverStore::setZoneStatus(Zone zone, const ZoneStatus &value)
+{
+    status_[zone] = value;
+    updateMacAudioForStatus();
+    notify(&ReceiverStore::statusChanged); // a change through one zone always notifies
+}
+
+void ReceiverStore::setPlayInfo(const std::optional<PlayInfo> &value)
+{
+    if (value == playInfo_)
+        return;
+    playInfo_ = value;
+    notify(&ReceiverStore::playInfoChanged);
+}
+
+void ReceiverStore::setPlayInfoReceivedAt(TimePoint value)
+{
+    if (value == playInfoReceivedAt_)
+        return;
+    playInfoReceivedAt_ = value;
+    notify(&ReceiverStore::playInfoReceivedAtChanged);
+}
+
+void ReceiverStore::setAlbumArt(const std::optional<QImage> &value)
+{
+    // Images compare by identity, as the views hold them.
+    const bool same = value.has_value() == albumArt_.has_value()
+        && (!value || value->cacheKey() == albumArt_->cacheKey());
+    if (same)
+        return;
+    albumArt_ = value;
+    notify(&ReceiverStore::albumArtChanged);
+}
+
+void ReceiverStore::setDisplayTint(const QColor &value)
+{
+    if (value == displayTint_)
+        return;
+    displayTint_ = value;
+    notify(&ReceiverStore::displayTintChanged);
+}
+
+void ReceiverStore::setSelectedZone(Zone zone)
+{
+    if (zone == selectedZone_)
+        return;
+    selectedZone_ = zone;
+    notify(&ReceiverStore::selectedZoneChanged);
+}
+
+void ReceiverStore::setLastEventAt(std::optional<TimePoint> value)
+{
+    if (value == lastEventAt_)
+        return;
+    lastEventAt_ = value;
+    notify(&ReceiverStore::lastEventAtChanged);
+}
+
+void ReceiverStore::setEventPort(std::optional<quint16> value)
+{
+    if (value == eventPort_)
+        return;
+    eventPort_ = value;
+    notify(&ReceiverStore::eventPortChanged);
+}
+
+void ReceiverStore::setLastError(const std::optional<QString> &value)
+{
+    if (value == lastError_)
+        return;
+    lastError_ = value;
+    notify(&ReceiverStore::lastErrorChanged);
+}
+
+void ReceiverStore::setNetworkName(const std::optional<QString> &value)
+{
+    if (value == networkName_)
+        return;
+    networkName_ = value;
+    notify(&ReceiverStore::networkNameChanged);
+}
+
+void ReceiverStore::setSignalInfo(const std::optional<SignalInfo> &value)
+{
+    if (value == signalInfo_)
+        return;
+    signalInfo_ = value;
+    notify(&ReceiverStore::signalInfoChanged);
+}
+
+void ReceiverStore::setSignalZone(std::optional<Zone> value)
+{
+    if (value == signalZone_)
+        return;
+    signalZone_ = value;
+    notify(&ReceiverStore::signalZoneChanged);
+}
+
+void ReceiverStore::setFrontPanelVisible(bool visible)
+{
+    if (visible == frontPanelVisible_)
+        return;
+    frontPanelVisible_ = visible;
+    notify(&ReceiverStore::frontPanelVisibleChanged);
+}
+
+void ReceiverStore::setSignalStripVisible(bool visible)
+{
+    if (visible == signalStripVisible_)
+        return;
+    signalStripVisible_ = visible;
+    notify(&ReceiverStore::signalStripVisibleChanged);
+}
+
+void ReceiverStore::setMacAudioTarget(std::optional<Zone> zone, std::optional<QString> host)
+{
+    macAudioZone_ = zone;
+    macAudioHost_ = std::move(host);
+}
+
+void ReceiverStore::updateMacAudioForStatus()
+{
+    const auto kind = macAudio_ ? macAudio_->state().kind : MacAudioForwarder::State::Kind::idle;
+    if (kind == MacAudioForwarder::State::Kind::idle || kind == MacAudioForwarder::State::Kind::failed)
+        return;
+    if (!macAudioZone_)
+        return;
+    const auto it = status_.find(*macAudioZone_);
+    if (it == status_.end())
+        return;
+    std::optional<bool> powerOn;
+    if (it->second.power)
+        powerOn = *it->second.power == QLatin1String("on");
+    macAudio_->receiverDidChange(it->second.input, powerOn);
+}
+
+// ---- Derived values ----
+
+std::optional<ZoneStatus> ReceiverStore::currentStatus() const
+{
+    const auto it = status_.find(selectedZone_);
+    if (it == status_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+QList<Zone> ReceiverStore::availableZones() const
+{
+    QList<Zone> zones;
+    for (Zone zone : kAllZones)
+        if (status_.count(zone))
+            zones << zone;
+    return zones;
+}
+
+QString ReceiverStore::zoneTitle() const
+{
+    std::optional<QString> zoneName = names_ ? names_->zoneName(selectedZone_) : std::nullopt;
+    QStringList parts;
+    parts << zoneName.value_or(selectedZone_ == Zone::main ? QStringLiteral("Main") : QStringLiteral("Zone 2"));
+    if (deviceInfo_ && deviceInfo_->modelName)
+        parts << *deviceInfo_->modelName;
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+std::optional<double> ReceiverStore::editedValue(const QString &key) const
+{
+    const auto it = edits_.find(key);
+    if (it == edits_.end())
+        return std::nullopt;
+    // An edit dated in the future still counts.
+    if (clock_() - it->second.at < kEditLifetime)
+        return it->second.value;
+    return std::nullopt;
+}
+
+std::optional<VolumeScale> ReceiverStore::volumeScale(Zone zone) const
+{
+    if (!features_)
+        return std::nullopt;
+    const auto zoneFeatures = features_->zoneFeatures(zone);
+    if (!zoneFeatures)
+        return std::nullopt;
+    return zoneFeatures->volumeScale();
+}
+
+std::optional<double> ReceiverStore::volumeDB() const
+{
+    if (const auto edited = editedValue(QStringLiteral("volume.") + rawValue(selectedZone_)))
+        return edited;
+    const auto current = currentStatus();
+    if (!current)
+        return std::nullopt;
+    if (current->actualVolume && current->actualVolume->mode == QStringLiteral("db")
+        && current->actualVolume->value)
+        return *current->actualVolume->value;
+    if (current->volume) {
+        if (const auto scale = volumeScale(selectedZone_))
+            return scale->dBForRaw(*current->volume);
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> ReceiverStore::toneLevel(const QString &name) const
+{
+    if (const auto edited = editedValue(name + QLatin1Char('.') + rawValue(selectedZone_))) {
+        // Truncation toward zero; edits are control values, well inside the integer range.
+        const double v = std::isfinite(*edited) ? std::clamp(*edited, -1e9, 1e9) : 0.0;
+        return static_cast<qint64>(std::trunc(v));
+    }
+    const auto current = currentStatus();
+    if (!current)
+        return std::nullopt;
+    if (name == QLatin1String("bass"))
+        return current->toneControl ? current->toneControl->bass : std::nullopt;
+    if (name == QLatin1String("treble"))
+        return current->toneControl ? current->toneControl->treble : std::nullopt;
+    if (name == QLatin1String("subwoofer"))
+        return current->subwooferVolume;
+    return std::nullopt;
+}
+
+bool ReceiverStore::isNetUSBInput() const
+{
+    const auto current = currentStatus();
+    if (!current || !current->input || !features_)
+        return false;
+    const auto input = features_->inputFeature(*current->input);
+    return input && input->playInfoType == QStringLiteral("netusb");
+}
+
+bool ReceiverStore::zoneSupports(const QString &function) const
+{
+    if (!features_)
+        return false;
+    const auto zoneFeatures = features_->zoneFeatures(selectedZone_);
+    return zoneFeatures && zoneFeatures->funcList.contains(function);
+}
+
+std::optional<QString> ReceiverStore::toneControlMode() const
+{
+    if (!features_)
+        return std::nullopt;
+    const auto zoneFeatures = features_->zoneFeatures(selectedZone_);
+    if (zoneFeatures && zoneFeatures->toneControlModeList
+        && zoneFeatures->toneControlModeList->contains(QStringLiteral("manual")))
+        return QStringLiteral("manual");
+    return std::nullopt;
+}
+
+bool ReceiverStore::spotifyAwaitsPlayback() const
+{
+    const auto current = currentStatus();
+    if (!current || current->power != QStringLiteral("on") || current->input != QStringLiteral("spotify"))
+        return false;
+    if (!playInfo_)
+        return true;
+    if (playInfo_->input != QStringLiteral("spotify"))
+        return true;
+    if (!playInfo_->hasContent())
+        return true;
+    if (!playInfo_->playback)
+        return false;
+    return *playInfo_->playback == QLatin1String("stop");
+}
+
+std::optional<qint64> ReceiverStore::playPosition(TimePoint now) const
+{
+    if (!playInfo_ || !playInfo_->playTime || *playInfo_->playTime < 0)
+        return std::nullopt;
+    qint64 elapsed = 0;
+    if (playInfo_->playback == QStringLiteral("play"))
+        elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - playInfoReceivedAt_).count();
+    const qint64 position = *playInfo_->playTime + elapsed;
+    if (playInfo_->totalTime && *playInfo_->totalTime > 0 && *playInfo_->totalTime < position)
+        return *playInfo_->totalTime;
+    return position;
+}
+
+QString ReceiverStore::statusLine() const
+{
+    QStringList parts;
+    if (launch_.mock)
+        parts << QStringLiteral("MOCK DATA");
+    if (transport_ && transport_->isReadOnly())
+        parts << QStringLiteral("READ-ONLY");
+    switch (connection_.kind) {
+    case ConnectionState::Kind::idle:
+    case ConnectionState::Kind::connecting:
+        parts << QStringLiteral("Connecting\u2026");
+        break;
+    case ConnectionState::Kind::connected:
+        parts << (lastEventAt_ ? QStringLiteral("Live \u00B7 push events") : QStringLiteral("Live \u00B7 polling"));
+        break;
+    case ConnectionState::Kind::failed:
+        parts << QStringLiteral("Offline: ") + connection_.error;
+        break;
+    }
+    return parts.join(QStringLiteral("  \u00B7  "));
+}
+
+// ---- Failure notes ----
+
+QString ReceiverStore::loadFailure(const std::exception &error, const QString &what) const
+{
+    const QString text = what + QStringLiteral(": ") + errorDescription(error);
+    qCCritical(lcLoading).noquote() << text;
+    return text;
+}
+
+QString ReceiverStore::loadFailure(const std::exception_ptr &error, const QString &what) const
+{
+    const QString text = what + QStringLiteral(": ") + errorDescription(error);
+    qCCritical(lcLoading).noquote() << text;
+    return text;
+}
+
+void ReceiverStore::noteFailure(const std::exception &error, const QString &what)
+{
+    addNote(loadFailure(error, what));
+}
+
+void ReceiverStore::noteFailure(const std::exception_ptr &error, const QString &what)
+{
+    addNote(loadFailure(error, what));
+}
+
+void ReceiverStore::addNote(const QString &note)
+{
+    if (lastError_ && lastError_->contains(note))
+        return;
+    setLastError(lastError_ ? *lastError_ + QStringLiteral("; ") + note : note);
+}
+
+} // namespace tw

@@ -1,0 +1,301 @@
+// The receiver store's user commands: an optimistic change first, then one receiver command
+// in a task of its own; continuous controls go through a throttler per control and zone.
+
+#include "store/ReceiverStore.h"
+
+#include "platform/Detached.h"
+#include "receiver/ReceiverTransport.h"
+#include "receiver/VolumeScale.h"
+#include "store/StoreErrors.h"
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+// A control value as the integer the receiver takes: truncated toward zero; values that are
+// not numbers count as 0 and huge ones are held at a bound no control reaches.
+qint64 truncatedLevel(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<qint64>(std::trunc(std::clamp(value, -1e6, 1e6)));
+}
+
+bool isVolumeCommand(const YXCCommand &command)
+{
+    return command.kind() == YXCCommand::Kind::setVolume || command.kind() == YXCCommand::Kind::setActualVolume;
+}
+
+} // namespace
+
+// ---- Sending ----
+
+void ReceiverStore::send(const YXCCommand &command)
+{
+    std::optional<VolumeScale> scale;
+    if (isVolumeCommand(command) && command.zone())
+        scale = volumeScale(*command.zone());
+    // A raw volume step cannot be held under the user's maximum without the zone's scale, so
+    // it does not leave the store.
+    if (command.kind() == YXCCommand::Kind::setVolume && !scale) {
+        setLastError(QStringLiteral("The receiver reported no volume range for ")
+                     + rawValue(command.zone().value_or(Zone::main)) + QLatin1Char('.'));
+        return;
+    }
+    const YXCCommand capped = command.cappedVolume(scale, settings_->maxVolumeDB());
+    spawnDetached(runSend(QPointer<ReceiverStore>(this), capped), QStringLiteral("receiver command"));
+}
+
+QCoro::Task<void> ReceiverStore::runSend(QPointer<ReceiverStore> self, YXCCommand command)
+{
+    if (!self)
+        co_return;
+    const std::shared_ptr<ReceiverTransport> transport = self->transport_;
+    std::exception_ptr failure;
+    try {
+        co_await transport->send(command);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        self->setLastError(errorDescription(failure));
+}
+
+void ReceiverStore::sendThrottled(const QString &key, CommandBuilder builder, double value)
+{
+    edits_[key] = Edit{value, clock_()};
+    notify(&ReceiverStore::editsChanged); // every recording notifies
+
+    auto &throttler = throttlers_[key];
+    if (!throttler) {
+        QPointer<ReceiverStore> self(this);
+        throttler = std::make_unique<Throttler<ThrottledValue>>(
+            kThrottleIntervalSeconds,
+            [self](const ThrottledValue &throttled) {
+                if (self)
+                    self->sendNow(throttled);
+            },
+            throttleClock_, throttleScheduler_);
+    }
+    // Each value carries its own builder and the transport it was made for: a throttler made
+    // before a reconnect never builds for the new receiver with the old receiver's scale.
+    throttler->submit(ThrottledValue{value, std::move(builder), transportGeneration_});
+}
+
+void ReceiverStore::sendNow(const ThrottledValue &throttled)
+{
+    if (throttled.transportGeneration != transportGeneration_)
+        return; // meant for a receiver that is no longer the current one
+    send(throttled.builder(throttled.value));
+}
+
+// ---- Builders ----
+
+ReceiverStore::CommandBuilder ReceiverStore::volumeCommand(bool actualVolumeSupport, Zone zone, VolumeScale scale)
+{
+    return [actualVolumeSupport, zone, scale](double value) {
+        if (actualVolumeSupport)
+            return YXCCommand::setActualVolume(zone, value);
+        return YXCCommand::setVolume(zone, scale.rawStep(value));
+    };
+}
+
+ReceiverStore::CommandBuilder ReceiverStore::bassCommand(Zone zone, std::optional<QString> mode)
+{
+    return [zone, mode](double value) {
+        return YXCCommand::setToneControl(zone, mode, truncatedLevel(value), std::nullopt);
+    };
+}
+
+ReceiverStore::CommandBuilder ReceiverStore::trebleCommand(Zone zone, std::optional<QString> mode)
+{
+    return [zone, mode](double value) {
+        return YXCCommand::setToneControl(zone, mode, std::nullopt, truncatedLevel(value));
+    };
+}
+
+ReceiverStore::CommandBuilder ReceiverStore::subwooferCommand(Zone zone)
+{
+    return [zone](double value) { return YXCCommand::setSubwooferVolume(zone, truncatedLevel(value)); };
+}
+
+// ---- Commands ----
+
+void ReceiverStore::setVolume(double dB)
+{
+    const Zone zone = selectedZone_;
+    const auto scale = volumeScale(zone);
+    if (!scale || !std::isfinite(dB))
+        return;
+    const double cap = scale->cappedDB(settings_->maxVolumeDB());
+    const double value = scale->snappedDB(dB);
+    const double final = std::min(cap, value);
+    const bool support = zoneSupports(QStringLiteral("actual_volume"));
+    sendThrottled(QStringLiteral("volume.") + rawValue(zone), volumeCommand(support, zone, *scale), final);
+}
+
+void ReceiverStore::togglePower()
+{
+    const Zone zone = selectedZone_;
+    const auto it = status_.find(zone);
+    const bool on = it != status_.end() && it->second.power == QStringLiteral("on");
+    if (it != status_.end()) {
+        ZoneStatus copy = it->second;
+        copy.power = on ? QStringLiteral("standby") : QStringLiteral("on");
+        setZoneStatus(zone, copy);
+    }
+    send(YXCCommand::setPower(zone, on ? PowerState::standby : PowerState::on));
+}
+
+void ReceiverStore::toggleMute()
+{
+    const Zone zone = selectedZone_;
+    if (pendingMute_.contains(zone))
+        return;
+    const auto it = status_.find(zone);
+    pendingMute_.insert(zone);
+    QPointer<ReceiverStore> self(this);
+    if (it != status_.end() && it->second.mute) {
+        const bool old = *it->second.mute;
+        ZoneStatus copy = it->second;
+        copy.mute = !old;
+        setZoneStatus(zone, copy);
+        spawnDetached(runMuteChange(self, zone, false, !old, old), QStringLiteral("mute change"));
+    } else {
+        spawnDetached(runMuteChange(self, zone, true, false, false), QStringLiteral("mute change"));
+    }
+}
+
+QCoro::Task<void> ReceiverStore::runMuteChange(QPointer<ReceiverStore> self, Zone zone, bool fresh,
+                                               bool value, bool old)
+{
+    if (!self)
+        co_return;
+    std::exception_ptr failure;
+    if (fresh) {
+        // The mute state is unknown: read the zone first.
+        try {
+            co_await self->refresh(YXCEvent::Refresh::status(zone));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            if (!isSuperseded(failure))
+                self->setLastError(errorDescription(failure));
+            self->pendingMute_.remove(zone);
+            co_return;
+        }
+        const auto it = self->status_.find(zone);
+        if (it == self->status_.end() || !it->second.mute) {
+            self->setLastError(
+                YXCError::unreadable(rawValue(zone) + QStringLiteral("/getStatus"), QStringLiteral("missing 'mute'"))
+                    .errorDescription());
+            self->pendingMute_.remove(zone);
+            co_return;
+        }
+        old = *it->second.mute;
+        value = !old;
+        ZoneStatus copy = it->second;
+        copy.mute = value;
+        self->setZoneStatus(zone, copy);
+    }
+
+    const std::shared_ptr<ReceiverTransport> transport = self->transport_;
+    try {
+        co_await transport->send(YXCCommand::setMute(zone, value));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const auto it = self->status_.find(zone);
+        if (it != self->status_.end()) {
+            ZoneStatus copy = it->second;
+            copy.mute = old;
+            self->setZoneStatus(zone, copy);
+        }
+        self->setLastError(errorDescription(failure));
+    }
+    self->pendingMute_.remove(zone);
+}
+
+void ReceiverStore::setSurroundAI(bool on)
+{
+    const Zone zone = selectedZone_;
+    const auto it = status_.find(zone);
+    if (!zoneSupports(QStringLiteral("surround_ai")) || it == status_.end() || pendingSurroundAI_.contains(zone))
+        return;
+    const std::optional<bool> previous = it->second.surroundAi;
+    pendingSurroundAI_.insert(zone);
+    ZoneStatus copy = it->second;
+    copy.surroundAi = on;
+    setZoneStatus(zone, copy);
+    spawnDetached(runSurroundAI(QPointer<ReceiverStore>(this), transport_, zone, on, previous),
+                  QStringLiteral("surround AI change"));
+}
+
+QCoro::Task<void> ReceiverStore::runSurroundAI(QPointer<ReceiverStore> self,
+                                               std::shared_ptr<ReceiverTransport> transport, Zone zone,
+                                               bool on, std::optional<bool> previous)
+{
+    std::exception_ptr failure;
+    try {
+        co_await transport->send(YXCCommand::setSurroundAI(zone, on));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // The optimistic value is undone only on the receiver it was meant for.
+        const auto it = self->status_.find(zone);
+        if (self->transport_ == transport && it != self->status_.end()) {
+            ZoneStatus copy = it->second;
+            copy.surroundAi = previous;
+            self->setZoneStatus(zone, copy);
+        }
+        self->setLastError(errorDescription(failure));
+    }
+    self->pendingSurroundAI_.remove(zone);
+}
+
+void ReceiverStore::setInput(const QString &id)
+{
+    const Zone zone = selectedZone_;
+    const auto it = status_.find(zone);
+    if (it != status_.end()) {
+        ZoneStatus copy = it->second;
+        copy.input = id;
+        setZoneStatus(zone, copy);
+    }
+    send(YXCCommand::setInput(zone, id));
+}
+
+void ReceiverStore::setSoundProgram(const QString &id)
+{
+    const Zone zone = selectedZone_;
+    const auto it = status_.find(zone);
+    if (it != status_.end()) {
+        ZoneStatus copy = it->second;
+        copy.soundProgram = id;
+        setZoneStatus(zone, copy);
+    }
+    send(YXCCommand::setSoundProgram(zone, id));
+}
+
+void ReceiverStore::togglePlayback()
+{
+    const bool playing = playInfo_ && playInfo_->playback == QStringLiteral("play");
+    if (playInfo_) {
+        PlayInfo copy = *playInfo_;
+        copy.playback = playing ? QStringLiteral("pause") : QStringLiteral("play");
+        setPlayInfo(copy);
+    }
+    send(YXCCommand::setPlayback(playing ? PlaybackAction::pause : PlaybackAction::play));
+}
+
+} // namespace tw

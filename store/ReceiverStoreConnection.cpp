@@ -1,0 +1,556 @@
+// The receiver store's connection life cycle: transport choice, start, scan, connect,
+// recovery, reconnect, the push-event listener with its registration loop, and the poller.
+
+#include "store/ReceiverStore.h"
+
+#include "macaudio/MacAudioForwarder.h"
+#include "platform/Detached.h"
+#include "receiver/NetworkStatus.h"
+#include "receiver/ReceiverDiscovering.h"
+#include "receiver/ReceiverTransport.h"
+#include "receiver/YXCClient.h"
+#include "receiver/YXCEventListener.h"
+#include "store/AlbumArtTint.h"
+#include "store/MockReceiver.h"
+#include "store/StoreErrors.h"
+#include "store/StoreLogging.h"
+
+#include <QHostInfo>
+#include <QUrl>
+
+namespace tw {
+namespace {
+
+// Leading and trailing spaces and tabs go; line breaks stay.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+const QString kNoReceiversFound = QStringLiteral(
+    "No receivers found. Check that your receiver is on the same network, allow Local Network "
+    "access, or enter its IP address.");
+
+} // namespace
+
+// ---- Transport ----
+
+std::shared_ptr<ReceiverTransport> ReceiverStore::makeTransport(const AppSettings &settings,
+                                                                const LaunchOptions &launch)
+{
+    if (!launch.mock)
+        return std::make_shared<YXCClient>(trimBlanks(settings.host()), launch.readOnly);
+    auto mock = std::make_shared<MockReceiver>(/*playing=*/true);
+    if (launch.mockSpotifyIdle)
+        mock->playInfo = loadFixture<PlayInfo>(QStringLiteral("netusb_getPlayInfo"));
+    if (launch.mockExtraBass) {
+        const auto main = mock->status.find(Zone::main);
+        if (main != mock->status.end())
+            main->second.extraBass = true;
+    }
+    if (launch.mockSurroundAI)
+        mock->enableSurroundAI();
+    if (launch.mockSignal)
+        mock->signalInfo = SignalInfo::sample(*launch.mockSignal);
+    return mock;
+}
+
+std::shared_ptr<ReceiverTransport> ReceiverStore::newTransport() const
+{
+    if (transportFactory_)
+        return transportFactory_(settings_->host());
+    return makeTransport(*settings_, launch_);
+}
+
+void ReceiverStore::resolveTransportAddress()
+{
+    // Push datagrams are taken only from the address the transport talks to. A name is
+    // resolved once per transport; until the answer is in, datagrams are dropped.
+    transportAddresses_.clear();
+    if (launch_.mock)
+        return; // the fixture receiver sends no push events
+    const QString host = QUrl(QStringLiteral("http://") + trimBlanks(transportHost_)).host();
+    if (host.isEmpty())
+        return;
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        transportAddresses_ = {literal};
+        return;
+    }
+    const quint64 generation = transportGeneration_;
+    QHostInfo::lookupHost(host, this, [this, generation](const QHostInfo &info) {
+        if (generation == transportGeneration_)
+            transportAddresses_ = info.addresses();
+    });
+}
+
+bool ReceiverStore::senderIsCurrentReceiver(const QHostAddress &sender) const
+{
+    for (const QHostAddress &address : transportAddresses_)
+        if (address.isEqual(sender, QHostAddress::TolerantConversion))
+            return true;
+    return false;
+}
+
+// ---- Start ----
+
+QCoro::Task<void> ReceiverStore::start()
+{
+    QPointer<ReceiverStore> self(this);
+    cancelTasks();
+    const quint64 generation = startGeneration_;
+    const auto current = [&] { return self && self->startGeneration_ == generation; };
+    setConnection(ConnectionState::connecting());
+
+    if (settings_->host().isEmpty() && !launch_.mock) {
+        co_await scan();
+        if (!current())
+            co_return;
+        if (settings_->host().isEmpty()) {
+            setNeedsReceiverSetup(true);
+            setConnection(ConnectionState::idle());
+            co_return;
+        }
+        setTransport(newTransport(), settings_->host());
+    }
+
+    std::exception_ptr failure;
+    try {
+        co_await connect(clock_());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!current())
+        co_return; // a newer start or a reconnect took over
+    if (!failure) {
+        setConnection(ConnectionState::connected());
+    } else if (!isSuperseded(failure)) {
+        setConnection(ConnectionState::failed(errorDescription(failure)));
+        co_await recover();
+        if (!current())
+            co_return;
+    }
+    startEventListener();
+    startPolling();
+}
+
+QCoro::Task<void> ReceiverStore::runStart(QPointer<ReceiverStore> self)
+{
+    if (self)
+        co_await self->start();
+}
+
+// ---- Scan ----
+
+QCoro::Task<void> ReceiverStore::scan()
+{
+    if (isScanning_)
+        co_return;
+    QPointer<ReceiverStore> self(this);
+    setIsScanning(true);
+    setDiscoveryMessage(std::nullopt);
+    const std::shared_ptr<ReceiverDiscovering> discovery = discovery_;
+    QList<DiscoveredReceiver> found;
+    std::exception_ptr failure;
+    try {
+        found = co_await discovery->discover();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        setFoundReceivers(found);
+        setDiscoveryMessage(found.isEmpty() ? kNoReceiversFound : QStringLiteral("Choose a receiver below."));
+        if (settings_->host().isEmpty() && found.size() == 1) {
+            selectReceiver(found.first());
+            setDiscoveryMessage(QStringLiteral("Selected ") + found.first().name + QLatin1Char('.'));
+        }
+    } else {
+        setFoundReceivers({});
+        setDiscoveryMessage(QStringLiteral("Could not scan: ") + errorDescription(failure)
+                            + QStringLiteral(" You can enter an IP address instead."));
+    }
+    setIsScanning(false);
+}
+
+// ---- Connect ----
+
+QCoro::Task<void> ReceiverStore::connect(TimePoint now)
+{
+    QPointer<ReceiverStore> self(this);
+    // Everything is read through the transport current now; when another transport takes
+    // its place meanwhile, nothing of this pass is committed.
+    const std::shared_ptr<ReceiverTransport> transport = transport_;
+    const quint64 generation = transportGeneration_;
+    const auto checkCurrent = [&] {
+        if (!self || self->transportGeneration_ != generation)
+            throw SupersededError();
+    };
+
+    const DeviceInfo info = co_await transport->fetch<DeviceInfo>(YXCCommand::getDeviceInfo());
+    checkCurrent();
+    if (!launch_.mock) {
+        const auto saved = settings_->deviceID();
+        if (saved && (!info.deviceId || *info.deviceId != *saved))
+            throw ReceiverStoreError::deviceMismatch();
+    }
+
+    std::optional<Features> features = features_;
+    std::optional<NameText> names = names_;
+    QStringList notes;
+
+    lastFeaturesAttempt_ = now;
+    std::exception_ptr failure;
+    try {
+        features = co_await transport->fetch<Features>(YXCCommand::getFeatures());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    checkCurrent();
+    if (failure)
+        notes << loadFailure(failure, QStringLiteral("system/getFeatures"));
+
+    lastNamesAttempt_ = now;
+    failure = nullptr;
+    try {
+        names = co_await transport->fetch<NameText>(YXCCommand::getNameText());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    checkCurrent();
+    if (failure)
+        notes << loadFailure(failure, QStringLiteral("system/getNameText"));
+
+    QList<Zone> zones = features ? features->zones() : QList<Zone>();
+    if (zones.isEmpty())
+        zones = {Zone::main, Zone::zone2};
+
+    std::map<Zone, ZoneStatus> status;
+    std::exception_ptr lastStatusError;
+    for (Zone zone : zones) {
+        failure = nullptr;
+        try {
+            status[zone] = co_await transport->fetch<ZoneStatus>(YXCCommand::getStatus(zone));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        checkCurrent();
+        if (failure) {
+            notes << loadFailure(failure, rawValue(zone) + QStringLiteral("/getStatus"));
+            lastStatusError = failure;
+        }
+    }
+    if (status.empty())
+        std::rethrow_exception(lastStatusError);
+
+    setDeviceInfo(info);
+    if (!launch_.mock)
+        settings_->setDeviceID(info.deviceId);
+    setFeatures(features);
+    setNames(names);
+    setStatus(status);
+    setLastError(notes.isEmpty() ? std::nullopt : std::optional<QString>(notes.join(QStringLiteral("; "))));
+    const QList<Zone> available = availableZones();
+    if (!available.contains(selectedZone_))
+        setSelectedZone(available.isEmpty() ? Zone::main : available.first());
+
+    std::optional<QString> networkName;
+    try {
+        networkName = (co_await transport->fetch<NetworkStatus>(YXCCommand::getNetworkStatus())).networkName;
+    } catch (...) {
+    }
+    checkCurrent();
+    setNetworkName(networkName);
+
+    try {
+        co_await refresh(YXCEvent::Refresh::playInfo());
+    } catch (...) {
+    }
+    checkCurrent();
+}
+
+// ---- Recover ----
+
+QCoro::Task<void> ReceiverStore::recover()
+{
+    if (launch_.mock || !settings_->deviceID() || isScanning_)
+        co_return;
+    const TimePoint now = clock_();
+    if (lastRecovery_ && now - *lastRecovery_ <= kRecoverySpacing)
+        co_return;
+    QPointer<ReceiverStore> self(this);
+    lastRecovery_ = now;
+    const std::optional<QString> savedID = settings_->deviceID();
+    const QString savedHost = settings_->host();
+    const quint64 generation = startGeneration_;
+
+    co_await scan();
+    if (!self || startGeneration_ != generation)
+        co_return;
+    if (settings_->deviceID() != savedID || settings_->host() != savedHost)
+        co_return; // the user chose another receiver meanwhile
+    const auto found = std::find_if(foundReceivers_.cbegin(), foundReceivers_.cend(),
+                                    [&](const DiscoveredReceiver &r) { return r.deviceID == *savedID; });
+    if (found == foundReceivers_.cend())
+        co_return;
+    selectReceiver(*found);
+    setTransport(newTransport(), settings_->host());
+
+    std::exception_ptr failure;
+    try {
+        co_await connect(clock_());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || startGeneration_ != generation)
+        co_return;
+    if (!failure)
+        setConnection(ConnectionState::connected());
+    else if (!isSuperseded(failure))
+        setConnection(ConnectionState::failed(errorDescription(failure)));
+}
+
+// ---- Reconnect, selection, manual address ----
+
+void ReceiverStore::clearReceiverState()
+{
+    setDeviceInfo(std::nullopt);
+    setFeatures(std::nullopt);
+    setNames(std::nullopt);
+    setStatus({});
+    setPlayInfo(std::nullopt);
+    setNetworkName(std::nullopt);
+    setAlbumArt(std::nullopt);
+    artPath_.reset();
+    setDisplayTint(defaultDisplayTint());
+    setLastEventAt(std::nullopt);
+}
+
+void ReceiverStore::reconnect()
+{
+    cancelTasks();
+    if (macAudio_->state().isActive())
+        macAudio_->stop(QStringLiteral("Stopped: the receiver connection changed."), false);
+    setTransport(newTransport(), settings_->host());
+    setSignalInfo(std::nullopt);
+    setSignalZone(std::nullopt);
+    clearReceiverState();
+    spawnDetached(runStart(QPointer<ReceiverStore>(this)), QStringLiteral("receiver start"));
+}
+
+void ReceiverStore::selectReceiver(const DiscoveredReceiver &receiver)
+{
+    settings_->setHost(receiver.host);
+    settings_->setDeviceID(receiver.deviceID);
+    setNetworkName(receiver.name);
+    setNeedsReceiverSetup(false);
+}
+
+void ReceiverStore::useManualAddress(const QString &host)
+{
+    settings_->setDeviceID(std::nullopt);
+    settings_->setHost(host);
+    setNeedsReceiverSetup(false);
+    reconnect();
+}
+
+// ---- Event listener ----
+
+void ReceiverStore::startEventListener()
+{
+    auto *listener = new YXCEventListener(this);
+    listener_ = listener;
+    QPointer<ReceiverStore> self(this);
+    listener->setOnPacket([self](const EventDatagram &datagram) {
+        // Each datagram is handled in a main-thread task of its own.
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, datagram] {
+                if (self)
+                    self->onDatagram(datagram);
+            },
+            Qt::QueuedConnection);
+    });
+    CancelToken token;
+    tasks_.push_back(token);
+    spawnDetached(runRegistration(self, listener, token, startGeneration_),
+                  QStringLiteral("push-event registration"));
+}
+
+void ReceiverStore::onDatagram(const EventDatagram &datagram)
+{
+    if (!senderIsCurrentReceiver(datagram.sender)) {
+        qCDebug(lcStore) << "dropped a push datagram from" << datagram.sender;
+        return;
+    }
+    handleEvent(datagram.bytes);
+}
+
+QCoro::Task<void> ReceiverStore::runRegistration(QPointer<ReceiverStore> self,
+                                                 QPointer<YXCEventListener> listener, CancelToken token,
+                                                 quint64 generation)
+{
+    Q_UNUSED(generation);
+    if (!self || !listener || token.isCancelled())
+        co_return;
+    quint16 port = 0;
+    std::exception_ptr failure;
+    try {
+        port = co_await listener->start(self->preferredEventPort_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || token.isCancelled())
+        co_return;
+    if (failure) {
+        self->setLastError(QStringLiteral("Event listener unavailable: ") + errorDescription(failure));
+        co_return;
+    }
+    self->setEventPort(port);
+
+    for (;;) {
+        if (!self || token.isCancelled())
+            co_return;
+        const std::shared_ptr<ReceiverTransport> transport = self->transport_;
+        failure = nullptr;
+        try {
+            co_await transport->subscribe(port);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || token.isCancelled())
+            co_return;
+        if (failure)
+            self->setLastError(QStringLiteral("Event registration failed: ") + errorDescription(failure));
+        const SleepFunction sleep = self->sleep_;
+        if (!co_await sleep(kRegistrationRenewal, token))
+            co_return;
+    }
+}
+
+// ---- Poller ----
+
+void ReceiverStore::startPolling()
+{
+    CancelToken token;
+    tasks_.push_back(token);
+    spawnDetached(runPoller(QPointer<ReceiverStore>(this), token), QStringLiteral("receiver poller"));
+}
+
+QCoro::Task<void> ReceiverStore::runPoller(QPointer<ReceiverStore> self, CancelToken token)
+{
+    for (;;) {
+        if (!self || token.isCancelled())
+            co_return;
+        const TimePoint now = self->clock_();
+        const bool recentEvent = self->lastEventAt_ && now - *self->lastEventAt_ < kRecentEventWindow;
+        const Duration interval = recentEvent ? Duration(kPollIntervalWithEvents) : kPollInterval;
+        const SleepFunction sleep = self->sleep_;
+        if (!co_await sleep(interval, token))
+            co_return;
+        if (!self || token.isCancelled())
+            co_return;
+        co_await self->poll(self->clock_());
+    }
+}
+
+QCoro::Task<void> ReceiverStore::poll(TimePoint now)
+{
+    QPointer<ReceiverStore> self(this);
+    const quint64 generation = startGeneration_;
+    std::exception_ptr failure;
+    try {
+        if (!deviceInfo_ || status_.empty()) {
+            co_await connect(now);
+        } else {
+            co_await refresh(YXCEvent::Refresh::status(selectedZone_));
+            if (!self)
+                co_return;
+            if (isNetUSBInput()) {
+                co_await refresh(YXCEvent::Refresh::playInfo());
+                if (!self)
+                    co_return;
+            }
+            co_await refreshMissingMetadata(now);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || startGeneration_ != generation)
+        co_return;
+    if (!failure) {
+        setConnection(ConnectionState::connected());
+    } else if (!isSuperseded(failure)) {
+        setConnection(ConnectionState::failed(errorDescription(failure)));
+        co_await recover();
+    }
+}
+
+QCoro::Task<void> ReceiverStore::refreshMissingMetadata(TimePoint now)
+{
+    QPointer<ReceiverStore> self(this);
+    const std::shared_ptr<ReceiverTransport> transport = transport_;
+    const quint64 generation = transportGeneration_;
+    const auto current = [&] { return self && self->transportGeneration_ == generation; };
+
+    if (!features_ && (!lastFeaturesAttempt_ || now - *lastFeaturesAttempt_ >= kMetadataRetrySpacing)) {
+        lastFeaturesAttempt_ = now;
+        std::optional<Features> features;
+        std::exception_ptr failure;
+        try {
+            features = co_await transport->fetch<Features>(YXCCommand::getFeatures());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!current())
+            co_return;
+        if (failure)
+            noteFailure(failure, QStringLiteral("system/getFeatures"));
+        else
+            setFeatures(features);
+    }
+    if (!names_ && (!lastNamesAttempt_ || now - *lastNamesAttempt_ >= kMetadataRetrySpacing)) {
+        lastNamesAttempt_ = now;
+        std::optional<NameText> names;
+        std::exception_ptr failure;
+        try {
+            names = co_await transport->fetch<NameText>(YXCCommand::getNameText());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!current())
+            co_return;
+        if (failure)
+            noteFailure(failure, QStringLiteral("system/getNameText"));
+        else
+            setNames(names);
+    }
+}
+
+// ---- Cancel ----
+
+void ReceiverStore::cancelTasks()
+{
+    // Any start, recovery or poll still under way belongs to the old generation and adds
+    // nothing once it resumes.
+    ++startGeneration_;
+    for (const CancelToken &token : tasks_)
+        token.cancel();
+    tasks_.clear();
+    if (listener_) {
+        listener_->stop(); // the socket is closed before a new listener binds
+        listener_->deleteLater();
+        listener_ = nullptr;
+    }
+}
+
+} // namespace tw

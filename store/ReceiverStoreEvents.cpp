@@ -1,0 +1,146 @@
+// What the receiver reports on its own: push events merged into the state, the refreshes
+// they make due, and the album art of the playing track with the display tint.
+
+#include "store/ReceiverStore.h"
+
+#include "platform/Detached.h"
+#include "receiver/ReceiverTransport.h"
+#include "receiver/VolumeScale.h"
+#include "store/AlbumArtTint.h"
+#include "store/StoreErrors.h"
+
+namespace tw {
+
+void ReceiverStore::handleEvent(const QByteArray &bytes)
+{
+    const auto event = YXCEvent::parse(bytes);
+    if (!event)
+        return;
+    if (deviceInfo_ && deviceInfo_->deviceId && event->deviceID && *event->deviceID != *deviceInfo_->deviceId)
+        return; // another receiver's event
+    setLastEventAt(clock_());
+    applyEvent(*event);
+}
+
+void ReceiverStore::applyEvent(const YXCEvent &event)
+{
+    for (const auto &[zone, change] : event.zones) {
+        const auto it = status_.find(zone);
+        if (it == status_.end())
+            continue;
+        ZoneStatus copy = it->second;
+        if (change.power)
+            copy.power = change.power;
+        if (change.input)
+            copy.input = change.input;
+        if (change.mute)
+            copy.mute = change.mute;
+        if (change.soundProgram)
+            copy.soundProgram = change.soundProgram;
+        if (change.extraBass)
+            copy.extraBass = change.extraBass;
+        if (change.surroundAi)
+            copy.surroundAi = change.surroundAi;
+        if (change.volume) {
+            copy.volume = change.volume;
+            if (const auto scale = volumeScale(zone))
+                copy.actualVolume = ActualVolume{QStringLiteral("db"), scale->dBForRaw(*change.volume), QStringLiteral("dB")};
+        }
+        setZoneStatus(zone, copy);
+    }
+
+    if (event.netusb && playInfo_) {
+        PlayInfo copy = *playInfo_;
+        if (event.netusb->playTime)
+            copy.playTime = event.netusb->playTime;
+        setPlayInfo(copy);
+        setPlayInfoReceivedAt(clock_());
+    }
+
+    for (const YXCEvent::Refresh &refresh : event.refreshes())
+        spawnDetached(runEventRefresh(QPointer<ReceiverStore>(this), refresh, event),
+                      QStringLiteral("event refresh"));
+}
+
+QCoro::Task<void> ReceiverStore::runEventRefresh(QPointer<ReceiverStore> self, YXCEvent::Refresh refresh,
+                                                 YXCEvent event)
+{
+    if (!self)
+        co_return;
+    try {
+        co_await self->refresh(refresh);
+    } catch (...) {
+        // The next event or poll tries again.
+    }
+    if (!self || refresh.kind != YXCEvent::Refresh::Kind::status || !refresh.zone)
+        co_return;
+    const Zone zone = *refresh.zone;
+    const auto change = event.zones.find(zone);
+    if (change != event.zones.end() && change->second.statusUpdated && zone == self->selectedZone_)
+        co_await self->fetchSignalInfo();
+}
+
+QCoro::Task<void> ReceiverStore::refresh(YXCEvent::Refresh refresh)
+{
+    QPointer<ReceiverStore> self(this);
+    const std::shared_ptr<ReceiverTransport> transport = transport_;
+    const quint64 generation = transportGeneration_;
+    // A reply for a receiver that is no longer the current one is dropped.
+    const auto checkCurrent = [&] {
+        if (self && self->transportGeneration_ != generation)
+            throw SupersededError();
+        return bool(self);
+    };
+
+    switch (refresh.kind) {
+    case YXCEvent::Refresh::Kind::status: {
+        const Zone zone = refresh.zone.value_or(Zone::main);
+        const ZoneStatus reply = co_await transport->fetch<ZoneStatus>(YXCCommand::getStatus(zone));
+        if (!checkCurrent())
+            co_return;
+        setZoneStatus(zone, reply);
+        break;
+    }
+    case YXCEvent::Refresh::Kind::playInfo: {
+        const PlayInfo reply = co_await transport->fetch<PlayInfo>(YXCCommand::getPlayInfo());
+        if (!checkCurrent())
+            co_return;
+        if (!playInfo_ || *playInfo_ != reply) {
+            setPlayInfo(reply);
+            setPlayInfoReceivedAt(clock_());
+        }
+        co_await loadAlbumArt(reply.albumartUrl.value_or(QString()));
+        break;
+    }
+    case YXCEvent::Refresh::Kind::names: {
+        const NameText reply = co_await transport->fetch<NameText>(YXCCommand::getNameText());
+        if (!checkCurrent())
+            co_return;
+        setNames(reply);
+        break;
+    }
+    }
+}
+
+QCoro::Task<void> ReceiverStore::loadAlbumArt(QString path)
+{
+    if (artPath_ && *artPath_ == path)
+        co_return; // asked for already: loaded, loading or failed
+    artPath_ = path;
+    if (path.isEmpty()) {
+        setAlbumArt(std::nullopt);
+        setDisplayTint(defaultDisplayTint());
+        co_return;
+    }
+    QPointer<ReceiverStore> self(this);
+    const std::shared_ptr<ReceiverTransport> transport = transport_;
+    std::optional<QImage> image = co_await transport->albumArt(path);
+    if (image && image->isNull())
+        image.reset();
+    if (!self || !artPath_ || *artPath_ != path)
+        co_return; // a newer path was asked for, or a reconnect cleared it
+    setAlbumArt(image);
+    setDisplayTint(displayTintFor(image));
+}
+
+} // namespace tw

@@ -1,0 +1,79 @@
+// Signal information of the selected zone: fetched only while a signal view is on screen for
+// a zone that is on and offers it, one request at a time, late replies dropped.
+
+#include "store/ReceiverStore.h"
+
+#include "receiver/ReceiverTransport.h"
+
+namespace tw {
+
+bool ReceiverStore::signalDisplayVisible() const
+{
+    return settings_->frontPanelDisplay() ? frontPanelVisible_ : signalStripVisible_;
+}
+
+bool ReceiverStore::shouldFetchSignalInfo() const
+{
+    if (!connection_.isConnected() || !signalDisplayVisible())
+        return false;
+    const auto current = currentStatus();
+    if (!current || current->power != QStringLiteral("on"))
+        return false;
+    return zoneSupports(QStringLiteral("signal_info"));
+}
+
+QString ReceiverStore::signalTaskID() const
+{
+    return rawValue(selectedZone_) + QLatin1Char('-')
+        + (shouldFetchSignalInfo() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+std::optional<SignalInfo> ReceiverStore::visibleSignalInfo() const
+{
+    if (!shouldFetchSignalInfo())
+        return std::nullopt;
+    if (signalZone_ && *signalZone_ == selectedZone_)
+        return signalInfo_;
+    return std::nullopt;
+}
+
+void ReceiverStore::signalDisplayChanged()
+{
+    if (signalDisplayVisible())
+        return;
+    ++signalGeneration_;
+    setSignalInfo(std::nullopt);
+    setSignalZone(std::nullopt);
+}
+
+QCoro::Task<void> ReceiverStore::fetchSignalInfo()
+{
+    if (!shouldFetchSignalInfo() || signalFetchInFlight_)
+        co_return;
+    signalFetchInFlight_ = true;
+    QPointer<ReceiverStore> self(this);
+    const Zone zone = selectedZone_;
+    const std::shared_ptr<ReceiverTransport> transport = transport_;
+    const qint64 generation = signalGeneration_;
+
+    std::optional<SignalInfo> reply;
+    try {
+        reply = co_await transport->fetch<SignalInfo>(YXCCommand::getSignalInfo(zone));
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    const bool sameTarget = selectedZone_ == zone && transport_ == transport && signalGeneration_ == generation;
+    if (reply) {
+        if (sameTarget && shouldFetchSignalInfo()) {
+            setSignalInfo(reply);
+            setSignalZone(zone);
+        }
+    } else if (sameTarget) {
+        setSignalInfo(std::nullopt);
+        setSignalZone(std::nullopt);
+    }
+    signalFetchInFlight_ = false;
+}
+
+} // namespace tw
