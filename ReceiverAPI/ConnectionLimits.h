@@ -17,7 +17,7 @@ inline constexpr std::chrono::milliseconds kReplyWriteTimeout{10000};
 // so that a caller still sending its body reads the reply instead of a reset.
 inline constexpr std::chrono::milliseconds kDrainTimeout{2000};
 // Bytes discarded at most while draining or while the router works.
-inline constexpr qsizetype kMaxDrainBytes = 8 * 1024 * 1024;
+inline constexpr qsizetype kMaxDrainBytes = 64 * 1024 * 1024;
 // How soon accepting is tried again after the process ran out of descriptors or buffers.
 inline constexpr std::chrono::milliseconds kAcceptRetryInterval{200};
 

@@ -1,0 +1,496 @@
+// The API server against real clients on loopback: curl, Python's http.client and plain
+// sockets, a scripted ReceiverControl behind the real router.
+#include "ReceiverAPI/APIToken.h"
+#include "ReceiverAPI/ConnectionLimits.h"
+#include "ReceiverAPI/FileSceneStore.h"
+#include "ReceiverAPI/InMemoryTokenStore.h"
+#include "ReceiverAPI/KeychainError.h"
+#include "ReceiverAPI/LoopbackAddress.h"
+#include "ReceiverAPI/ReceiverAPIServer.h"
+#include "ReceiverAPI/TokenAuthenticator.h"
+
+#include "ServerTestControl.h"
+#include "SubprocessTest.h"
+#include "tests/support/Await.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+using namespace tw;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kToken = QStringLiteral("Ab0-_Ab0-_Ab0-_Ab0-_Ab0-_Ab0-_Ab0-_Ab0-_Ab0");
+const QByteArray kStatusBody =
+    R"({"bass":0,"input":"HDMI 1","mute":false,"power":"on","soundMode":"Straight","treble":1.5,"volumeDb":-40.5,"zone":"main"})";
+
+QByteArray reply(const char *statusLine, const QByteArray &body, const QByteArray &extraHeaders = {})
+{
+    return QByteArray(statusLine) + "\r\nContent-Type: application/json; charset=utf-8\r\n" + extraHeaders +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs = 20000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs))
+        process.kill(), process.waitForFinished();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+}
+
+ProcessResult curl(quint16 port, const QString &path, QStringList extra = {})
+{
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10")};
+    args << extra << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    return run(QStringLiteral("curl"), args);
+}
+
+ProcessResult pythonClient(const QStringList &arguments)
+{
+    return run(QStringLiteral("python3"), QStringList{QStringLiteral(TONEWICK_TEST_SCRIPTS_DIR "/http_client_checks.py")} + arguments);
+}
+
+// A blocking loopback client on a plain socket.
+struct Client {
+    QTcpSocket socket;
+
+    bool connectTo(quint16 port, const QHostAddress &host = QHostAddress::LocalHost)
+    {
+        socket.connectToHost(host, port);
+        return socket.waitForConnected(5000);
+    }
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.waitForBytesWritten(5000);
+    }
+    // Everything until the server closes (or the time runs out).
+    QByteArray readToEnd(int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        QByteArray data;
+        while (socket.state() == QAbstractSocket::ConnectedState && t.elapsed() < timeoutMs) {
+            socket.waitForReadyRead(50);
+            data += socket.readAll();
+        }
+        return data + socket.readAll();
+    }
+};
+
+int openDescriptors()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+QByteArray statusRequest(const QString &token = kToken)
+{
+    return "GET /api/v1/status HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toUtf8() + "\r\n\r\n";
+}
+
+class FailingSaveStore : public APITokenStore {
+public:
+    explicit FailingSaveStore(QString token) : token_(std::move(token)) {}
+    std::optional<QString> load() override { return token_; }
+    void save(const QString &) override { throw KeychainError(-1, QStringLiteral("locked")); }
+
+private:
+    QString token_;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    ReceiverAPIConfiguration configuration(double timeoutSeconds = 10.0) const
+    {
+        ReceiverAPIConfiguration c;
+        c.port = 0;
+        c.requestTimeoutSeconds = timeoutSeconds;
+        return c;
+    }
+    std::unique_ptr<ReceiverAPIServer> makeServer(const ReceiverAPIConfiguration &c,
+                                                  std::shared_ptr<APITokenStore> store = nullptr)
+    {
+        return std::make_unique<ReceiverAPIServer>(control, c, store ? store : tokens, scenes);
+    }
+    quint16 startServer(double timeoutSeconds = 10.0)
+    {
+        server = makeServer(configuration(timeoutSeconds));
+        return server->startNow();
+    }
+
+    std::shared_ptr<test::ServerTestControl> control = std::make_shared<test::ServerTestControl>();
+    std::shared_ptr<InMemoryTokenStore> tokens = std::make_shared<InMemoryTokenStore>(kToken);
+    QTemporaryDir dir;
+    std::shared_ptr<FileSceneStore> scenes = std::make_shared<FileSceneStore>(dir.filePath(QStringLiteral("scenes.json")));
+    std::unique_ptr<ReceiverAPIServer> server;
+};
+
+} // namespace
+
+TEST_F(ServerTest, AnswersCurlByteForByte)
+{
+    const quint16 port = startServer();
+    const QString bearer = QStringLiteral("Authorization: Bearer ") + kToken;
+    const QByteArray unauthorized =
+        reply("HTTP/1.1 401 Unauthorized",
+              R"({"error":{"code":"unauthorized","message":"Missing or wrong token. Send \"Authorization: Bearer <token>\".","status":401}})",
+              "WWW-Authenticate: Bearer realm=\"Tonewick\"\r\n");
+    struct Case {
+        const char *name;
+        QString path;
+        QStringList extra;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"status", QStringLiteral("/api/v1/status"), {QStringLiteral("-H"), bearer}, reply("HTTP/1.1 200 OK", kStatusBody)},
+        {"status of zone 2", QStringLiteral("/api/v1/status?zone=Zone2"), {QStringLiteral("-H"), bearer},
+         reply("HTTP/1.1 200 OK", QByteArray(kStatusBody).replace("\"main\"", "\"zone2\""))},
+        {"power",
+         QStringLiteral("/api/v1/power"),
+         {QStringLiteral("-H"), bearer, QStringLiteral("--data-binary"), QStringLiteral(R"({"power":"standby"})")},
+         reply("HTTP/1.1 200 OK", R"({"ok":true,"power":"standby","zone":"main"})")},
+        {"no token", QStringLiteral("/api/v1/status"), {}, unauthorized},
+        {"wrong token", QStringLiteral("/api/v1/status"), {QStringLiteral("-H"), QStringLiteral("Authorization: Bearer nope")}, unauthorized},
+        {"outside the prefix", QStringLiteral("/status"), {},
+         reply("HTTP/1.1 404 Not Found", R"({"error":{"code":"not_found","message":"No such endpoint. The API lives under \/api\/v1.","status":404}})")},
+        {"scene missing", QStringLiteral("/api/v1/scenes"), {QStringLiteral("-H"), bearer}, reply("HTTP/1.1 200 OK", R"({"scenes":[]})")},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult r = curl(port, c.path, c.extra);
+        EXPECT_EQ(r.exitCode, 0) << c.name;
+        EXPECT_EQ(r.output, c.expected) << c.name;
+    }
+    EXPECT_EQ(control->powerCalls.load(), 1);
+}
+
+TEST_F(ServerTest, OrdinaryClientsReadEarlyErrorRepliesInsteadOfAReset)
+{
+    const quint16 port = startServer();
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        QByteArray expected;
+    };
+    const QString p = QString::number(port);
+    const Case cases[] = {
+        {"body over the limit", {QStringLiteral("big-body"), p, kToken},
+         "413\n{\"error\":{\"code\":\"body_too_large\",\"message\":\"Request body is larger than 65536 bytes.\",\"status\":413}}\n"},
+        {"headers over the limit", {QStringLiteral("big-headers"), p},
+         "431\n{\"error\":{\"code\":\"headers_too_large\",\"message\":\"Request headers are too large.\",\"status\":431}}\n"},
+        {"wrong token while more bytes arrive", {QStringLiteral("extra-after-body"), p}, "401\n"},
+        {"caller that ends its sending side", {QStringLiteral("half-close"), p, kToken}, "200\n"},
+        {"plain request", {QStringLiteral("get"), p, kToken, QStringLiteral("/api/v1/status")}, "200\n" + kStatusBody + "\n"},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult r = pythonClient(c.arguments);
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.output.toStdString();
+        EXPECT_TRUE(r.output.startsWith(c.expected)) << c.name << ": " << r.output.toStdString();
+    }
+    // curl, with and without waiting for "100 Continue", on a body far over the limit.
+    QFile big(dir.filePath(QStringLiteral("big.json")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(16000000, 'x'));
+    big.close();
+    const QByteArray tooLarge = reply(
+        "HTTP/1.1 413 Content Too Large",
+        R"({"error":{"code":"body_too_large","message":"Request body is larger than 65536 bytes.","status":413}})");
+    for (const QString &expect : {QStringLiteral("Expect: 100-continue"), QStringLiteral("Expect:")}) {
+        const ProcessResult r = curl(port, QStringLiteral("/api/v1/volume"),
+                                     {QStringLiteral("-H"), expect, QStringLiteral("--data-binary"),
+                                      QStringLiteral("@") + big.fileName()});
+        EXPECT_EQ(r.output, tooLarge) << expect.toStdString();
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return server->openConnections() == 0; }));
+}
+
+TEST_F(ServerTest, ASlowRequestGets408AtTheLimitEvenWhileTrickling)
+{
+    const quint16 port = startServer(0.6);
+    Client client;
+    ASSERT_TRUE(client.connectTo(port));
+    QElapsedTimer t;
+    t.start();
+    QByteArray received;
+    const QByteArray request = statusRequest();
+    for (qsizetype i = 0; i < request.size() - 1 && client.socket.state() == QAbstractSocket::ConnectedState; ++i) {
+        client.send(request.mid(i, 1));
+        client.socket.waitForReadyRead(60);
+        received += client.socket.readAll();
+        if (!received.isEmpty())
+            break;
+    }
+    received += client.readToEnd();
+    const qint64 elapsed = t.elapsed();
+    EXPECT_EQ(received, reply("HTTP/1.1 408 Request Timeout",
+                              R"({"error":{"code":"timeout","message":"The request took too long to arrive.","status":408}})"));
+    EXPECT_GE(elapsed, 550);
+    EXPECT_LT(elapsed, 3000);
+    EXPECT_EQ(control->statusCalls.load(), 0);
+}
+
+TEST_F(ServerTest, AnswersOneRequestWhateverTheSplitAndIgnoresWhatFollows)
+{
+    const quint16 port = startServer();
+    const QByteArray body = R"({"power":"on"})";
+    const QByteArray head = "POST /api/v1/power HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + kToken.toUtf8() +
+                            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    Client client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(head);
+    QThread::msleep(50);
+    client.send(body.left(5));
+    QThread::msleep(50);
+    client.send(body.mid(5) + statusRequest());
+    EXPECT_EQ(client.readToEnd(), reply("HTTP/1.1 200 OK", R"({"ok":true,"power":"on","zone":"main"})"));
+    EXPECT_EQ(control->powerCalls.load(), 1);
+    EXPECT_EQ(control->statusCalls.load(), 0);
+}
+
+TEST_F(ServerTest, AHalfRequestFollowedByCloseGetsNoReplyAndIsForgotten)
+{
+    const quint16 port = startServer();
+    {
+        Client client;
+        ASSERT_TRUE(client.connectTo(port));
+        client.send("GET /api/v1/status HTTP/1.1\r\nHo");
+        ASSERT_TRUE(test::waitUntil([&] { return server->openConnections() == 1; }));
+        client.socket.disconnectFromHost();
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return server->openConnections() == 0; }));
+    EXPECT_EQ(control->statusCalls.load(), 0);
+}
+
+TEST_F(ServerTest, ASlowReceiverStillGetsItsReplyAfterTheArrivalLimit)
+{
+    const quint16 port = startServer(0.3);
+    control->statusDelayMs = 700;
+    Client client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send(statusRequest());
+    EXPECT_EQ(client.readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
+}
+
+TEST_F(ServerTest, StartsStopsAndReconfiguresOnItsOwnThread)
+{
+    server = makeServer(configuration());
+    server->stop(); // never started: nothing happens
+    EXPECT_FALSE(server->isRunning());
+    const quint16 port = test::await(server->start());
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(server->port(), port);
+    EXPECT_EQ(server->startNow(), port);
+    EXPECT_EQ(server->thread()->objectName(), QStringLiteral("tw.api"));
+    bool named = false;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::Dirs)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        named = named || (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "tw.api");
+    }
+    EXPECT_TRUE(named);
+
+    try {
+        server->setConfiguration(configuration(5));
+        ADD_FAILURE() << "reconfigured while running";
+    } catch (const ReceiverAPIServer::ServerError &e) {
+        EXPECT_EQ(e, ReceiverAPIServer::ServerError::alreadyRunning());
+    }
+
+    // Stop closes open connections and the listener.
+    Client idle;
+    ASSERT_TRUE(idle.connectTo(port));
+    ASSERT_TRUE(test::waitUntil([&] { return server->openConnections() == 1; }));
+    server->stop();
+    server->stop();
+    EXPECT_EQ(idle.readToEnd(2000), QByteArray());
+    EXPECT_EQ(idle.socket.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(server->port(), std::nullopt);
+    Client refused;
+    EXPECT_FALSE(refused.connectTo(port));
+
+    // Reconfigured on a fixed port, then a second server cannot have that port.
+    ReceiverAPIConfiguration fixed = configuration();
+    fixed.port = port;
+    server->setConfiguration(fixed);
+    EXPECT_EQ(server->startNow(), port);
+    auto second = makeServer(fixed);
+    try {
+        second->startNow();
+        ADD_FAILURE() << "two listeners on one port";
+    } catch (const ReceiverAPIServer::ServerError &e) {
+        EXPECT_EQ(e.kind(), ReceiverAPIServer::ServerError::Kind::listenerFailed);
+        EXPECT_EQ(e.text(), QStringLiteral("Address already in use"));
+    }
+    EXPECT_FALSE(second->isRunning());
+    Client served;
+    ASSERT_TRUE(served.connectTo(port));
+    served.send(statusRequest());
+    EXPECT_EQ(served.readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
+}
+
+TEST_F(ServerTest, ANewTokenTakesEffectAtOnceAndAFailedSaveKeepsTheOldOne)
+{
+    auto empty = std::make_shared<InMemoryTokenStore>();
+    server = makeServer(configuration(), empty);
+    // A token made while stopped is the one the next start puts in force.
+    const QString made = server->token();
+    EXPECT_EQ(empty->load(), made);
+    const quint16 port = server->startNow();
+    EXPECT_EQ(server->authenticator()->token(), made);
+
+    const QString fresh = server->regenerateToken();
+    EXPECT_NE(fresh, made);
+    EXPECT_EQ(empty->load(), fresh);
+    Client oldClient;
+    ASSERT_TRUE(oldClient.connectTo(port));
+    oldClient.send(statusRequest(made));
+    EXPECT_TRUE(oldClient.readToEnd().startsWith("HTTP/1.1 401 Unauthorized"));
+    Client newClient;
+    ASSERT_TRUE(newClient.connectTo(port));
+    newClient.send(statusRequest(fresh));
+    EXPECT_TRUE(newClient.readToEnd().startsWith("HTTP/1.1 200 OK"));
+
+    auto failing = std::make_shared<FailingSaveStore>(kToken);
+    auto locked = makeServer(configuration(), failing);
+    locked->startNow();
+    EXPECT_THROW(locked->regenerateToken(), KeychainError);
+    EXPECT_EQ(locked->authenticator()->token(), kToken);
+}
+
+TEST_F(ServerTest, CapsOpenConnectionsExtraCallersWaitAndDescriptorsReturn)
+{
+    const int baseline = openDescriptors();
+    const quint16 port = startServer(1.0);
+    const int afterStart = openDescriptors();
+    const int idleCount = kMaxOpenConnections + 40;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < idleCount; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return server->openConnections() == kMaxOpenConnections; }));
+    QThread::msleep(100);
+    EXPECT_EQ(server->openConnections(), kMaxOpenConnections);
+
+    // A caller beyond the cap waits in the backlog and is served once the idle ones reach
+    // their arrival limit.
+    Client waiting;
+    ASSERT_TRUE(waiting.connectTo(port));
+    waiting.send(statusRequest());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(waiting.readToEnd(8000), reply("HTTP/1.1 200 OK", kStatusBody));
+    EXPECT_GE(t.elapsed(), 500);
+
+    ASSERT_TRUE(test::waitUntil([&] { return server->openConnections() == 0; }, 10s));
+    idle.clear();
+    waiting.socket.close();
+    EXPECT_TRUE(test::waitUntil([&] { return openDescriptors() <= afterStart; }));
+    server.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return openDescriptors() <= baseline; }));
+}
+
+TEST_F(ServerTest, RecoversWhenTheProcessRunsOutOfDescriptors)
+{
+    const quint16 port = startServer();
+    // The caller is another process, started now, that connects when told to.
+    QProcess caller;
+    caller.start(QStringLiteral("python3"), {QStringLiteral(TONEWICK_TEST_SCRIPTS_DIR "/http_client_checks.py"),
+                                             QStringLiteral("get-after-line"), QString::number(port), kToken,
+                                             QStringLiteral("/api/v1/status")});
+    ASSERT_TRUE(caller.waitForStarted());
+
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit tight = original;
+    // New descriptors take the lowest free number, which the limit must not exceed: with the
+    // limit at that number, no descriptor is left to accept with.
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    caller.write("go\n");
+    caller.waitForBytesWritten(1000);
+    QThread::msleep(3 * kAcceptRetryInterval.count()); // the listener hits the limit meanwhile
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
+
+    ASSERT_TRUE(caller.waitForFinished(15000));
+    EXPECT_EQ(caller.exitCode(), 0);
+    EXPECT_TRUE(caller.readAllStandardOutput().startsWith("200\n" + kStatusBody));
+    EXPECT_TRUE(server->isRunning());
+    Client later;
+    ASSERT_TRUE(later.connectTo(port));
+    later.send(statusRequest());
+    EXPECT_TRUE(later.readToEnd().startsWith("HTTP/1.1 200 OK"));
+}
+
+TEST(LoopbackPeer, AcceptsOnlyThisMachinesOwnAddresses)
+{
+    struct Case {
+        const char *host;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"localhost", true},      {"127.0.0.1", true},     {"127.8.9.10", true},        {"::1", true},
+        {"::ffff:127.0.0.1", true}, {"192.168.1.10", false}, {"::ffff:10.0.0.1", false}, {"::2", false},
+        {"LOCALHOST", false},     {"example.org", false},  {"", false},                 {"10.213.0.1", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isLoopbackPeer(QString::fromLatin1(c.host)), c.loopback) << c.host;
+    EXPECT_FALSE(isLoopbackPeer(QHostAddress()));
+}
+
+TEST_F(ServerTest, RefusesANonLoopbackPeerInLocalhostOnlyModeAndServesItOtherwise)
+{
+    constexpr const char *kMarker = "TONEWICK_TEST_NETNS";
+    if (!test::insideSubprocess(kMarker))
+        return test::rerunInside(QStringLiteral("in-network-namespace.sh"), kMarker);
+
+    const QHostAddress outside(QStringLiteral("10.213.0.1"));
+    // Localhost-only: the listener is on 127.0.0.1 only, and a caller from a non-loopback
+    // address that still reaches it is closed without a reply.
+    const quint16 port = startServer();
+    Client viaOtherAddress;
+    EXPECT_FALSE(viaOtherAddress.connectTo(port, outside));
+    Client fromOutside;
+    ASSERT_TRUE(fromOutside.socket.bind(outside));
+    ASSERT_TRUE(fromOutside.connectTo(port));
+    fromOutside.send(statusRequest());
+    EXPECT_EQ(fromOutside.readToEnd(), QByteArray());
+    EXPECT_EQ(control->statusCalls.load(), 0);
+    Client local;
+    ASSERT_TRUE(local.connectTo(port));
+    local.send(statusRequest());
+    EXPECT_EQ(local.readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
+
+    // Localhost-only off: every address listens, and the same caller is served.
+    ReceiverAPIConfiguration open = configuration();
+    open.localhostOnly = false;
+    auto openServer = makeServer(open);
+    const quint16 openPort = openServer->startNow();
+    Client remote;
+    ASSERT_TRUE(remote.socket.bind(outside));
+    ASSERT_TRUE(remote.connectTo(openPort, outside));
+    remote.send(statusRequest());
+    EXPECT_EQ(remote.readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
+}
