@@ -1,22 +1,106 @@
 #include "automation/APIController.h"
 
+#include "automation/ReceiverControlAdapter.h"
+#include "platform/RunOn.h"
+#include "ReceiverAPI/APIError.h"
+#include "ReceiverAPI/FileSceneStore.h"
+#include "ReceiverAPI/InMemoryTokenStore.h"
+#include "ReceiverAPI/KeychainError.h"
+#include "ReceiverAPI/KeychainTokenStore.h"
+#include "ReceiverAPI/ReceiverAPIServer.h"
+#include "ReceiverAPI/SceneStore.h"
+#include "receiver/YXCError.h"
+#include "store/ReceiverStore.h"
+
+#include <QHostInfo>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QSettings>
+
+#include <QCoroSignal>
+
+#include <algorithm>
 
 namespace tw {
 namespace {
-APIController *sharedController = nullptr;
-} // namespace
 
-APIController::APIController(ReceiverStore &store, QSettings &defaults)
-    : store_(&store), defaults_(&defaults)
+Q_LOGGING_CATEGORY(lcAPIState, "com.plomet.Tonewick.api", QtInfoMsg)
+
+APIController *sharedController = nullptr;
+
+constexpr auto kPortOutOfRange = "Port must be between 1 and 65535.";
+constexpr auto kBasePath = "/api/v1";
+constexpr auto kLoopbackHost = "127.0.0.1";
+
+// The server's fixed limits; only the port and loopback-only come from the settings.
+ReceiverAPIConfiguration baseConfiguration()
 {
+    ReceiverAPIConfiguration configuration;
+    configuration.port = std::uint16_t(APIController::kDefaultPort);
+    configuration.localhostOnly = true;
+    configuration.volumeChangesPerWindow = 5;
+    configuration.volumeRateWindowSeconds = 1.0;
+    configuration.minimumVolumeDb = -80.5;
+    configuration.toneRangeDb = {-6.0, 6.0};
+    configuration.subwooferRangeDb = {-6.0, 6.0};
+    configuration.dbStep = 0.5;
+    configuration.maxBodyBytes = 65536;
+    configuration.requestTimeoutSeconds = 10.0;
+    return configuration;
 }
 
-APIController::~APIController() = default;
+template <typename T>
+T readSetting(QSettings &defaults, const char *key, T fallback)
+{
+    const QString name = QString::fromLatin1(key);
+    if (!defaults.contains(name))
+        return fallback;
+    const QVariant value = defaults.value(name);
+    if constexpr (std::is_same_v<T, bool>)
+        return value.toBool();
+    else
+        return value.toLongLong();
+}
+
+std::optional<QString> mockToken(QSettings &defaults)
+{
+    const QVariant value = defaults.value(QString::fromLatin1(kAPIMockTokenKey));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+// ---- construction ----
 
 std::unique_ptr<APIController> APIController::make(ReceiverStore &store, QSettings &defaults)
 {
-    return std::unique_ptr<APIController>(new APIController(store, defaults));
+    if (!store.launch().mock)
+        return std::make_unique<APIController>(store, defaults);
+    const QString sceneFile = FileSceneStore::defaultFilePath(QString::fromLatin1(kMockSceneFileName));
+    return std::make_unique<APIController>(store, defaults, std::make_shared<InMemoryTokenStore>(mockToken(defaults)),
+                                           std::make_shared<FileSceneStore>(sceneFile));
+}
+
+APIController::APIController(ReceiverStore &store, QSettings &defaults, std::shared_ptr<APITokenStore> tokenStore,
+                             std::shared_ptr<SceneStore> sceneStore, QObject *parent)
+    : QObject(parent), defaults_(&defaults), adapter_(std::make_shared<ReceiverControlAdapter>(store))
+{
+    enabled_ = readSetting(defaults, kAPIEnabledKey, kDefaultEnabled);
+    port_ = readSetting<qint64>(defaults, kAPIPortKey, kDefaultPort);
+    localhostOnly_ = readSetting(defaults, kAPILocalhostOnlyKey, kDefaultLocalhostOnly);
+    if (!tokenStore)
+        tokenStore = std::make_shared<KeychainTokenStore>(KeychainTokenStore::defaultService,
+                                                          QString::fromLatin1(kAPITokenAccount));
+    server_ = std::make_unique<ReceiverAPIServer>(adapter_, baseConfiguration(), std::move(tokenStore),
+                                                  std::move(sceneStore));
+}
+
+APIController::~APIController()
+{
+    if (sharedController == this)
+        sharedController = nullptr;
 }
 
 APIController *APIController::shared()
@@ -27,6 +111,72 @@ APIController *APIController::shared()
 void APIController::setShared(APIController *controller)
 {
     sharedController = controller;
+}
+
+// ---- settings ----
+
+void APIController::setEnabled(bool value)
+{
+    defaults_->setValue(QString::fromLatin1(kAPIEnabledKey), value);
+    if (std::exchange(enabled_, value) != value)
+        Q_EMIT enabledChanged();
+}
+
+void APIController::setPort(qint64 value)
+{
+    defaults_->setValue(QString::fromLatin1(kAPIPortKey), value);
+    if (std::exchange(port_, value) != value)
+        Q_EMIT portChanged();
+}
+
+void APIController::setLocalhostOnly(bool value)
+{
+    defaults_->setValue(QString::fromLatin1(kAPILocalhostOnlyKey), value);
+    if (std::exchange(localhostOnly_, value) != value)
+        Q_EMIT localhostOnlyChanged();
+}
+
+ReceiverAPIConfiguration APIController::configuration() const
+{
+    ReceiverAPIConfiguration configuration = baseConfiguration();
+    configuration.port = std::uint16_t(std::clamp<qint64>(port_, 0, 65535));
+    configuration.localhostOnly = localhostOnly_;
+    return configuration;
+}
+
+// ---- observed fields ----
+
+void APIController::setState(State state)
+{
+    const bool changed = !(state == state_);
+    state_ = std::move(state);
+    qCInfo(lcAPIState, "API state: %s", qUtf8Printable(statusText()));
+    if (changed)
+        Q_EMIT stateChanged();
+}
+
+void APIController::setToken(const std::optional<QString> &value)
+{
+    if (std::exchange(token_, value) != value)
+        Q_EMIT tokenChanged();
+}
+
+void APIController::setTokenError(const std::optional<QString> &value)
+{
+    if (std::exchange(tokenError_, value) != value)
+        Q_EMIT tokenErrorChanged();
+}
+
+void APIController::setScenes(const QList<ReceiverScene> &value)
+{
+    if (std::exchange(scenes_, value) != value)
+        Q_EMIT scenesChanged();
+}
+
+void APIController::setSceneMessage(const std::optional<QString> &value)
+{
+    if (std::exchange(sceneMessage_, value) != value)
+        Q_EMIT sceneMessageChanged();
 }
 
 QString APIController::statusText() const
@@ -49,18 +199,190 @@ QString APIController::statusText(const State &state)
     return {};
 }
 
-QCoro::Task<void> APIController::apply()
+QString APIController::message(std::exception_ptr error)
 {
-    setState(State::off());
-    co_return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ReceiverAPIServer::ServerError &e) {
+        if (e.kind() == ReceiverAPIServer::ServerError::Kind::alreadyRunning)
+            return QStringLiteral("The API is already running.");
+        return QStringLiteral("Couldn't listen: ") + e.text();
+    } catch (const KeychainError &e) {
+        return e.description();
+    } catch (const APIError &e) {
+        return e.message;
+    } catch (const SceneStoreError &e) {
+        return e.description();
+    } catch (const YXCError &e) {
+        return e.errorDescription();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
 }
 
-void APIController::setState(State state)
+// ---- server life cycle ----
+
+QCoro::Task<void> APIController::apply()
 {
-    const bool changed = !(state == state_);
-    state_ = std::move(state);
-    if (changed)
-        Q_EMIT stateChanged();
+    QPointer<APIController> self(this);
+    const quint64 ticket = nextApplyTicket_++;
+    while (self && ticket != servedApplyTicket_)
+        co_await qCoro(this, &APIController::applyTurnChanged);
+    if (!self)
+        co_return;
+    co_await applyNow();
+    if (!self)
+        co_return;
+    ++servedApplyTicket_;
+    Q_EMIT applyTurnChanged();
+}
+
+QCoro::Task<void> APIController::applyNow()
+{
+    QPointer<APIController> self(this);
+    server_->stop();
+    if (!enabled_) {
+        setState(State::off());
+        co_return;
+    }
+    if (port_ < 1 || port_ > 65535) {
+        setState(State::failed(QString::fromLatin1(kPortOutOfRange)));
+        co_return;
+    }
+    setState(State::starting());
+    try {
+        server_->setConfiguration(configuration());
+    } catch (...) {
+        setState(State::failed(message(std::current_exception())));
+        co_return;
+    }
+    std::optional<quint16> bound;
+    std::exception_ptr failure;
+    try {
+        bound = co_await server_->start();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await runOnMain();
+    if (!self)
+        co_return;
+    if (failure) {
+        setState(State::failed(message(failure)));
+        co_return;
+    }
+    refreshToken();
+    setState(State::running(runningURL(*bound)));
+}
+
+QString APIController::runningURL(quint16 boundPort) const
+{
+    const QString host = localhostOnly_ ? QString::fromLatin1(kLoopbackHost) : QHostInfo::localHostName();
+    return QStringLiteral("http://") + host + QLatin1Char(':') + QString::number(boundPort)
+        + QString::fromLatin1(kBasePath);
+}
+
+void APIController::refreshToken()
+{
+    try {
+        setToken(server_->token());
+        setTokenError(std::nullopt);
+    } catch (...) {
+        setTokenError(message(std::current_exception()));
+    }
+}
+
+void APIController::regenerateToken()
+{
+    try {
+        setToken(server_->regenerateToken());
+        setTokenError(std::nullopt);
+    } catch (...) {
+        setTokenError(message(std::current_exception()));
+    }
+}
+
+// ---- scenes ----
+
+QCoro::Task<bool> APIController::runScene(QString name)
+{
+    QPointer<APIController> self(this);
+    const ReceiverAPI::Zone zone =
+        adapter_->store().selectedZone() == Zone::main ? ReceiverAPI::Zone::main : ReceiverAPI::Zone::zone2;
+    std::optional<SceneRunResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await server_->runScene(name, zone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await runOnMain();
+    if (!self)
+        co_return false;
+    if (failure) {
+        setSceneMessage(message(failure));
+        co_return false;
+    }
+    setSceneMessage(QStringLiteral("Ran ") + result->scene + QStringLiteral(": ")
+                    + result->applied.join(QStringLiteral(", ")) + QStringLiteral("."));
+    co_return true;
+}
+
+QCoro::Task<void> APIController::deleteScene(QString name)
+{
+    QPointer<APIController> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await server_->deleteScene(name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await runOnMain();
+    if (!self)
+        co_return;
+    setSceneMessage(failure ? std::optional<QString>(message(failure)) : std::nullopt);
+    co_await reloadScenes();
+}
+
+QCoro::Task<std::optional<QString>> APIController::saveScene(ReceiverScene scene)
+{
+    QPointer<APIController> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await server_->saveScene(scene);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await runOnMain();
+    if (failure) {
+        std::optional<QString> text = message(failure);
+        co_return text;
+    }
+    if (!self)
+        co_return std::nullopt;
+    setSceneMessage(QStringLiteral("Saved ") + scene.name + QStringLiteral("."));
+    co_await reloadScenes();
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> APIController::reloadScenes()
+{
+    QPointer<APIController> self(this);
+    QList<ReceiverScene> list;
+    std::exception_ptr failure;
+    try {
+        list = co_await server_->listScenes();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await runOnMain();
+    if (!self)
+        co_return;
+    if (failure)
+        setSceneMessage(message(failure));
+    else
+        setScenes(list);
 }
 
 } // namespace tw

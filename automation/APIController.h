@@ -1,24 +1,50 @@
 #pragma once
-// APIController: the application's owner of the local HTTP API — its three settings, the
-// server's life cycle and state, the bearer token and the scene list for the windows.
+// APIController: the application's owner of the local HTTP API — its three settings
+// ("apiEnabled", "apiPort", "apiLocalhostOnly"), the server's life cycle and state, the
+// bearer token and the scene list for the windows. Main thread only.
 
+#include "ReceiverAPI/ReceiverAPIConfiguration.h"
+#include "ReceiverAPI/ReceiverScene.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <QCoroTask>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
 namespace tw {
 
+class APITokenStore;
+class ReceiverAPIServer;
+class ReceiverControlAdapter;
 class ReceiverStore;
+class SceneStore;
+
+inline constexpr auto kAPIEnabledKey = "apiEnabled";
+inline constexpr auto kAPIPortKey = "apiPort";
+inline constexpr auto kAPILocalhostOnlyKey = "apiLocalhostOnly";
+inline constexpr auto kAPIMockTokenKey = "apiMockToken";
+inline constexpr auto kMockSceneFileName = "scenes-mock.json";
+inline constexpr auto kAPITokenAccount = "bearer-token";
 
 class APIController : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(qint64 port READ port WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(bool localhostOnly READ localhostOnly WRITE setLocalhostOnly NOTIFY localhostOnlyChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
 public:
+    static constexpr qint64 kDefaultPort = 8765;
+    static constexpr bool kDefaultEnabled = false;
+    static constexpr bool kDefaultLocalhostOnly = true;
+
     // The server's state as the windows show it.
     struct State {
         enum class Kind { running, failed, off, starting };
@@ -33,34 +59,101 @@ public:
     };
 
     // The start-up factory. `defaults` is the standard settings file (also in mock launches);
-    // the controller keeps a reference, so it must outlive the controller. Throws when the
-    // scene file's location cannot be established.
+    // the controller keeps a reference, so it must outlive the controller. In a mock launch the
+    // token lives in memory (seeded from "apiMockToken") and the scenes in "scenes-mock.json".
+    // Throws when the scene file's location cannot be established.
     static std::unique_ptr<APIController> make(ReceiverStore &store, QSettings &defaults);
 
+    // Without a token store, the keychain item "bearer-token"; without a scene store, the
+    // default scene file. Throws when that file's location cannot be established.
+    APIController(ReceiverStore &store, QSettings &defaults, std::shared_ptr<APITokenStore> tokenStore = nullptr,
+                  std::shared_ptr<SceneStore> sceneStore = nullptr, QObject *parent = nullptr);
     ~APIController() override;
 
     // The process-wide controller; set once at start-up, read by the intents.
     static APIController *shared();
     static void setShared(APIController *controller);
 
+    ReceiverAPIServer &server() const { return *server_; }
+    ReceiverControlAdapter &adapter() const { return *adapter_; }
+
+    bool enabled() const { return enabled_; }
+    qint64 port() const { return port_; }
+    bool localhostOnly() const { return localhostOnly_; }
+    // Each setter writes its key at once, every time; observers hear only real changes.
+    void setEnabled(bool value);
+    void setPort(qint64 value);
+    void setLocalhostOnly(bool value);
+
     State state() const { return state_; }
     QString statusText() const;
     static QString statusText(const State &state);
+    const std::optional<QString> &token() const { return token_; }
+    const std::optional<QString> &tokenError() const { return tokenError_; }
+    const QList<ReceiverScene> &scenes() const { return scenes_; }
+    const std::optional<QString> &sceneMessage() const { return sceneMessage_; }
+    // For the windows that load the scene list themselves.
+    void setScenes(const QList<ReceiverScene> &value);
+    void setSceneMessage(const std::optional<QString> &value);
+
+    // The server's settings derived from ours (port clamped to 0…65535).
+    ReceiverAPIConfiguration configuration() const;
 
     // (Re)starts or stops the server from the settings; never fails. Overlapping calls run
-    // one after the other.
+    // one after the other, so the last call's settings win and the state is the server's.
     QCoro::Task<void> apply();
+    // token ← the server's token (made when none is stored); a failure goes to tokenError.
+    void refreshToken();
+    // token ← a new token that replaces the old one at once; a failure goes to tokenError.
+    void regenerateToken();
+
+    // Runs a stored scene in the store's selected zone; true when it ran. Feedback goes to
+    // sceneMessage.
+    QCoro::Task<bool> runScene(QString name);
+    // Deletes a scene, then reloads scenes.
+    QCoro::Task<void> deleteScene(QString name);
+    // Stores a scene, then reloads scenes; returns the failure's text, absent on success.
+    QCoro::Task<std::optional<QString>> saveScene(ReceiverScene scene);
+    // Loads scenes, or puts the failure's text into sceneMessage.
+    QCoro::Task<void> reloadScenes();
+
+    // The user's text for a failure.
+    static QString message(std::exception_ptr error);
 
 Q_SIGNALS:
+    void enabledChanged();
+    void portChanged();
+    void localhostOnlyChanged();
     void stateChanged();
+    void tokenChanged();
+    void tokenErrorChanged();
+    void scenesChanged();
+    void sceneMessageChanged();
+    // Internal: an apply finished and the next one may go.
+    void applyTurnChanged();
 
 private:
-    APIController(ReceiverStore &store, QSettings &defaults);
+    QCoro::Task<void> applyNow();
     void setState(State state);
+    void setToken(const std::optional<QString> &value);
+    void setTokenError(const std::optional<QString> &value);
+    QString runningURL(quint16 boundPort) const;
 
-    ReceiverStore *store_;
     QSettings *defaults_;
+    std::shared_ptr<ReceiverControlAdapter> adapter_;
+    std::unique_ptr<ReceiverAPIServer> server_;
+    bool enabled_ = kDefaultEnabled;
+    qint64 port_ = kDefaultPort;
+    bool localhostOnly_ = kDefaultLocalhostOnly;
     State state_;
+    std::optional<QString> token_;
+    std::optional<QString> tokenError_;
+    QList<ReceiverScene> scenes_;
+    std::optional<QString> sceneMessage_;
+
+    // apply's queue: each call takes a ticket and runs when it is served.
+    quint64 nextApplyTicket_ = 0;
+    quint64 servedApplyTicket_ = 0;
 };
 
 } // namespace tw

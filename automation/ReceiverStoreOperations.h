@@ -1,0 +1,44 @@
+#pragma once
+// The receiver-store operations the control adapter builds on: loading the receiver's
+// feature and name records when missing, the display-name entries of a zone's inputs and
+// sound programs, the volume command for a dB value, and the capped send-and-refresh.
+// Main thread only.
+
+#include "receiver/FriendlyNames.h"
+#include "receiver/YXCCommand.h"
+#include "receiver/Zone.h"
+
+#include <QCoroTask>
+#include <QList>
+
+#include <optional>
+
+namespace tw {
+
+class ReceiverStore;
+
+namespace StoreOperations {
+
+// Fetches getFeatures, then getNameText, each only when the store lacks it; a failure ends
+// the load with the transport's own error. Neither waits for nor looks at the connection.
+QCoro::Task<void> ensureMetadata(ReceiverStore &store);
+
+// The zone's inputs and sound programs with their display names; empty without features.
+QList<FriendlyNames::Entry> inputEntries(const ReceiverStore &store, Zone zone);
+QList<FriendlyNames::Entry> soundModeEntries(const ReceiverStore &store, Zone zone);
+
+// The command that sets the zone to db: the dB form on "actual_volume" zones, else the raw
+// step on the zone's grid (rounded half away from zero, clamped); absent without either.
+// Throws APIError 400 for a value that is not finite.
+std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zone, double db);
+
+// Caps a volume command to the user's maximum on the zone's grid, sends it on the store's
+// current transport, then refreshes the zone's status (a refresh failure is ignored).
+QCoro::Task<void> performCapped(ReceiverStore &store, YXCCommand command, std::optional<Zone> zone);
+
+// db × 2, rounded half away from zero; throws APIError 400 for a value that is not finite
+// or too large to be a receiver level.
+qint64 halfDbSteps(double db);
+
+} // namespace StoreOperations
+} // namespace tw
