@@ -27,6 +27,18 @@ bool isVolumeCommand(const YXCCommand &command)
     return command.kind() == YXCCommand::Kind::setVolume || command.kind() == YXCCommand::Kind::setActualVolume;
 }
 
+// A dB command goes out on the 0.5 dB grid, rounded half away from zero, which can lift a
+// capped value above the cap (a cap of -20.2 would be sent as -20.0). Such a value is moved
+// to the highest grid value under the cap instead.
+YXCCommand keptUnderCapOnWire(const YXCCommand &command, const std::optional<VolumeScale> &scale, double maxDB)
+{
+    const double limit = scale ? scale->cappedDB(maxDB) : maxDB;
+    const double wire = std::round(command.dB() * 2.0) / 2.0;
+    if (!(wire > limit) || !std::isfinite(limit))
+        return command;
+    return YXCCommand::setActualVolume(*command.zone(), std::floor(limit * 2.0) / 2.0);
+}
+
 } // namespace
 
 // ---- Sending ----
@@ -43,7 +55,13 @@ void ReceiverStore::send(const YXCCommand &command)
                      + rawValue(command.zone().value_or(Zone::main)) + QLatin1Char('.'));
         return;
     }
-    const YXCCommand capped = command.cappedVolume(scale, settings_->maxVolumeDB());
+    if (command.kind() == YXCCommand::Kind::setActualVolume && !std::isfinite(command.dB())) {
+        setLastError(QStringLiteral("The volume asked for is not a number."));
+        return;
+    }
+    YXCCommand capped = command.cappedVolume(scale, settings_->maxVolumeDB());
+    if (capped.kind() == YXCCommand::Kind::setActualVolume)
+        capped = keptUnderCapOnWire(capped, scale, settings_->maxVolumeDB());
     spawnDetached(runSend(QPointer<ReceiverStore>(this), capped), QStringLiteral("receiver command"));
 }
 
