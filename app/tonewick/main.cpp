@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -17,6 +18,8 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcApp, "com.plomet.Tonewick.app", QtWarningMsg)
+
+constexpr int kDrainMs = 50;
 
 bool haveDisplay()
 {
@@ -40,6 +43,17 @@ int handOver(tw::SingleInstance &instance, const QStringList &arguments)
         return 0;
     fatal(QStringLiteral("Tonewick is already running but did not answer."));
     return 1;
+}
+
+// Runs the event loop a little longer, so that cancelled tasks reach their end.
+void drainEvents()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kDrainMs) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kDrainMs);
+    }
 }
 
 void ignoreLink(const QUrl &)
@@ -83,15 +97,22 @@ int main(int argc, char **argv)
     // With a tray the process lives on when its windows close; without one, closing the main
     // window quits.
     QApplication::setQuitOnLastWindowClosed(false);
-    tw::AppShell shell(*tonewick, trayAvailable);
-    QObject::connect(&shell, &tw::AppShell::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
-    QObject::connect(&shell, &tw::AppShell::urlReceived, &app, &ignoreLink);
-    QObject::connect(&instance, &tw::SingleInstance::argumentsReceived, &shell,
+    auto shell = std::make_unique<tw::AppShell>(*tonewick, trayAvailable);
+    QObject::connect(shell.get(), &tw::AppShell::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(shell.get(), &tw::AppShell::urlReceived, &app, &ignoreLink);
+    QObject::connect(&instance, &tw::SingleInstance::argumentsReceived, shell.get(),
                      &tw::AppShell::handleLaunchArguments);
     if (trayAvailable)
         qCInfo(lcApp, "Tonewick stays in the tray when its window closes.");
     else
         qCInfo(lcApp, "The desktop offers no tray: closing the main window quits Tonewick.");
-    shell.start(arguments);
-    return app.exec();
+    shell->start(arguments);
+    const int code = app.exec();
+
+    // Windows first, then the objects of start-up; the store cancels its background work,
+    // which then unwinds on a last few turns of the event loop.
+    shell.reset();
+    tonewick.reset();
+    drainEvents();
+    return code;
 }

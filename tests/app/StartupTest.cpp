@@ -92,11 +92,13 @@ TEST_F(StartupTest, MockLaunchOutsideATestRunAppliesTheApiAndConnectsWhenShown)
 {
     LaunchOptions launch;
     launch.mock = true;
-    TonewickApp app(launch);
+    auto owned = std::make_unique<TonewickApp>(launch);
+    TonewickApp &app = *owned;
     EXPECT_EQ(app.startupSteps().last(), QStringLiteral("applyScheduled"));
     EXPECT_TRUE(app.applyScheduled());
 
-    AppShell shell(app, false);
+    auto ownedShell = std::make_unique<AppShell>(app, false);
+    AppShell &shell = *ownedShell;
     shell.start({});
     EXPECT_TRUE(test::waitUntil([&] { return app.store().connection().isConnected(); }));
     EXPECT_EQ(shell.mainWindow().startRuns(), 1);
@@ -108,6 +110,11 @@ TEST_F(StartupTest, MockLaunchOutsideATestRunAppliesTheApiAndConnectsWhenShown)
     shell.mainWindow().hide();
     shell.showMainWindow();
     EXPECT_TRUE(test::waitUntil([&] { return shell.mainWindow().startRuns() == 2; }));
+
+    // Shut down as the program does: the store's cancelled work unwinds on the event loop.
+    ownedShell.reset();
+    owned.reset();
+    processEventsFor(100);
 }
 
 TEST_F(StartupTest, FatalStopsCarryTheirMessages)
