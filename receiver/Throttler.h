@@ -49,7 +49,8 @@ struct ThrottleState {
 
     bool operator==(const ThrottleState &) const = default;
 
-    ThrottleDecision<T> gate(T value, double now)
+    // Kept out of line: inlined, GCC 12 warns of a maybe-uninitialized optional here.
+    [[gnu::noinline]] ThrottleDecision<T> gate(T value, double now)
     {
         if (lastSentAt) {
             const double elapsed = now - *lastSentAt;
