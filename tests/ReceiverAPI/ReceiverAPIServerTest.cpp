@@ -1,5 +1,6 @@
 // The API server against real clients on loopback: curl, Python's http.client and plain
 // sockets, a scripted ReceiverControl behind the real router.
+#include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/APIToken.h"
 #include "ReceiverAPI/ConnectionLimits.h"
 #include "ReceiverAPI/FileSceneStore.h"
@@ -493,4 +494,64 @@ TEST_F(ServerTest, RefusesANonLoopbackPeerInLocalhostOnlyModeAndServesItOtherwis
     ASSERT_TRUE(remote.connectTo(openPort, outside));
     remote.send(statusRequest());
     EXPECT_EQ(remote.readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
+}
+
+namespace {
+// QCoro::waitFor never returns for a task that throws, so failures are caught in a coroutine.
+QCoro::Task<QString> apiErrorCode(QCoro::Task<ReceiverScene> task)
+{
+    try {
+        co_await task;
+    } catch (const APIError &e) {
+        co_return e.code;
+    }
+    co_return QString();
+}
+} // namespace
+
+TEST_F(ServerTest, OffersTheHostSceneOperationsWithTheRoutersChecks)
+{
+    server = makeServer(configuration());
+    ReceiverScene movie;
+    movie.name = QStringLiteral("Movie");
+    movie.power = ReceiverAPI::PowerState::on;
+    movie.input = QStringLiteral("hdmi1");
+    const ReceiverScene stored = test::await(server->saveScene(movie));
+    EXPECT_EQ(stored.input, QStringLiteral("HDMI 1")); // resolved to the receiver's spelling
+    EXPECT_EQ(test::await(server->listScenes()), QList<ReceiverScene>{stored});
+    EXPECT_EQ(scenes->listNow(), QList<ReceiverScene>{stored});
+
+    const SceneRunResult run = test::await(server->runScene(QStringLiteral(" movie "), ReceiverAPI::Zone::zone2));
+    EXPECT_EQ(run.scene, QStringLiteral("Movie"));
+    EXPECT_EQ(run.zone, ReceiverAPI::Zone::zone2);
+    EXPECT_EQ(run.applied, (QStringList{QStringLiteral("power"), QStringLiteral("input")}));
+    EXPECT_EQ(control->powerCalls.load(), 1);
+
+    ReceiverScene unknown = movie;
+    unknown.input = QStringLiteral("Phono");
+    EXPECT_EQ(test::await(apiErrorCode(server->saveScene(unknown))), QStringLiteral("unknown_input"));
+
+    EXPECT_TRUE(test::await(server->deleteScene(QStringLiteral("MOVIE"))));
+    EXPECT_FALSE(test::await(server->deleteScene(QStringLiteral("MOVIE"))));
+    EXPECT_TRUE(test::await(server->listScenes()).isEmpty());
+}
+
+TEST(ReceiverAPIServerDefaults, KeepsScenesInTheUserDataFolder)
+{
+    QTemporaryDir data;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.filePath(QStringLiteral("share"))));
+    const QString path = FileSceneStore::defaultFilePath();
+    EXPECT_EQ(path, data.filePath(QStringLiteral("share/Tonewick/scenes.json")));
+    EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("share"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(data.filePath(QStringLiteral("share/Tonewick"))));
+    ReceiverAPIServer server(std::make_shared<test::ServerTestControl>(), ReceiverAPIConfiguration{},
+                             std::make_shared<InMemoryTokenStore>(kToken));
+    auto *store = dynamic_cast<FileSceneStore *>(server.sceneStore().get());
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->filePath(), path);
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
 }
