@@ -14,7 +14,7 @@ PACKAGES=(
   libssl-dev libsecret-1-dev
   # tests
   libgtest-dev libgmock-dev googletest
-  curl python3 iproute2 dbus dbus-x11 gnome-keyring libsecret-tools
+  locales curl python3 iproute2 dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth trayer
   # desktop integration used by the running app
   xdg-utils libglib2.0-bin desktop-file-utils
