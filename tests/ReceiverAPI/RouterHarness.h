@@ -9,7 +9,9 @@
 #include "tests/fakes/ScriptedReceiverControl.h"
 #include "tests/support/Await.h"
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace tw::test {
 
@@ -21,7 +23,8 @@ public:
     QCoro::Task<QList<ReceiverScene>> list() override
     {
         check();
-        co_return scenes;
+        // A copy: QCoro moves from an lvalue given to co_return.
+        co_return QList<ReceiverScene>(scenes);
     }
     QCoro::Task<std::optional<ReceiverScene>> scene(QString name) override
     {
@@ -58,6 +61,35 @@ private:
             throw SceneStoreError(*failure);
     }
 };
+
+// Runs a task to its end and returns its result or rethrows its exception. (await() alone
+// never returns for a task that throws: the event loop it runs is never told to stop.)
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+template <typename T>
+QCoro::Task<Outcome<T>> captured(QCoro::Task<T> task)
+{
+    Outcome<T> outcome;
+    try {
+        outcome.value = co_await std::move(task);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
+template <typename T>
+T awaitOrThrow(QCoro::Task<T> task)
+{
+    Outcome<T> outcome = await(captured(std::move(task)));
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    return std::move(*outcome.value);
+}
 
 inline constexpr const char *kTestToken = "test-token-0123456789";
 
