@@ -57,9 +57,16 @@ void ReceiverStore::applyEvent(const YXCEvent &event)
         setPlayInfoReceivedAt(clock_());
     }
 
-    for (const YXCEvent::Refresh &refresh : event.refreshes())
-        spawnDetached(runEventRefresh(QPointer<ReceiverStore>(this), refresh, event),
-                      QStringLiteral("event refresh"));
+    // Each refresh is a task of its own that runs once this event has been applied.
+    for (const YXCEvent::Refresh &refresh : event.refreshes()) {
+        QPointer<ReceiverStore> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, refresh, event] {
+                spawnDetached(runEventRefresh(self, refresh, event), QStringLiteral("event refresh"));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QCoro::Task<void> ReceiverStore::runEventRefresh(QPointer<ReceiverStore> self, YXCEvent::Refresh refresh,

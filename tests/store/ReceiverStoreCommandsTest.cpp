@@ -242,7 +242,11 @@ TEST_F(ReceiverStoreCommands, SurroundAIOnlyWhereListedAndRevertedOnFailure)
     EXPECT_EQ(sets(), QStringList{"main/setSurroundAI?enable=true"});
 
     fake.failWithHttpStatus(500);
-    store.setSurroundAI(false);
+    // Ignored while the first change is still in flight; taken once it has returned.
+    ASSERT_TRUE(waitUntil([&] {
+        store.setSurroundAI(false);
+        return store.currentStatus()->surroundAi == false;
+    }));
     ASSERT_TRUE(waitUntil([&] { return store.lastError().has_value(); }));
     EXPECT_EQ(store.currentStatus()->surroundAi, true); // back to what it was
 }

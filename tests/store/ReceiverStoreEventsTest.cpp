@@ -1,0 +1,186 @@
+// Push events applied to the store, the refreshes they make due, album art with its tint,
+// and which datagrams are believed at all.
+
+#include "ScriptedTransport.h"
+#include "StoreTestSupport.h"
+
+#include "store/AlbumArtTint.h"
+
+#include <QTest>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+QByteArray playInfoJson(const QString &track, const QString &art)
+{
+    return QStringLiteral(R"({"response_code":0,"input":"spotify","playback":"play","play_time":10,)"
+                          R"("total_time":200,"artist":"A","track":"%1","albumart_url":"%2"})")
+        .arg(track, art)
+        .toUtf8();
+}
+
+QImage solid(QColor colour)
+{
+    QImage image(16, 16, QImage::Format_RGBA8888);
+    image.fill(colour);
+    return image;
+}
+
+class ReceiverStoreEvents : public ::testing::Test {
+protected:
+    ReceiverStore &connected()
+    {
+        rig.storeOptions.transport = transport;
+        rig.settings.settings.setHost(QStringLiteral("127.0.0.1")); // nothing is sent there
+        ReceiverStore &store = rig.make();
+        await(store.start());
+        transport->log.clear();
+        return store;
+    }
+
+    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>(fixturesFolder());
+    StoreRig rig;
+};
+
+} // namespace
+
+TEST_F(ReceiverStoreEvents, VolumeEventAppliesAtOnceAndRefreshesTheZone)
+{
+    ReceiverStore &store = connected();
+    store.handleEvent(R"({"device_id":"MOCKA2A00001","main":{"volume":90}})");
+    EXPECT_EQ(store.status().at(Zone::main).volume, 90);
+    EXPECT_EQ(store.status().at(Zone::main).actualVolume, (ActualVolume{QStringLiteral("db"), -35.5, QStringLiteral("dB")}));
+    EXPECT_EQ(store.lastEventAt(), rig.time.now());
+    ASSERT_TRUE(waitUntil([&] { return transport->log.contains(QStringLiteral("main/getStatus")); }));
+}
+
+TEST_F(ReceiverStoreEvents, AnotherReceiversEventChangesNothing)
+{
+    ReceiverStore &store = connected();
+    const auto before = store.status();
+    store.handleEvent(R"({"device_id":"SOMEONE-ELSE","main":{"power":"on","mute":true}})");
+    EXPECT_EQ(store.status(), before);
+    EXPECT_FALSE(store.lastEventAt().has_value());
+    store.handleEvent(R"({"main":{"power":"on","mute":true}})");
+    EXPECT_EQ(store.status().at(Zone::main).power, QStringLiteral("on"));
+    EXPECT_EQ(store.status().at(Zone::main).mute, true);
+    store.handleEvent("not json");
+    store.handleEvent("[1,2]");
+    EXPECT_EQ(store.status().at(Zone::main).power, QStringLiteral("on"));
+}
+
+TEST_F(ReceiverStoreEvents, UnknownZoneGainsStatusOnlyThroughItsRefresh)
+{
+    transport->replies.remove(QStringLiteral("zone2/getStatus"));
+    ReceiverStore &store = connected();
+    ASSERT_EQ(store.availableZones(), QList<Zone>{Zone::main});
+    store.handleEvent(R"({"zone2":{"power":"on"}})");
+    EXPECT_EQ(store.availableZones(), QList<Zone>{Zone::main});
+
+    transport->replies.insert(QStringLiteral("zone2/getStatus"), R"({"response_code":0,"power":"on"})");
+    store.handleEvent(R"({"zone2":{"status_updated":true}})");
+    ASSERT_TRUE(waitUntil([&] { return store.availableZones().size() == 2; }));
+    EXPECT_EQ(store.status().at(Zone::zone2).power, QStringLiteral("on"));
+}
+
+TEST_F(ReceiverStoreEvents, PlayTimeMovesOnlyExistingPlayInfo)
+{
+    transport->replies.remove(QStringLiteral("netusb/getPlayInfo"));
+    ReceiverStore &store = connected();
+    ASSERT_FALSE(store.playInfo().has_value());
+    store.handleEvent(R"({"netusb":{"play_time":120}})");
+    EXPECT_FALSE(store.playInfo().has_value());
+
+    transport->replies.insert(QStringLiteral("netusb/getPlayInfo"), playInfoJson("T", ""));
+    await(store.refresh(YXCEvent::Refresh::playInfo()));
+    rig.time.advance(std::chrono::seconds(5));
+    store.handleEvent(R"({"netusb":{"play_time":120}})");
+    EXPECT_EQ(store.playInfo()->playTime, 120);
+    EXPECT_EQ(store.playInfoReceivedAt(), rig.time.now());
+    EXPECT_EQ(store.playPosition(rig.time.now() + std::chrono::milliseconds(10900)), 130);
+}
+
+TEST_F(ReceiverStoreEvents, SamePlayInfoKeepsItsClockAndArt)
+{
+    transport->replies.insert(QStringLiteral("netusb/getPlayInfo"), playInfoJson("T", "/art/a.png"));
+    transport->art.insert(QStringLiteral("/art/a.png"), solid(Qt::red));
+    ReceiverStore &store = connected();
+    const auto received = store.playInfoReceivedAt();
+    ASSERT_TRUE(store.albumArt().has_value());
+    rig.time.advance(std::chrono::seconds(3));
+    await(store.refresh(YXCEvent::Refresh::playInfo()));
+    EXPECT_EQ(store.playInfoReceivedAt(), received);
+    EXPECT_EQ(transport->artRequests, QStringList{"/art/a.png"});
+    EXPECT_EQ(store.displayTint(), mixColors(*artworkAccentColor(solid(Qt::red), 12), defaultDisplayTint(), 0.45));
+
+    // A reply without album art clears it and brings the default tint back.
+    transport->replies.insert(QStringLiteral("netusb/getPlayInfo"), playInfoJson("U", ""));
+    await(store.refresh(YXCEvent::Refresh::playInfo()));
+    EXPECT_FALSE(store.albumArt().has_value());
+    EXPECT_EQ(store.displayTint(), defaultDisplayTint());
+}
+
+TEST_F(ReceiverStoreEvents, LateArtOfAnOlderPathIsDropped)
+{
+    ReceiverStore &store = connected();
+    transport->art.insert(QStringLiteral("/a.png"), solid(Qt::red));
+    transport->art.insert(QStringLiteral("/b.png"), solid(Qt::blue));
+    transport->artDelays.insert(QStringLiteral("/a.png"), std::chrono::milliseconds(60));
+    auto first = store.loadAlbumArt(QStringLiteral("/a.png"));
+    await(store.loadAlbumArt(QStringLiteral("/b.png")));
+    await(std::move(first));
+    ASSERT_TRUE(store.albumArt().has_value());
+    EXPECT_EQ(store.albumArt()->pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(ReceiverStoreEvents, SignalInfoFollowsStatusUpdatedOfTheSelectedZoneEvenWhenTheRefreshFails)
+{
+    transport->replies.insert(QStringLiteral("main/getStatus"), R"({"response_code":0,"power":"on"})");
+    transport->replies.insert(QStringLiteral("main/getSignalInfo"),
+                              R"({"response_code":0,"audio":{"error":0,"format":"PCM","fs":"48 kHz","bit":"24 bit"}})");
+    ReceiverStore &store = connected();
+    store.setSignalStripVisible(true);
+    store.signalDisplayChanged();
+    ASSERT_TRUE(store.shouldFetchSignalInfo());
+
+    store.handleEvent(R"({"main":{"volume":80}})"); // no status_updated: no signal request
+    ASSERT_TRUE(waitUntil([&] { return transport->log.contains(QStringLiteral("main/getStatus")); }));
+    QTest::qWait(10);
+    EXPECT_FALSE(transport->log.contains(QStringLiteral("main/getSignalInfo")));
+
+    transport->failing.insert(QStringLiteral("main/getStatus"));
+    store.handleEvent(R"({"main":{"status_updated":true}})");
+    ASSERT_TRUE(waitUntil([&] { return store.visibleSignalInfo().has_value(); }));
+    EXPECT_EQ(store.visibleSignalInfo()->audio->format, QStringLiteral("PCM"));
+}
+
+TEST_F(ReceiverStoreEvents, DatagramsAreBelievedOnlyFromTheReceiversAddress)
+{
+    FakeReceiver fake(fixturesFolder());
+    ASSERT_TRUE(fake.listen());
+    StoreRig local;
+    local.settings.settings.setHost(fake.host());
+    ReceiverStore &store = local.make();
+    await(store.start());
+    ASSERT_TRUE(waitUntil([&] { return fake.registeredPort().has_value() && store.eventPort().has_value(); }));
+
+    // Another host on the network (another loopback address here) cannot forge events.
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    stranger.writeDatagram(R"({"main":{"power":"on","mute":true}})", QHostAddress::LocalHost, *store.eventPort());
+    QTest::qWait(50);
+    EXPECT_FALSE(store.lastEventAt().has_value());
+    EXPECT_EQ(store.status().at(Zone::main).power, QStringLiteral("standby"));
+
+    // The receiver itself is heard, and the store says so.
+    ASSERT_TRUE(fake.sendEvent(R"({"device_id":"MOCKA2A00001","main":{"power":"on"}})"));
+    ASSERT_TRUE(waitUntil([&] { return store.lastEventAt().has_value(); }));
+    EXPECT_EQ(store.status().at(Zone::main).power, QStringLiteral("on"));
+    EXPECT_EQ(store.statusLine(), QStringLiteral("Live \u00B7 push events"));
+    store.cancelTasks();
+}
