@@ -41,8 +41,16 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
     sheetLayout->addWidget(spotifyText_);
     sheetLayout->addWidget(done);
 
+    setupHint_ = new QLabel(QStringLiteral("No receiver is set up yet. Choose one in Settings (Ctrl+,)."), this);
+    setupHint_->setObjectName(QStringLiteral("setupHint"));
+    setupHint_->setTextFormat(Qt::PlainText);
+    QPalette hintPalette = setupHint_->palette();
+    hintPalette.setColor(QPalette::WindowText, panelAmberLit());
+    setupHint_->setPalette(hintPalette);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(36, 28, 36, 24);
+    layout->addWidget(setupHint_);
     layout->addWidget(summary_, 1);
     layout->addWidget(new PanelDivider(this));
     layout->addWidget(spotifySheet_);
@@ -54,6 +62,9 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
     connect(&spotify_, &SpotifyStore::isSignedInChanged, this, &ContentView::updateSpotifySheet);
     connect(&spotify_, &SpotifyStore::userNameChanged, this, &ContentView::updateSpotifySheet);
     connect(done, &QAbstractButton::clicked, this, [this] { spotify_.setBrowserShown(false); });
+    connect(&store_, &ReceiverStore::needsReceiverSetupChanged, this,
+            [this] { setupHint_->setVisible(store_.needsReceiverSetup()); });
+    setupHint_->setVisible(store_.needsReceiverSetup());
     updateSpotifySheet();
 }
 

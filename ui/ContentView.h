@@ -23,6 +23,8 @@ public:
     StoreSummaryView &summaryView() const { return *summary_; }
     // The stand-in for the Spotify browser sheet, shown while the Spotify store asks for it.
     QWidget &spotifySheet() const { return *spotifySheet_; }
+    // Shown while start-up found no receiver to connect to.
+    QLabel &setupHint() const { return *setupHint_; }
 
 private:
     void updateSpotifySheet();
@@ -33,6 +35,7 @@ private:
     StoreSummaryView *summary_;
     QWidget *spotifySheet_;
     QLabel *spotifyText_;
+    QLabel *setupHint_;
 };
 
 } // namespace tw

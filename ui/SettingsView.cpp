@@ -6,6 +6,7 @@
 #include "store/ReceiverStore.h"
 #include "ui/PanelColors.h"
 #include "ui/PanelDivider.h"
+#include "ui/ReceiverSection.h"
 #include "ui/StoreSummaryModel.h"
 
 #include <QCheckBox>
@@ -46,7 +47,7 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
       spotify_(spotify),
       model_(new StoreSummaryModel(store, this))
 {
-    setMinimumSize(520, 300);
+    setMinimumSize(560, 420);
     receiver_ = valueLabel(this, QStringLiteral("receiver"));
     status_ = valueLabel(this, QStringLiteral("statusLine"));
     maxVolume_ = valueLabel(this, QStringLiteral("maxVolume"));
@@ -57,8 +58,11 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
     boxPalette.setColor(QPalette::WindowText, panelLabel());
     frontPanel_->setPalette(boxPalette);
 
+    receiverSection_ = new ReceiverSection(store, this);
+
     auto *form = new QFormLayout;
     form->addRow(captionLabel(QStringLiteral("Receiver"), this), receiver_);
+    form->addRow(captionLabel(QStringLiteral("Choose"), this), receiverSection_);
     form->addRow(captionLabel(QStringLiteral("Status"), this), status_);
     form->addRow(captionLabel(QStringLiteral("Maximum volume"), this), maxVolume_);
     form->addRow(captionLabel(QStringLiteral("Display"), this), frontPanel_);

@@ -10,6 +10,7 @@ class QLabel;
 namespace tw {
 
 class APIController;
+class ReceiverSection;
 class ReceiverStore;
 class SpotifyStore;
 class StoreSummaryModel;
@@ -24,6 +25,7 @@ public:
     QString apiText() const;
     QString spotifyText() const;
     QCheckBox &frontPanelBox() const { return *frontPanel_; }
+    ReceiverSection &receiverSection() const { return *receiverSection_; }
 
 private:
     void refreshTexts();
@@ -38,6 +40,7 @@ private:
     QLabel *apiState_;
     QLabel *spotifyState_;
     QCheckBox *frontPanel_;
+    ReceiverSection *receiverSection_;
 };
 
 } // namespace tw

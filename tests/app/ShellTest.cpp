@@ -8,9 +8,12 @@
 #include "tests/support/Await.h"
 #include "ui/AppShell.h"
 #include "ui/ContentView.h"
+#include "ui/HardwareButton.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBarExtra.h"
 #include "ui/MenuBarView.h"
+#include "receiver/DiscoveredReceiver.h"
+#include "ui/ReceiverSection.h"
 #include "ui/SettingsView.h"
 #include "ui/SettingsWindow.h"
 #include "ui/StoreSummaryView.h"
@@ -18,6 +21,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -207,6 +213,47 @@ TEST_F(ShellTest, TrayPanelShowsTheStoreAndDoesNotStartItInATestRun)
     EXPECT_EQ(extra.view().apiText(), QStringLiteral("API off"));
     extra.togglePanel();
     EXPECT_FALSE(extra.panel().isVisible());
+}
+
+TEST_F(ShellTest, SettingsChooseAReceiverByScanOrAddress)
+{
+    SettingsWindow window(app_.store(), app_.api(), app_.spotify());
+    window.present();
+    ReceiverSection &section = window.view().receiverSection();
+    EXPECT_EQ(section.foundList().count(), 0);
+
+    // The fixture discovery of a mock launch finds two receivers.
+    section.scanButton().click();
+    ASSERT_TRUE(test::waitUntil([&] { return section.foundList().count() == 2; }));
+    EXPECT_EQ(section.foundList().item(0)->text(), QStringLiteral("Den  ·  RX-A2A  ·  192.168.77.20"));
+    EXPECT_FALSE(section.messageText().isEmpty());
+
+    section.foundList().setCurrentRow(1);
+    EXPECT_TRUE(section.useButton().isEnabled());
+    section.useButton().click();
+    EXPECT_EQ(app_.settings().host(), QStringLiteral("192.168.77.21"));
+    EXPECT_EQ(app_.settings().deviceID(), QStringLiteral("mock-living"));
+
+    // A typed address is trimmed and replaces the chosen one; an empty one is refused.
+    section.addressField().setText(QStringLiteral("  10.0.0.5:8080 "));
+    section.connectButton().click();
+    EXPECT_EQ(app_.settings().host(), QStringLiteral("10.0.0.5:8080"));
+    EXPECT_EQ(app_.settings().deviceID(), std::nullopt);
+    section.addressField().setText(QStringLiteral("   "));
+    section.connectButton().click();
+    EXPECT_EQ(app_.settings().host(), QStringLiteral("10.0.0.5:8080"));
+    EXPECT_EQ(section.messageText(), QStringLiteral("Enter the receiver's address first."));
+}
+
+TEST(ReceiverRows, NamesModelAndAddressAsPlainText)
+{
+    DiscoveredReceiver receiver;
+    receiver.name = QStringLiteral("<b>Den</b>");
+    receiver.model = QStringLiteral("RX-V685");
+    receiver.host = QStringLiteral("192.168.1.20");
+    EXPECT_EQ(receiverRowText(receiver), QStringLiteral("<b>Den</b>  ·  RX-V685  ·  192.168.1.20"));
+    receiver.model = QStringLiteral("  ");
+    EXPECT_EQ(receiverRowText(receiver), QStringLiteral("<b>Den</b>  ·  192.168.1.20"));
 }
 
 TEST(MenuBarExtraPlacement, PanelSitsNextToTheIconInsideTheScreen)
