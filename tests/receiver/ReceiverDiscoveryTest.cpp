@@ -157,9 +157,26 @@ TEST(ReceiverDiscoveryTest, HostileOrWrongCandidatesYieldNothingWithinTheirBound
              info["device_id"] = "";
              f.setState("system_getDeviceInfo", info);
          }},
+        {"device info without model name", [&](FakeReceiver &f) {
+             f.setCannedReply("/desc.xml", xml(good));
+             QJsonObject info = f.state("system_getDeviceInfo");
+             info.remove("model_name");
+             f.setState("system_getDeviceInfo", info);
+         }},
         {"URL base names a host that is no receiver",
          serve(xml(test::descriptionFor("Den", "http://127.0.0.3/")))},
     };
+    {
+        // The same set-up with nothing wrong finds the receiver.
+        FakeReceiver receiver(realdata("RX-V685"));
+        ASSERT_TRUE(receiver.listen());
+        receiver.setCannedReply("/desc.xml", xml(good));
+        ReceiverDiscovery discovery(sharedReceiverSession(), loopbackOptions(0, receiver.port()));
+        const auto found = test::valueOf(discovery.describe(urlOf(receiver, "/desc.xml")));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->name, QStringLiteral("Den"));
+        EXPECT_EQ(found->model, QStringLiteral("RX-V685"));
+    }
     for (const auto &c : cases) {
         FakeReceiver receiver(realdata("RX-V685"));
         ASSERT_TRUE(receiver.listen());
