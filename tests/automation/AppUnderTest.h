@@ -1,0 +1,95 @@
+#pragma once
+// Runs the real tonewick binary (and tonewickctl, curl, a private session bus with a Secret
+// Service) for end-to-end tests, each in its own temporary home, all on loopback.
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace tw::test {
+
+// The path of a built program, empty when it is missing.
+QString builtProgram(const QString &name);
+// A loopback TCP port that was free a moment ago.
+quint16 freeLoopbackPort();
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end while this thread's event loop keeps serving (fakes live here).
+ProcessResult runProcess(const QString &program, const QStringList &arguments,
+                         const QProcessEnvironment &environment, int timeoutMs = 20000);
+
+struct HttpReply {
+    int status = 0;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// One request with curl, bearer token attached.
+HttpReply curlRequest(const QString &method, const QString &url, const QString &token,
+                      const QByteArray &body = {});
+
+// A private session bus (and, on request, an unlocked gnome-keyring Secret Service on it),
+// with bus activation from its own service folder.
+class PrivateSessionBus {
+public:
+    explicit PrivateSessionBus(const QString &home);
+    ~PrivateSessionBus();
+    bool start();
+    bool startSecretService();
+    QString address() const { return address_; }
+    QString serviceDirectory() const { return serviceDir_; }
+
+private:
+    QString home_;
+    QString serviceDir_;
+    QString address_;
+    QProcess daemon_;
+    QProcess keyring_;
+};
+
+// The application, started with its own XDG folders and settings.
+class AppUnderTest {
+public:
+    AppUnderTest();
+    ~AppUnderTest();
+
+    QString home() const { return dir_.path(); }
+    // The environment the app (and tools talking to it) run with.
+    QProcessEnvironment environment() const { return environment_; }
+    void setEnvironment(const QString &name, const QString &value) { environment_.insert(name, value); }
+
+    // Writes keys of the standard settings file ("Tonewick") or the mock one ("TonewickMock").
+    void writeSettings(const QString &domain, const QMap<QString, QString> &values);
+
+    bool start(const QStringList &arguments);
+    // Waits until the API reports "running"; the base URL, or empty on failure or time-out.
+    QString waitForAPI(int timeoutMs = 15000);
+    // Waits until the app owns its bus name.
+    bool waitForBusName(int timeoutMs = 15000);
+    void stop();
+    QByteArray log() const { return log_; }
+
+private:
+    void collect();
+
+    QTemporaryDir dir_;
+    QProcessEnvironment environment_;
+    QProcess process_;
+    QByteArray log_;
+};
+
+} // namespace tw::test
