@@ -90,7 +90,7 @@ PrivateSessionBus::~PrivateSessionBus()
     }
 }
 
-bool PrivateSessionBus::start()
+bool PrivateSessionBus::start(QProcessEnvironment environment)
 {
     const QString config = home_ + QStringLiteral("/bus.conf");
     QFile file(config);
@@ -106,9 +106,11 @@ bool PrivateSessionBus::start()
                    .arg(home_ + QStringLiteral("/run"), serviceDir_)
                    .toUtf8());
     file.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home_);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_ + QStringLiteral("/run"));
+    if (environment.isEmpty()) {
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home_);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_ + QStringLiteral("/run"));
+    }
     daemon_.setProcessEnvironment(environment);
     daemon_.start(QStringLiteral("dbus-daemon"),
                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});

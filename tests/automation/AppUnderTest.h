@@ -48,7 +48,8 @@ class PrivateSessionBus {
 public:
     explicit PrivateSessionBus(const QString &home);
     ~PrivateSessionBus();
-    bool start();
+    // Services the bus activates inherit `environment` (the system's when empty).
+    bool start(QProcessEnvironment environment = {});
     bool startSecretService();
     QString address() const { return address_; }
     QString serviceDirectory() const { return serviceDir_; }

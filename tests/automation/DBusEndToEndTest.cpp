@@ -1,0 +1,206 @@
+// The intents on the session bus and through tonewickctl, end to end: the app in fixture mode
+// on a private session bus, tonewickctl's output and exit codes, the bus errors' names, the
+// desktop entry's actions, and starting the app through bus activation.
+#include "automation/CtlArguments.h"
+#include "tests/automation/AppUnderTest.h"
+#include "tests/automation/QtPrinters.h"
+#include "tests/support/Await.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace tw::test {
+namespace {
+
+constexpr auto kMockToken = "bus-test-token";
+
+bool haveTools()
+{
+    return !builtProgram(QStringLiteral("tonewick")).isEmpty() && !builtProgram(QStringLiteral("tonewickctl")).isEmpty();
+}
+
+class DBusIntentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools())
+            GTEST_SKIP() << "build tonewick and tonewickctl first";
+        QProcessEnvironment busEnvironment = app.environment();
+        ASSERT_TRUE(bus.start());
+        app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        port = freeLoopbackPort();
+        app.writeSettings(QStringLiteral("Tonewick"), {{QStringLiteral("apiEnabled"), QStringLiteral("true")},
+                                                       {QStringLiteral("apiPort"), QString::number(port)},
+                                                       {QStringLiteral("apiMockToken"), QString::fromLatin1(kMockToken)}});
+        ASSERT_TRUE(app.start({QStringLiteral("--mock")}));
+        base = app.waitForAPI();
+        ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
+        ASSERT_TRUE(app.waitForBusName());
+    }
+
+    ProcessResult ctl(const QStringList &arguments)
+    {
+        return runProcess(builtProgram(QStringLiteral("tonewickctl")), arguments, app.environment());
+    }
+    QJsonObject status()
+    {
+        return curlRequest(QStringLiteral("GET"), base + QStringLiteral("/status"), QString::fromLatin1(kMockToken)).json();
+    }
+
+    AppUnderTest app;
+    PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
+    quint16 port = 0;
+    QString base;
+};
+
+TEST_F(DBusIntentTest, TonewickctlPrintsDialogsAndRefusals)
+{
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char *out; // stdout on success, stderr otherwise
+    } cases[] = {
+        {{"volume", "-30"}, 0, "Volume -30.0 dB.\n"},
+        {{"volume", "--", "-25.26"}, 0, "Volume -25.5 dB.\n"},
+        {{"volume", "-10"}, 1, "-10.0 dB is above the volume cap of -20.0 dB.\n"},
+        {{"volume", "-90"}, 1, "-90.0 dB is below the receiver's range.\n"},
+        {{"input", "hdmi", "3"}, 0, "Switched to HDMI3.\n"},
+        {{"input", "--zone", "Room", "tv"}, 0, "Switched to TV.\n"},
+        {{"sound-mode", "2CH STEREO"}, 0, "Sound mode 2ch Stereo.\n"},
+        {{"power", "off", "--zone", "Room"}, 0, "Done.\n"},
+        {{"mute"}, 0, "Muted.\n"},
+        {{"scene", "Nope"}, 1, "No scene called \"Nope\".\n"},
+        {{"list", "inputs", "--match", "hdmi"}, 0, "HDMI3\n"},
+        {{"volume", "loud"}, 2, nullptr},
+        {{"dance"}, 2, nullptr},
+    };
+    for (const auto &c : cases) {
+        const ProcessResult result = ctl(c.arguments);
+        const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << line << ": " << result.err.toStdString();
+        if (c.out)
+            EXPECT_EQ(QString::fromUtf8(c.exitCode == 0 ? result.out : result.err), QString::fromUtf8(c.out)) << line;
+        else
+            EXPECT_TRUE(result.out.isEmpty()) << line;
+    }
+    const ProcessResult unknown = ctl({QStringLiteral("input"), QStringLiteral("bogus")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.startsWith("No input called \xe2\x80\x9c" "bogus\xe2\x80\x9d. Try one of: TV, ")) << unknown.err.toStdString();
+
+    const QJsonObject now = status();
+    EXPECT_EQ(now.value(QStringLiteral("volumeDb")).toDouble(), -25.5);
+    EXPECT_EQ(now.value(QStringLiteral("input")).toString(), QStringLiteral("HDMI3"));
+    EXPECT_EQ(now.value(QStringLiteral("soundMode")).toString(), QStringLiteral("2ch Stereo"));
+    EXPECT_TRUE(now.value(QStringLiteral("mute")).toBool());
+    const QJsonObject zone2 = curlRequest(QStringLiteral("GET"), base + QStringLiteral("/status?zone=zone2"),
+                                          QString::fromLatin1(kMockToken)).json();
+    EXPECT_EQ(zone2.value(QStringLiteral("power")).toString(), QStringLiteral("standby"));
+    EXPECT_EQ(zone2.value(QStringLiteral("input")).toString(), QStringLiteral("TV"));
+}
+
+TEST_F(DBusIntentTest, ScenesRunAndListThroughTheBus)
+{
+    const HttpReply saved = curlRequest(QStringLiteral("POST"), base + QStringLiteral("/scenes"),
+                                        QString::fromLatin1(kMockToken), R"({"name":"Movie night","volumeDb":-33})");
+    ASSERT_EQ(saved.status, 201) << saved.body.toStdString();
+    EXPECT_EQ(ctl({QStringLiteral("list"), QStringLiteral("scenes")}).out, "Movie night\n");
+    EXPECT_EQ(ctl({QStringLiteral("list"), QStringLiteral("scenes"), QStringLiteral("--match"), QStringLiteral("NIGHT")}).out,
+              "Movie night\n");
+    const ProcessResult ran = ctl({QStringLiteral("scene"), QStringLiteral("Movie"), QStringLiteral("night")});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    EXPECT_EQ(ran.out, "Ran Movie night.\n");
+    EXPECT_EQ(status().value(QStringLiteral("volumeDb")).toDouble(), -33.0);
+}
+
+TEST_F(DBusIntentTest, BusErrorsAreNamedAfterTheIntentErrors)
+{
+    const struct {
+        QStringList call;
+        const char *error;
+    } cases[] = {
+        {{"com.plomet.Tonewick.Automation1.SetVolume", "double:-10", "string:main"},
+         "com.plomet.Tonewick.Automation1.Error.AboveCap: -10.0 dB is above the volume cap of -20.0 dB."},
+        {{"com.plomet.Tonewick.Automation1.SetSoundMode", "string:jazz club"},
+         "com.plomet.Tonewick.Automation1.Error.UnknownName: No sound mode called \xe2\x80\x9cjazz club\xe2\x80\x9d."},
+        {{"com.plomet.Tonewick.Automation1.SetPower", "string:toggle", "string:main"},
+         "org.freedesktop.DBus.Error.InvalidArgs: Unknown power \"toggle\""},
+    };
+    for (const auto &c : cases) {
+        const ProcessResult result = runProcess(
+            QStringLiteral("dbus-send"),
+            QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                        QStringLiteral("--dest=com.plomet.Tonewick"), QStringLiteral("/com/plomet/Tonewick")}
+                + c.call,
+            app.environment());
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.err.contains(c.error)) << result.err.toStdString();
+    }
+    const ProcessResult suggested = runProcess(
+        QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=com.plomet.Tonewick"),
+         QStringLiteral("/com/plomet/Tonewick"), QStringLiteral("com.plomet.Tonewick.Automation1.SuggestedSoundModes")},
+        app.environment());
+    EXPECT_EQ(suggested.exitCode, 0) << suggested.err.toStdString();
+    EXPECT_TRUE(suggested.out.contains("string \"Straight\""));
+}
+
+TEST_F(DBusIntentTest, DesktopActionsRunThroughTheSameIntents)
+{
+    QSettings entry(QStringLiteral(TONEWICK_SOURCE_DIR "/packaging/com.plomet.Tonewick.desktop"), QSettings::IniFormat);
+    const struct {
+        const char *action;
+        const char *dialog;
+    } actions[] = {{"power-on", "Done.\n"}, {"mute", "Muted.\n"}, {"unmute", "Unmuted.\n"}, {"standby", "Done.\n"}};
+    for (const auto &action : actions) {
+        const QString exec = entry.value(QStringLiteral("Desktop Action %1/Exec").arg(QString::fromLatin1(action.action))).toString();
+        QStringList words = exec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_FALSE(words.isEmpty()) << action.action;
+        ASSERT_EQ(words.takeFirst(), QStringLiteral("tonewickctl")) << action.action;
+        const ProcessResult result = ctl(words);
+        EXPECT_EQ(result.exitCode, 0) << action.action << ": " << result.err.toStdString();
+        EXPECT_EQ(result.out, QByteArray(action.dialog)) << action.action;
+    }
+    EXPECT_EQ(status().value(QStringLiteral("power")).toString(), QStringLiteral("standby"));
+    EXPECT_FALSE(status().value(QStringLiteral("mute")).toBool());
+}
+
+// With no Tonewick on the bus, tonewickctl starts it through bus activation and waits for it.
+TEST(DBusActivation, TonewickctlStartsTheApp)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "build tonewick and tonewickctl first";
+    AppUnderTest app; // only its folders and environment: the bus starts the process
+    PrivateSessionBus bus(app.home() + QStringLiteral("/bus"));
+    ASSERT_TRUE(bus.start(app.environment()));
+    QFile service(bus.serviceDirectory() + QStringLiteral("/com.plomet.Tonewick.service"));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write(QStringLiteral("[D-BUS Service]\nName=com.plomet.Tonewick\nExec=%1 --mock\n")
+                      .arg(builtProgram(QStringLiteral("tonewick")))
+                      .toUtf8());
+    service.close();
+    app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+
+    const ProcessResult result =
+        runProcess(builtProgram(QStringLiteral("tonewickctl")), {QStringLiteral("mute")}, app.environment(), 40000);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "Muted.\n");
+
+    // Stop the activated app by its process id.
+    const ProcessResult owner = runProcess(
+        QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+         QStringLiteral("string:com.plomet.Tonewick")},
+        app.environment());
+    const QRegularExpressionMatch pid = QRegularExpression(QStringLiteral("uint32 (\\d+)")).match(QString::fromUtf8(owner.out));
+    ASSERT_TRUE(pid.hasMatch()) << owner.out.toStdString() << owner.err.toStdString();
+    ::kill(pid_t(pid.captured(1).toInt()), SIGTERM);
+}
+
+} // namespace
+} // namespace tw::test
