@@ -122,3 +122,17 @@ TEST(CancelToken, AbortsABoundNetworkReply)
     EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
     reply->deleteLater();
 }
+
+namespace {
+QCoro::Task<int> failsAfterASuspension()
+{
+    co_await tw::sleepFor(1ms);
+    throw std::runtime_error("late failure");
+}
+} // namespace
+
+TEST(AwaitHelper, RethrowsTheErrorOfAFailingTask)
+{
+    EXPECT_THROW(await(failsAfterASuspension()), std::runtime_error);
+    EXPECT_THROW(await(throwsAfterASuspension()), std::runtime_error);
+}
