@@ -46,8 +46,16 @@ LaunchOptions mockTestRun()
 
 class ShellTest : public ::testing::Test {
 protected:
+    void TearDown() override
+    {
+        // As the program does at its end: the store's cancelled work unwinds on the loop.
+        owned_.reset();
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    }
+
     test::PrivateXdgDirs dirs_;
-    TonewickApp app_{mockTestRun()};
+    std::unique_ptr<TonewickApp> owned_ = std::make_unique<TonewickApp>(mockTestRun());
+    TonewickApp &app_ = *owned_;
 };
 
 TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
