@@ -17,6 +17,10 @@ inline bool insideSubprocess(const char *marker)
     return qEnvironmentVariable(marker) == QLatin1String("1");
 }
 
+// Exit status of a script whose environment cannot be made here (no permission for network
+// namespaces, no gnome-keyring): the test is skipped, not failed.
+inline constexpr int kEnvironmentUnavailable = 77;
+
 // Re-runs the current test case through the script; fails the test when the re-run fails.
 inline void rerunInside(const QString &script, const char *marker, int timeoutMs = 60000)
 {
@@ -35,6 +39,8 @@ inline void rerunInside(const QString &script, const char *marker, int timeoutMs
     if (!finished)
         process.kill(), process.waitForFinished();
     ASSERT_TRUE(finished) << "the re-run did not finish:\n" << output.toStdString();
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == kEnvironmentUnavailable)
+        GTEST_SKIP() << output.toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();

@@ -4,6 +4,8 @@
 # be a caller from "another machine" without leaving this host.
 # Usage: in-network-namespace.sh <command> [args...]
 set -eu
+# 77: this machine does not let us make a network namespace (not root, no user namespaces).
+unshare -n true 2>/dev/null || { echo "in-network-namespace.sh: cannot create a network namespace" >&2; exit 77; }
 exec unshare -n sh -c '
 set -e
 ip link set lo up

@@ -3,6 +3,9 @@
 # Service, with a private HOME and XDG_RUNTIME_DIR so the user's own keyring is never touched.
 # Usage: with-secret-service.sh <command> [args...]
 set -eu
+for tool in dbus-run-session gnome-keyring-daemon secret-tool; do
+    command -v $tool >/dev/null || { echo "with-secret-service.sh: $tool is missing" >&2; exit 77; }
+done
 dir=$(mktemp -d)
 cleanup() { rm -rf "$dir"; }
 trap cleanup EXIT INT TERM
