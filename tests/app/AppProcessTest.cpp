@@ -147,6 +147,15 @@ TEST_F(AppProcessTest, FatalStopsPrintTheirMessageAndFail)
         EXPECT_EQ(app.finish(), 1);
         EXPECT_TRUE(app.err().contains("Could not open the settings suite \"TonewickMock\""))
             << app.err().toStdString();
+
+        // A data "folder" that is a plain file: the API's scene file has no place.
+        env = environment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), blocker);
+        AppProcess noScenes(env, {QStringLiteral("--mock")});
+        EXPECT_EQ(noScenes.finish(), 1);
+        EXPECT_TRUE(noScenes.err().contains("\nCould not set up the API's scene store: ") ||
+                    noScenes.err().startsWith("Could not set up the API's scene store: "))
+            << noScenes.err().toStdString();
     }
 }
 
