@@ -32,39 +32,27 @@ TcpListener::~TcpListener()
     close();
 }
 
-bool TcpListener::listen(const QHostAddress &address, quint16 port, int backlog, QString *error)
+namespace {
+
+// Binds a new socket of the address's family and listens; returns the descriptor, or -1 with
+// errno set. `any` binds every address (IPv6 sockets then take IPv4 callers too).
+int bindAndListen(const QHostAddress &address, bool any, bool ipv6, quint16 port, int backlog)
 {
-    close();
     sockaddr_storage storage{};
     socklen_t length = 0;
-    int fd = -1;
-    const bool any = address == QHostAddress::Any || address == QHostAddress::AnyIPv6;
-    if (any || address.protocol() == QAbstractSocket::IPv6Protocol) {
-        fd = openSocket(AF_INET6);
-        if (fd >= 0) {
-            auto *a6 = reinterpret_cast<sockaddr_in6 *>(&storage);
-            a6->sin6_family = AF_INET6;
-            a6->sin6_port = htons(port);
-            const Q_IPV6ADDR bytes = any ? Q_IPV6ADDR{} : address.toIPv6Address();
-            std::memcpy(&a6->sin6_addr, &bytes, sizeof bytes);
-            length = sizeof(sockaddr_in6);
-            const int v6only = address == QHostAddress::AnyIPv6 ? 1 : 0;
-            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
-        }
-    }
-    if (fd < 0) {
-        if (address.protocol() == QAbstractSocket::IPv6Protocol && !any) {
-            if (error)
-                *error = systemText(errno);
-            return false;
-        }
-        // IPv4 address, or "any" on a system without IPv6.
-        fd = openSocket(AF_INET);
-        if (fd < 0) {
-            if (error)
-                *error = systemText(errno);
-            return false;
-        }
+    const int fd = openSocket(ipv6 ? AF_INET6 : AF_INET);
+    if (fd < 0)
+        return -1;
+    if (ipv6) {
+        auto *a6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = any ? Q_IPV6ADDR{} : address.toIPv6Address();
+        std::memcpy(&a6->sin6_addr, &bytes, sizeof bytes);
+        length = sizeof(sockaddr_in6);
+        const int v6only = address == QHostAddress::AnyIPv6 ? 1 : 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+    } else {
         auto *a4 = reinterpret_cast<sockaddr_in *>(&storage);
         a4->sin_family = AF_INET;
         a4->sin_port = htons(port);
@@ -76,8 +64,26 @@ bool TcpListener::listen(const QHostAddress &address, quint16 port, int backlog,
     if (::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0 || ::listen(fd, backlog) != 0) {
         const int code = errno;
         ::close(fd);
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool TcpListener::listen(const QHostAddress &address, quint16 port, int backlog, QString *error)
+{
+    close();
+    const bool any = address == QHostAddress::Any || address == QHostAddress::AnyIPv6;
+    const bool ipv6 = any || address.protocol() == QAbstractSocket::IPv6Protocol;
+    int fd = bindAndListen(address, any, ipv6, port, backlog);
+    if (fd < 0 && any && address == QHostAddress::Any
+        && (errno == EAFNOSUPPORT || errno == EADDRNOTAVAIL || errno == EPROTONOSUPPORT))
+        fd = bindAndListen(address, any, false, port, backlog); // a system without IPv6
+    if (fd < 0) {
         if (error)
-            *error = systemText(code);
+            *error = systemText(errno);
         return false;
     }
     sockaddr_storage bound{};

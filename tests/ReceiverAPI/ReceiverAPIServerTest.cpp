@@ -290,6 +290,17 @@ TEST_F(ServerTest, ASlowReceiverStillGetsItsReplyAfterTheArrivalLimit)
     ASSERT_TRUE(client.connectTo(port));
     client.send(statusRequest());
     EXPECT_EQ(client.readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
+
+    // Stopped while the receiver is still busy: the request's task finishes, its reply goes
+    // nowhere, and the caller is closed at once.
+    Client cut;
+    ASSERT_TRUE(cut.connectTo(*server->port()));
+    cut.send(statusRequest());
+    ASSERT_TRUE(test::waitUntil([&] { return control->statusCalls.load() == 2; }));
+    server->stop();
+    EXPECT_EQ(cut.readToEnd(1000), QByteArray());
+    QThread::msleep(900); // the delayed status completes on the server's thread meanwhile
+    server.reset();
 }
 
 TEST_F(ServerTest, StartsStopsAndReconfiguresOnItsOwnThread)
