@@ -12,6 +12,8 @@ source_dir=$(cd "$here/.." && pwd)
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    # The program itself first: killing dbus-run-session does not end its child.
+    [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
