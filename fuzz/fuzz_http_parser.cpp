@@ -7,6 +7,7 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,7 @@ tw::HTTPRequestParser::State parseInReads(QByteArrayView bytes, qsizetype readSi
     tw::HTTPRequestParser parser(tw::kMaxHeaderBytes, kFuzzMaxBody);
     tw::HTTPRequestParser::State state;
     for (qsizetype at = 0; at < bytes.size(); at += readSize) {
-        state = parser.parse(bytes.mid(at, std::min(readSize, bytes.size() - at)));
+        state = parser.parse(bytes.sliced(at, std::min(readSize, bytes.size() - at)));
         if (!state.isNeedMore())
             break;
     }
