@@ -261,7 +261,7 @@ QCoro::Task<void> APIController::applyNow()
     std::optional<quint16> bound;
     std::exception_ptr failure;
     try {
-        bound = co_await server_->start();
+        bound = co_await startServer();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -274,6 +274,11 @@ QCoro::Task<void> APIController::applyNow()
     }
     refreshToken();
     setState(State::running(runningURL(*bound)));
+}
+
+QCoro::Task<quint16> APIController::startServer()
+{
+    return server_->start();
 }
 
 QString APIController::runningURL(quint16 boundPort) const

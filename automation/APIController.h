@@ -132,6 +132,10 @@ Q_SIGNALS:
     // Internal: an apply finished and the next one may go.
     void applyTurnChanged();
 
+protected:
+    // Starts the server and yields the bound port (a seam for tests that need a slow start).
+    virtual QCoro::Task<quint16> startServer();
+
 private:
     QCoro::Task<void> applyNow();
     void setState(State state);

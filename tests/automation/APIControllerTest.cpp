@@ -1,0 +1,286 @@
+// The API controller: its settings, the server's states and texts, overlapping applies, the
+// token and the scene feedback for the windows.
+#include "automation/APIController.h"
+#include "automation/ReceiverControlAdapter.h"
+#include "platform/Sleep.h"
+#include "ReceiverAPI/APIError.h"
+#include "ReceiverAPI/FileSceneStore.h"
+#include "ReceiverAPI/InMemoryTokenStore.h"
+#include "ReceiverAPI/KeychainError.h"
+#include "ReceiverAPI/ReceiverAPIServer.h"
+#include "store/MockReceiver.h"
+#include "tests/automation/QtPrinters.h"
+#include "tests/automation/StoreFixture.h"
+#include "tests/support/Await.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+namespace tw {
+namespace {
+
+using test::await;
+
+// Every "API state:" record written while it lives.
+class StateLog {
+public:
+    StateLog()
+    {
+        std::lock_guard lock(mutex);
+        records.clear();
+        previous = qInstallMessageHandler(&StateLog::handle);
+    }
+    ~StateLog() { qInstallMessageHandler(previous); }
+    QStringList take()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(records, {});
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &text)
+    {
+        if (context.category && QByteArray(context.category) == "com.plomet.Tonewick.api") {
+            std::lock_guard lock(mutex);
+            records << text;
+        }
+    }
+    static inline std::mutex mutex;
+    static inline QStringList records;
+    QtMessageHandler previous = nullptr;
+};
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool accepting(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(1000);
+}
+
+// A controller whose server takes a moment to start, so that applies can overlap.
+class SlowStartController : public APIController {
+public:
+    using APIController::APIController;
+
+protected:
+    QCoro::Task<quint16> startServer() override
+    {
+        co_await sleepFor(std::chrono::milliseconds(30));
+        co_return co_await APIController::startServer();
+    }
+};
+
+class APIControllerTest : public ::testing::Test {
+protected:
+    template <typename Controller = APIController>
+    std::unique_ptr<APIController> makeController(const QMap<QString, QVariant> &stored = {})
+    {
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            defaults->setValue(it.key(), it.value());
+        return std::make_unique<Controller>(*fixture.store, *defaults,
+                                               std::make_shared<InMemoryTokenStore>(QStringLiteral("tok-1")),
+                                               std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json")));
+    }
+
+    test::StoreFixture fixture{std::make_shared<MockReceiver>(false)};
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
+};
+
+TEST_F(APIControllerTest, DefaultsAndStoredSettings)
+{
+    auto controller = makeController();
+    EXPECT_FALSE(controller->enabled());
+    EXPECT_EQ(controller->port(), 8765);
+    EXPECT_TRUE(controller->localhostOnly());
+
+    StateLog log;
+    await(controller->apply());
+    EXPECT_EQ(controller->statusText(), QStringLiteral("API off"));
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("API state: API off")});
+
+    // A stored 0 is a stored value, not a missing one.
+    controller.reset();
+    controller = makeController({{QStringLiteral("apiPort"), 0}, {QStringLiteral("apiLocalhostOnly"), false},
+                                 {QStringLiteral("apiEnabled"), true}});
+    EXPECT_EQ(controller->port(), 0);
+    EXPECT_FALSE(controller->localhostOnly());
+    EXPECT_TRUE(controller->enabled());
+}
+
+TEST_F(APIControllerTest, SettersWriteEveryTimeAndNotifyOnChange)
+{
+    auto controller = makeController();
+    QSignalSpy portSpy(controller.get(), &APIController::portChanged);
+    controller->setPort(9001);
+    controller->setPort(9001);
+    EXPECT_EQ(portSpy.count(), 1);
+    defaults->remove(QStringLiteral("apiPort"));
+    controller->setPort(9001); // same value: written back all the same
+    EXPECT_EQ(defaults->value(QStringLiteral("apiPort")).toLongLong(), 9001);
+    EXPECT_EQ(portSpy.count(), 1);
+    controller->setEnabled(true);
+    controller->setLocalhostOnly(false);
+    EXPECT_EQ(defaults->value(QStringLiteral("apiEnabled")).toBool(), true);
+    EXPECT_EQ(defaults->value(QStringLiteral("apiLocalhostOnly")).toBool(), false);
+}
+
+TEST_F(APIControllerTest, PortOutsideTheRangeFailsAndIsClampedInTheConfiguration)
+{
+    auto controller = makeController({{QStringLiteral("apiEnabled"), true}});
+    for (const qint64 port : {qint64(0), qint64(-5), qint64(70000)}) {
+        controller->setPort(port);
+        await(controller->apply());
+        EXPECT_EQ(controller->statusText(), QStringLiteral("API error: Port must be between 1 and 65535.")) << port;
+        EXPECT_FALSE(controller->server().isRunning());
+    }
+    EXPECT_EQ(controller->configuration().port, 65535);
+    controller->setPort(-5);
+    EXPECT_EQ(controller->configuration().port, 0);
+    EXPECT_EQ(controller->configuration().minimumVolumeDb, -80.5);
+    EXPECT_EQ(controller->configuration().maxBodyBytes, 65536);
+}
+
+TEST_F(APIControllerTest, RunsOnTheConfiguredPortThenMovesAndStops)
+{
+    const quint16 port = freePort();
+    auto controller = makeController({{QStringLiteral("apiEnabled"), true}, {QStringLiteral("apiPort"), port}});
+    StateLog log;
+    await(controller->apply());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port);
+    EXPECT_EQ(controller->statusText(), QStringLiteral("API running at ") + url);
+    EXPECT_EQ(log.take(), QStringList({QStringLiteral("API state: API starting\u2026"),
+                                       QStringLiteral("API state: API running at ") + url}));
+    EXPECT_EQ(controller->token(), QStringLiteral("tok-1"));
+    EXPECT_TRUE(accepting(port));
+
+    const quint16 next = freePort();
+    controller->setPort(next);
+    await(controller->apply());
+    EXPECT_EQ(controller->statusText(), QStringLiteral("API running at http://127.0.0.1:%1/api/v1").arg(next));
+    EXPECT_FALSE(accepting(port));
+
+    controller->setEnabled(false);
+    await(controller->apply());
+    EXPECT_EQ(controller->statusText(), QStringLiteral("API off"));
+    EXPECT_FALSE(accepting(next));
+}
+
+TEST_F(APIControllerTest, APortInUseIsReported)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    auto controller = makeController({{QStringLiteral("apiEnabled"), true}, {QStringLiteral("apiPort"), holder.serverPort()}});
+    await(controller->apply());
+    EXPECT_TRUE(controller->statusText().startsWith(QStringLiteral("API error: Couldn't listen: ")))
+        << controller->statusText().toStdString();
+    EXPECT_FALSE(controller->server().isRunning());
+}
+
+// Off, on, off in quick succession: the applies run one after the other, so the last one's
+// settings win and no listener outlives "API off".
+TEST_F(APIControllerTest, OverlappingAppliesAreSerialised)
+{
+    const quint16 port = freePort();
+    auto controller = makeController<SlowStartController>({{QStringLiteral("apiPort"), port}});
+    const struct {
+        QList<bool> enabled;
+        bool running;
+    } sequences[] = {{{true, false}, false}, {{false, true, false}, false}, {{true, false, true}, true}};
+    for (const auto &sequence : sequences) {
+        std::vector<QCoro::Task<void>> applies;
+        for (bool enabled : sequence.enabled) {
+            controller->setEnabled(enabled);
+            applies.push_back(controller->apply());
+        }
+        for (QCoro::Task<void> &apply : applies)
+            await(std::move(apply));
+        EXPECT_EQ(controller->server().isRunning(), sequence.running);
+        EXPECT_EQ(accepting(port), sequence.running);
+        EXPECT_EQ(controller->state().kind,
+                  sequence.running ? APIController::State::Kind::running : APIController::State::Kind::off);
+    }
+}
+
+TEST_F(APIControllerTest, SameStateTwiceLogsTwiceNotifiesOnce)
+{
+    auto controller = makeController({{QStringLiteral("apiEnabled"), true}, {QStringLiteral("apiPort"), 0}});
+    QSignalSpy spy(controller.get(), &APIController::stateChanged);
+    StateLog log;
+    await(controller->apply());
+    await(controller->apply());
+    EXPECT_EQ(log.take().size(), 2);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(APIControllerTest, TokenRefreshAndRegenerate)
+{
+    auto controller = makeController();
+    controller->refreshToken();
+    EXPECT_EQ(controller->token(), QStringLiteral("tok-1"));
+    controller->regenerateToken();
+    ASSERT_TRUE(controller->token().has_value());
+    EXPECT_NE(controller->token(), QStringLiteral("tok-1"));
+    EXPECT_FALSE(controller->tokenError().has_value());
+}
+
+TEST_F(APIControllerTest, SceneFeedback)
+{
+    auto controller = makeController();
+    ReceiverScene scene;
+    scene.name = QStringLiteral("Evening");
+    scene.volumeDb = -40.0;
+    scene.input = QStringLiteral("tv");
+    EXPECT_EQ(await(controller->saveScene(scene)), std::nullopt);
+    EXPECT_EQ(controller->sceneMessage(), QStringLiteral("Saved Evening."));
+    ASSERT_EQ(controller->scenes().size(), 1);
+
+    ReceiverScene bad;
+    bad.name = QStringLiteral("Broken");
+    bad.input = QStringLiteral("no such input");
+    const std::optional<QString> failure = await(controller->saveScene(bad));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(controller->sceneMessage(), QStringLiteral("Saved Evening.")); // unchanged
+    EXPECT_EQ(controller->scenes().size(), 1);
+
+    EXPECT_TRUE(await(controller->runScene(QStringLiteral("Evening"))));
+    ASSERT_TRUE(controller->sceneMessage().has_value());
+    EXPECT_TRUE(controller->sceneMessage()->startsWith(QStringLiteral("Ran Evening: ")));
+    EXPECT_TRUE(controller->sceneMessage()->endsWith(QStringLiteral(".")));
+    EXPECT_FALSE(await(controller->runScene(QStringLiteral("Nope"))));
+    EXPECT_EQ(controller->sceneMessage(), QStringLiteral("No scene called \"Nope\"."));
+
+    await(controller->deleteScene(QStringLiteral("Nope")));
+    EXPECT_EQ(controller->sceneMessage(), std::nullopt);
+    EXPECT_EQ(controller->scenes().size(), 1);
+    await(controller->deleteScene(QStringLiteral("Evening")));
+    EXPECT_TRUE(controller->scenes().isEmpty());
+}
+
+TEST(APIControllerMessage, FailureTexts)
+{
+    const auto text = [](auto error) { return APIController::message(std::make_exception_ptr(error)); };
+    EXPECT_EQ(text(ReceiverAPIServer::ServerError::listenerFailed(QStringLiteral("Address in use"))),
+              QStringLiteral("Couldn't listen: Address in use"));
+    EXPECT_EQ(text(ReceiverAPIServer::ServerError::alreadyRunning()), QStringLiteral("The API is already running."));
+    EXPECT_EQ(text(KeychainError(7, QStringLiteral("locked"))), KeychainError(7, QStringLiteral("locked")).description());
+    EXPECT_EQ(text(APIError(404, QStringLiteral("x"), QStringLiteral("Gone."))), QStringLiteral("Gone."));
+    EXPECT_EQ(APIController::statusText(APIController::State::starting()), QStringLiteral("API starting\u2026"));
+    EXPECT_EQ(APIController::statusText(APIController::State::failed(QStringLiteral("m"))), QStringLiteral("API error: m"));
+}
+
+} // namespace
+} // namespace tw
