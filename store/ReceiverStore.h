@@ -300,6 +300,7 @@ private:
     std::shared_ptr<ReceiverTransport> newTransport() const;
     void clearReceiverState();
     void resolveTransportAddress();
+    void lookUpTransportName();
     void onDatagram(const EventDatagram &datagram);
     bool senderIsCurrentReceiver(const QHostAddress &sender) const;
     void sendNow(const ThrottledValue &value);
@@ -381,6 +382,7 @@ private:
     quint64 transportGeneration_ = 0;
     // Where the current transport's receiver sends push events from (resolved once).
     QList<QHostAddress> transportAddresses_;
+    bool transportNameLookupStarted_ = false;
     QString transportHost_;
 };
 

@@ -70,19 +70,27 @@ std::shared_ptr<ReceiverTransport> ReceiverStore::newTransport() const
 
 void ReceiverStore::resolveTransportAddress()
 {
-    // Push datagrams are taken only from the address the transport talks to. A name is
-    // resolved once per transport; until the answer is in, datagrams are dropped.
+    // Push datagrams are taken only from the address the transport talks to. An address is
+    // known at once; a name is resolved once per transport, when the first datagram comes
+    // (datagrams are dropped until the answer is in).
     transportAddresses_.clear();
+    transportNameLookupStarted_ = false;
     if (launch_.mock)
         return; // the fixture receiver sends no push events
     const QString host = QUrl(QStringLiteral("http://") + trimBlanks(transportHost_)).host();
+    QHostAddress literal;
+    if (!host.isEmpty() && literal.setAddress(host))
+        transportAddresses_ = {literal};
+}
+
+void ReceiverStore::lookUpTransportName()
+{
+    if (transportNameLookupStarted_ || launch_.mock || !transportAddresses_.isEmpty())
+        return;
+    transportNameLookupStarted_ = true;
+    const QString host = QUrl(QStringLiteral("http://") + trimBlanks(transportHost_)).host();
     if (host.isEmpty())
         return;
-    QHostAddress literal;
-    if (literal.setAddress(host)) {
-        transportAddresses_ = {literal};
-        return;
-    }
     const quint64 generation = transportGeneration_;
     QHostInfo::lookupHost(host, this, [this, generation](const QHostInfo &info) {
         if (generation == transportGeneration_)
@@ -388,6 +396,7 @@ void ReceiverStore::startEventListener()
 
 void ReceiverStore::onDatagram(const EventDatagram &datagram)
 {
+    lookUpTransportName();
     if (!senderIsCurrentReceiver(datagram.sender)) {
         qCDebug(lcStore) << "dropped a push datagram from" << datagram.sender;
         return;

@@ -184,3 +184,22 @@ TEST_F(ReceiverStoreEvents, DatagramsAreBelievedOnlyFromTheReceiversAddress)
     EXPECT_EQ(store.statusLine(), QStringLiteral("Live \u00B7 push events"));
     store.cancelTasks();
 }
+
+TEST_F(ReceiverStoreEvents, ANamedReceiverIsHeardOnceItsNameIsResolved)
+{
+    FakeReceiver fake(fixturesFolder());
+    ASSERT_TRUE(fake.listen());
+    StoreRig local;
+    local.settings.settings.setHost(QStringLiteral("localhost:") + QString::number(fake.port()));
+    ReceiverStore &store = local.make();
+    await(store.start());
+    ASSERT_EQ(store.connection(), ConnectionState::connected());
+    ASSERT_TRUE(waitUntil([&] { return fake.registeredPort().has_value(); }));
+    // The first datagram starts the lookup of the name; once it is in, events are applied.
+    ASSERT_TRUE(waitUntil([&] {
+        fake.sendEvent(R"({"main":{"power":"on"}})");
+        return store.lastEventAt().has_value();
+    }));
+    EXPECT_EQ(store.status().at(Zone::main).power, QStringLiteral("on"));
+    store.cancelTasks();
+}
