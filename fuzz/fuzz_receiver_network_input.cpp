@@ -1,6 +1,6 @@
 // Fuzzes what the network hands the receiver protocol unasked: SSDP answers, UPnP device
 // descriptions and push-event datagrams. Nothing may crash, and whatever is accepted keeps
-// its promises (a plain http LOCATION without user, a host to talk to, volumes in range).
+// its promises (a plain http LOCATION without credentials, a host to talk to, volumes in range).
 // fuzz-links: tw_receiver
 #include "receiver/DescriptionParser.h"
 #include "receiver/SsdpSearch.h"
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto url = locationURL(bytes)) {
         check(url->scheme() == QLatin1String("http"), "location scheme");
         check(!url->host().isEmpty(), "location host");
-        check(url->userName().isEmpty(), "location user");
+        check(url->userInfo().isEmpty(), "location credentials");
     }
 
     if (const auto description = parseDescription(bytes))

@@ -71,8 +71,9 @@ std::optional<QUrl> locationURL(const QByteArray &reply)
         if (name.trimmed().toLower() != QLatin1String("location"))
             continue;
         const QUrl url(value.trimmed(), QUrl::StrictMode);
+        // Credentials of any kind (a user name, or a password alone) disqualify the line.
         if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()
-            || !url.userName().isEmpty())
+            || !url.userInfo().isEmpty())
             continue;
         return url;
     }

@@ -30,7 +30,7 @@ QByteArray mSearchDatagram();
 // when the socket cannot be opened or bound, or a send fails.
 QList<QUrl> searchSSDP(const SsdpSearchOptions &options = {});
 
-// The LOCATION of one SSDP answer: a plain http URL with a host and no user name.
+// The LOCATION of one SSDP answer: a plain http URL with a host and no credentials.
 std::optional<QUrl> locationURL(const QByteArray &reply);
 
 } // namespace tw

@@ -37,6 +37,7 @@ TEST(SsdpTest, LocationComesOnlyFromAnAnswerWithAPlainHttpURL)
         {"https", test::ssdpAnswer("https://10.0.0.5/d.xml"), nullptr},
         {"credentials", test::ssdpAnswer("http://user:pw@10.0.0.5/d.xml"), nullptr},
         {"user name only", test::ssdpAnswer("http://user@10.0.0.5/d.xml"), nullptr},
+        {"password only", test::ssdpAnswer("http://:pw@10.0.0.5/d.xml"), nullptr},
         {"file scheme", test::ssdpAnswer("file:///etc/passwd"), nullptr},
         {"no host", test::ssdpAnswer("http:///d.xml"), nullptr},
         {"empty value", "HTTP/1.1 200 OK\r\nLOCATION:\r\n", nullptr},
