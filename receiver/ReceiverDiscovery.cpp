@@ -11,6 +11,7 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -77,9 +78,20 @@ int naturalCompare(const QString &a, const QString &b)
     return rest != 0 ? rest : a.compare(b);
 }
 
-QList<QUrl> runSearch(SsdpSearchOptions options)
+// The search's URLs, or what it threw. The worker thread hands the error back as it is: an
+// exception escaping a QtConcurrent task would reach the caller wrapped and nameless.
+struct SearchOutcome {
+    QList<QUrl> urls;
+    std::exception_ptr error;
+};
+
+SearchOutcome runSearch(SsdpSearchOptions options)
 {
-    return searchSSDP(options);
+    try {
+        return {searchSSDP(options), nullptr};
+    } catch (...) {
+        return {{}, std::current_exception()};
+    }
 }
 
 } // namespace
@@ -94,9 +106,11 @@ QCoro::Task<QList<DiscoveredReceiver>> ReceiverDiscovery::discover()
     // The blocking search runs on a worker thread; its error reaches the caller.
     const Options options = options_;
     const QPointer<QNetworkAccessManager> session = session_;
-    QList<QUrl> urls = co_await QtConcurrent::run(runSearch, options.search);
+    SearchOutcome search = co_await QtConcurrent::run(runSearch, options.search);
+    if (search.error)
+        std::rethrow_exception(search.error);
     ReceiverDiscovery again(session, options);
-    co_return co_await again.describeAll(std::move(urls));
+    co_return co_await again.describeAll(std::move(search.urls));
 }
 
 QCoro::Task<QList<DiscoveredReceiver>> ReceiverDiscovery::describeAll(QList<QUrl> urls)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <system_error>
 
 namespace tw {
 namespace {
@@ -87,6 +88,26 @@ TEST(ReceiverDiscoveryTest, SearchWithoutAnswersEndsOnTimeAfterThreeSends)
     QCoreApplication::processEvents();
     ASSERT_EQ(silent.received().size(), 3);
     EXPECT_EQ(silent.received().front(), mSearchDatagram());
+}
+
+// A search that cannot send hands its POSIX error to the caller as it is (the kernel refuses a
+// broadcast from a socket without the broadcast option, so nothing leaves the machine).
+TEST(ReceiverDiscoveryTest, SearchThatCannotSendThrowsItsPosixError)
+{
+    ReceiverDiscovery::Options options;
+    options.search.target = QHostAddress(QStringLiteral("255.255.255.255"));
+    options.search.duration = std::chrono::milliseconds(300);
+    ReceiverDiscovery discovery(sharedReceiverSession(), options);
+    const std::exception_ptr error = test::errorOf(discovery.discover());
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::system_error &e) {
+        EXPECT_NE(e.code().value(), 0);
+        EXPECT_EQ(e.code().category(), std::generic_category());
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "not the search's own error: " << e.what();
+    }
 }
 
 // Two receivers answer (one twice, one with a duplicate LOCATION): both are found, confirmed
