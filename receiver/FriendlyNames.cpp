@@ -56,6 +56,22 @@ QList<Entry> disambiguate(const QList<Candidate> &candidates)
     return entries;
 }
 
+const std::optional<QList<IDText>> noList;
+
+// One candidate per id: the receiver's text for it (the id itself without one) in a
+// favourite's spelling, fixed when the id is one of the favourites.
+QList<Candidate> candidates(const QStringList &ids, const std::optional<QList<IDText>> &texts,
+                            const QStringList &labels, const QSet<QString> &favouriteIDs)
+{
+    QList<Candidate> out;
+    out.reserve(ids.size());
+    for (const QString &id : ids) {
+        const QString text = NameText::textForID(id, texts).value_or(id);
+        out.append({id, favouriteSpelling(text, labels), favouriteIDs.contains(id)});
+    }
+    return out;
+}
+
 } // namespace
 
 QString prettify(const QString &id)
@@ -106,14 +122,8 @@ QList<Entry> inputs(const QStringList &inputIDs, const std::optional<NameText> &
         if (const auto id = favourite.matchingInput(inputIDs, nameText))
             favouriteInputs.insert(*id);
     }
-    const std::optional<QList<IDText>> list =
-        nameText ? nameText->inputList : std::optional<QList<IDText>>();
-    QList<Candidate> candidates;
-    for (const QString &id : inputIDs) {
-        const QString text = NameText::textForID(id, list).value_or(id);
-        candidates.append({id, favouriteSpelling(text, labels), favouriteInputs.contains(id)});
-    }
-    return disambiguate(candidates);
+    return disambiguate(candidates(inputIDs, nameText ? nameText->inputList : noList, labels,
+                                   favouriteInputs));
 }
 
 QList<Entry> soundPrograms(const QStringList &programIDs, const std::optional<NameText> &nameText)
@@ -124,14 +134,8 @@ QList<Entry> soundPrograms(const QStringList &programIDs, const std::optional<Na
         labels.append(favourite.label);
         favouriteIDs.insert(favourite.programID);
     }
-    const std::optional<QList<IDText>> list =
-        nameText ? nameText->soundProgramList : std::optional<QList<IDText>>();
-    QList<Candidate> candidates;
-    for (const QString &id : programIDs) {
-        const QString text = NameText::textForID(id, list).value_or(id);
-        candidates.append({id, favouriteSpelling(text, labels), favouriteIDs.contains(id)});
-    }
-    return disambiguate(candidates);
+    return disambiguate(candidates(programIDs, nameText ? nameText->soundProgramList : noList,
+                                   labels, favouriteIDs));
 }
 
 } // namespace tw::FriendlyNames

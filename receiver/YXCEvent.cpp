@@ -38,9 +38,15 @@ std::optional<qint64> integerValue(const QJsonObject &object, const char *key, q
     return static_cast<qint64>(number);
 }
 
-// Boolean, or any whole number: 0 is false, every other whole number true. A fraction or a
-// number too large to be a whole number of the receiver counts as missing.
-std::optional<bool> looseBoolValue(const QJsonObject &object, const char *key)
+// How a field takes a number as a Boolean.
+enum class NumberAsBool {
+    anyWhole,  // 0 is false, every other whole number true ("mute", "extra_bass")
+    zeroOrOne,  // only 1 (true) and 0 (false); any other number counts as missing
+};
+
+// A Boolean, or a number read by the field's rule. A fraction, or a number too large to be a
+// whole number of the receiver, counts as missing.
+std::optional<bool> boolValue(const QJsonObject &object, const char *key, NumberAsBool rule)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isBool())
@@ -48,26 +54,15 @@ std::optional<bool> looseBoolValue(const QJsonObject &object, const char *key)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
+    if (rule == NumberAsBool::zeroOrOne) {
+        if (number == 1.0 || number == 0.0)
+            return number == 1.0;
+        return std::nullopt;
+    }
     constexpr double kLimit = 9.0e15; // within the exactly representable whole numbers
     if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > kLimit)
         return std::nullopt;
     return number != 0.0;
-}
-
-// Boolean, or exactly the number 1 (true) or 0 (false).
-std::optional<bool> strictBoolValue(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isBool())
-        return value.toBool();
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number == 1.0)
-        return true;
-    if (number == 0.0)
-        return false;
-    return std::nullopt;
 }
 
 YXCEvent::ZoneChange zoneChange(const QJsonObject &object)
@@ -76,11 +71,12 @@ YXCEvent::ZoneChange zoneChange(const QJsonObject &object)
     change.power = stringValue(object, "power");
     change.input = stringValue(object, "input");
     change.volume = integerValue(object, "volume", 0, kMaxEventVolumeStep);
-    change.mute = looseBoolValue(object, "mute");
+    change.mute = boolValue(object, "mute", NumberAsBool::anyWhole);
     change.soundProgram = stringValue(object, "sound_program");
-    change.extraBass = looseBoolValue(object, "extra_bass");
-    change.surroundAi = strictBoolValue(object, "surround_ai");
-    change.statusUpdated = strictBoolValue(object, "status_updated").value_or(false);
+    change.extraBass = boolValue(object, "extra_bass", NumberAsBool::anyWhole);
+    change.surroundAi = boolValue(object, "surround_ai", NumberAsBool::zeroOrOne);
+    change.statusUpdated =
+        boolValue(object, "status_updated", NumberAsBool::zeroOrOne).value_or(false);
     return change;
 }
 
@@ -106,12 +102,14 @@ std::optional<YXCEvent> YXCEvent::parse(const QByteArray &bytes)
         NetUSBChange change;
         change.playTime = integerValue(object, "play_time", kMinPlayTimeSeconds,
                                        kMaxPlayTimeSeconds);
-        change.playInfoUpdated = strictBoolValue(object, "play_info_updated").value_or(false);
+        change.playInfoUpdated =
+            boolValue(object, "play_info_updated", NumberAsBool::zeroOrOne).value_or(false);
         event.netusb = change;
     }
     if (const QJsonValue system = top.value(QLatin1String("system")); system.isObject()) {
-        event.nameTextUpdated =
-            strictBoolValue(system.toObject(), "name_text_updated").value_or(false);
+        event.nameTextUpdated = boolValue(system.toObject(), "name_text_updated",
+                                          NumberAsBool::zeroOrOne)
+                                    .value_or(false);
     }
     return event;
 }
