@@ -10,7 +10,7 @@ public:
     explicit MockDiscovery(QList<DiscoveredReceiver> results = {}) : results_(std::move(results)) {}
 
     const QList<DiscoveredReceiver> &results() const { return results_; }
-    QCoro::Task<QList<DiscoveredReceiver>> discover() override { co_return results_; }
+    QCoro::Task<QList<DiscoveredReceiver>> discover() override { co_return QList<DiscoveredReceiver>(results_); } // a copy: QCoro moves from a returned lvalue
 
 private:
     QList<DiscoveredReceiver> results_;
