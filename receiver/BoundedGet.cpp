@@ -47,13 +47,16 @@ QCoro::Task<GetReply> boundedGet(QPointer<QNetworkAccessManager> session, QNetwo
         throw TransportError(TransportError::Kind::cancelled, QStringLiteral("cancelled"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(limits.timeout.count()));
+    // The deadline below bounds the whole request, so a no-progress time-out adds nothing; left
+    // on, its coarse timer could end a request up to 5 % before the bound.
+    request.setTransferTimeout(0);
 
     QNetworkReply *reply = session->get(request);
     auto state = std::make_shared<GetState>();
     // The timer and the size check are children of the reply and end with it.
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
         state->timedOut = true;
         reply->abort();
