@@ -1,5 +1,6 @@
 #include "receiver/YXCClient.h"
 
+#include "ReceiverAPI/UnicodeText.h"
 #include "platform/RunOn.h"
 #include "receiver/ReceiverLogging.h"
 
@@ -12,20 +13,6 @@ namespace {
 const QString kControlPath = QStringLiteral("/YamahaExtendedControl/v1/");
 // Decoded album art may take at most this many megabytes.
 constexpr int kAlbumArtAllocationLimitMB = 64;
-
-QString trimBlanks(const QString &text)
-{
-    // Spaces, tabs and other horizontal blanks; line breaks stay.
-    auto blank = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // Checks a reply of the control interface; answers its body.
 QByteArray checkedBody(const GetReply &reply, const QString &path)
@@ -68,7 +55,8 @@ std::optional<QImage> decodeImage(const QByteArray &bytes)
 } // namespace
 
 YXCClient::YXCClient(QString host, bool isReadOnly, QNetworkAccessManager *session)
-    : host_(trimBlanks(host)), readOnly_(isReadOnly), session_(session)
+    // Spaces, tabs and other horizontal blanks go; line breaks stay.
+    : host_(unicode::trimmedWhiteSpace(host)), readOnly_(isReadOnly), session_(session)
 {
 }
 

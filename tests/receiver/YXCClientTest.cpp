@@ -187,7 +187,7 @@ TEST_F(ClientFixture, HostIsTrimmedAndBadHostsFailWithoutTraffic)
     };
     for (const BadHost &bad : {BadHost{"", false}, BadHost{"", true}, BadHost{"a/b", false},
                                BadHost{"127.0.0.1?x=", false}, BadHost{"u:p@127.0.0.1", false},
-                               BadHost{"a#b", false}}) {
+                               BadHost{"a#b", false}, BadHost{"127.0.0.1\n", false}}) {
         YXCClient c(QString::fromLatin1(bad.host), bad.readOnly);
         EXPECT_EQ(yxcError(failure(c.send(YXCCommand::setVolume(Zone::main, 1)))),
                   YXCError::invalidHost(QString::fromLatin1(bad.host)))
