@@ -65,6 +65,9 @@ ReceiverStore::ReceiverStore(AppSettings &settings, LaunchOptions launch, Option
 {
     playInfoReceivedAt_ = clock_();
     displayTint_ = defaultDisplayTint();
+    // Derived values read these settings too (the signal display, the volume cap).
+    QObject::connect(settings_, &AppSettings::frontPanelDisplayChanged, this, &ReceiverStore::changed);
+    QObject::connect(settings_, &AppSettings::maxVolumeDBChanged, this, &ReceiverStore::changed);
 
     discovery_ = options.discovery ? std::move(options.discovery) : chooseDiscovery(launch_, arguments_);
 
