@@ -18,6 +18,7 @@ It prints "listening <address>:<port>" once ready. Control (GET, answers JSON):
 """
 import argparse
 import json
+import math
 import os
 import socket
 import sys
@@ -74,7 +75,10 @@ class Fake:
         elif name == "setVolume":
             status["volume"] = int(value("volume") or 0)
         elif name == "setActualVolume":
-            status["actual_volume"] = {"mode": "db", "value": float(value("value") or 0), "unit": "dB"}
+            db = float(value("value") or 0)
+            if not math.isfinite(db):
+                raise ValueError("not a finite dB value")
+            status["actual_volume"] = {"mode": "db", "value": db, "unit": "dB"}
         elif name == "setMute":
             status["mute"] = boolean("enable")
         elif name == "setInput":
@@ -108,7 +112,11 @@ class Fake:
         if not group or not name:
             return 404, b"<html>not found</html>"
         if name.startswith("set"):
-            self.apply_set(group, name, query)
+            try:
+                self.apply_set(group, name, query)
+            except ValueError:
+                # A parameter that is no number (or no finite one): refused, state unchanged.
+                return 200, b'{"response_code":4}'
             return 200, b'{"response_code":0}'
         return 200, self.files.get(group + "_" + name, b'{"response_code":3}')
 
