@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -57,9 +58,26 @@ bool ensureRunning(QDBusConnection &bus, bool *activated)
     return true;
 }
 
+constexpr auto kConnectionName = "tonewickctl";
+
+int call(QDBusConnection &bus, const tw::CtlRequest &request);
+
+// One private connection, closed before the program ends, so that no bus traffic is still
+// being handled while Qt tears down.
 int run(const tw::CtlRequest &request)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    int code = kRefused;
+    {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(kConnectionName));
+        code = call(bus, request);
+    }
+    QDBusConnection::disconnectFromBus(QString::fromLatin1(kConnectionName));
+    return code;
+}
+
+int call(QDBusConnection &bus, const tw::CtlRequest &request)
+{
     if (!bus.isConnected()) {
         printLine(stderr, QStringLiteral("tonewickctl: no session bus to reach Tonewick on."));
         return kRefused;
@@ -116,5 +134,11 @@ int main(int argc, char **argv)
         std::fputs(tw::ctlHelpText().toUtf8().constData(), stdout);
         return kDone;
     }
-    return run(parsed.request);
+    const int code = run(parsed.request);
+    // Qt 6.4's bus thread may still dispatch the bus's farewell signal while the process's
+    // static objects are destroyed, and then warns (or aborts under QT_FATAL_WARNINGS). All
+    // output is written by now: leave without running the exit handlers.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
