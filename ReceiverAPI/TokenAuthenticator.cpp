@@ -2,6 +2,7 @@
 
 #include "ReceiverAPI/APIToken.h"
 #include "ReceiverAPI/HTTPRequest.h"
+#include "ReceiverAPI/UnicodeText.h"
 
 namespace tw {
 
@@ -23,7 +24,9 @@ bool TokenAuthenticator::isAuthorizedHeader(const std::optional<QString> &author
     const QString scheme = value.mid(start, space - start);
     if (scheme.toLower() != QLatin1String("bearer"))
         return false;
-    return APIToken::constantTimeEquals(value.mid(space + 1).trimmed(), *expected);
+    // White space is trimmed from the credentials, line ends are not: a token followed by a
+    // stray line feed is not the token.
+    return APIToken::constantTimeEquals(unicode::trimmedWhiteSpace(value.mid(space + 1)), *expected);
 }
 
 bool TokenAuthenticator::isAuthorized(const HTTPRequest &request) const

@@ -121,6 +121,8 @@ TEST(TokenAuthenticator, AcceptsOnlyTheBearerTokenInForce)
         {QStringLiteral("bearer ") + kToken, true},
         {QStringLiteral("Bearer    ") + kToken, true},
         {QStringLiteral("Bearer ") + kToken + QStringLiteral("   "), true},
+        {QStringLiteral("Bearer ") + kToken + QStringLiteral("\t\u00a0"), true},
+        {QStringLiteral("Bearer ") + kToken + QStringLiteral("\n"), false},
         {QStringLiteral("Bearer"), false},
         {QStringLiteral("Bearer "), false},
         {QStringLiteral("Basic ") + kToken, false},
