@@ -107,23 +107,30 @@ QNetworkRequest YXCClient::request(const YXCCommand &command,
     return request;
 }
 
+// Each operation works on a copy of the client's constants, taken before its first wait: a
+// caller off the main thread may drop the client while the operation moves there.
+
 QCoro::Task<QByteArray> YXCClient::fetchData(YXCCommand command)
 {
+    const YXCClient client = *this;
     co_await runOnMain();
-    co_return co_await perform(session_, request(command, std::nullopt), command.path());
+    co_return co_await perform(client.session_, client.request(command, std::nullopt),
+                               command.path());
 }
 
 QCoro::Task<void> YXCClient::send(YXCCommand command)
 {
+    const YXCClient client = *this;
     co_await runOnMain();
-    co_await perform(session_, request(command, std::nullopt), command.path());
+    co_await perform(client.session_, client.request(command, std::nullopt), command.path());
 }
 
 QCoro::Task<void> YXCClient::subscribe(quint16 port)
 {
+    const YXCClient client = *this;
     co_await runOnMain();
     const YXCCommand command = YXCCommand::getDeviceInfo();
-    co_await perform(session_, request(command, port), command.path());
+    co_await perform(client.session_, client.request(command, port), command.path());
 }
 
 std::optional<QUrl> YXCClient::artworkURL(const QString &path) const
@@ -145,11 +152,12 @@ std::optional<QUrl> YXCClient::artworkURL(const QString &path) const
 
 QCoro::Task<std::optional<QImage>> YXCClient::albumArt(QString path)
 {
+    const YXCClient client = *this;
     co_await runOnMain();
-    const std::optional<QUrl> url = artworkURL(path);
+    const std::optional<QUrl> url = client.artworkURL(path);
     if (!url)
         co_return std::nullopt;
-    QPointer<QNetworkAccessManager> session = session_;
+    QPointer<QNetworkAccessManager> session = client.session_;
     try {
         const GetReply reply = co_await boundedGet(session, QNetworkRequest(*url),
                                                    GetLimits{kAlbumArtTimeout, kMaxAlbumArtBytes});

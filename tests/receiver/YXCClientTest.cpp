@@ -16,10 +16,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace tw {
 namespace {
@@ -265,6 +268,26 @@ TEST_F(ClientFixture, StatusWithOnlyPowerIsAccepted)
     expected.responseCode = 0;
     expected.power = QStringLiteral("standby");
     EXPECT_EQ(test::valueOf(c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main))), expected);
+}
+
+// A caller on another thread may drop its client as soon as the call has started: the request
+// moves to the main thread and completes there without touching the dropped client.
+TEST_F(ClientFixture, ClientDroppedByAnOffThreadCallerStillCompletesItsRequest)
+{
+    QNetworkAccessManager *session = sharedReceiverSession(); // made on the main thread
+    const QString host = fake.host();
+    std::optional<QCoro::Task<DeviceInfo>> info;
+    std::optional<QCoro::Task<void>> subscription;
+    std::unique_ptr<QThread> caller(QThread::create([&] {
+        auto c = std::make_unique<YXCClient>(host, false, session);
+        info.emplace(c->fetch<DeviceInfo>(YXCCommand::getDeviceInfo()));
+        subscription.emplace(c->subscribe(41100));
+    }));
+    caller->start();
+    ASSERT_TRUE(caller->wait(5000));
+    EXPECT_TRUE(test::valueOf(std::move(*info)).modelName);
+    test::valueOf(std::move(*subscription));
+    EXPECT_EQ(fake.registeredPort(), 41100);
 }
 
 TEST(YXCClientNetworkTest, RefusedConnectionIsATransportError)
