@@ -1,6 +1,7 @@
 // libFuzzer target: the local API's HTTP request parser. The first byte picks how the rest
 // is split into reads; a request whose head fits the limit must give the same outcome split
 // or whole, and every outcome must serialise as a reply.
+// fuzz-links: tw_ReceiverAPI
 
 #include "ReceiverAPI/HTTPRequestParser.h"
 #include "ReceiverAPI/HTTPResponse.h"

@@ -1,6 +1,7 @@
 // libFuzzer target: the strict JSON body readers and the API's JSON writer. Whatever the
 // bytes, a refusal is an APIError; an accepted object's fields read or refuse cleanly; and
 // every value the reader accepts is written back and read again as the same value.
+// fuzz-links: tw_ReceiverAPI
 
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/APIJSONEncoder.h"
