@@ -96,12 +96,6 @@ private:
     QCoro::Task<HTTPResponse> deleteScene(QString name);
     QCoro::Task<HTTPResponse> postSceneRun(HTTPRequest request, QString name);
 
-    // SceneStore calls whose failures become "scene_store_error" (an APIError passes as it is).
-    QCoro::Task<QList<ReceiverScene>> storedScenes();
-    QCoro::Task<std::optional<ReceiverScene>> storedScene(QString name);
-    QCoro::Task<bool> storeScene(ReceiverScene scene);
-    QCoro::Task<bool> removeScene(QString name);
-
     std::shared_ptr<ReceiverControl> control_;
     std::shared_ptr<SceneStore> scenes_;
     const ReceiverAPIConfiguration configuration_;

@@ -34,6 +34,21 @@ APIError sceneStoreError(const std::exception_ptr &failure)
     }
 }
 
+// One SceneStore operation, awaited; a failure that is not an APIError becomes
+// "scene_store_error".
+template <typename T, typename... Params, typename... Args>
+QCoro::Task<T> storeCall(std::shared_ptr<SceneStore> store, QCoro::Task<T> (SceneStore::*operation)(Params...),
+                         Args... args)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await ((*store).*operation)(std::move(args)...);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw sceneStoreError(failure);
+}
+
 // User-perceived characters (grapheme clusters).
 qsizetype characterCount(const QString &text)
 {
@@ -61,59 +76,15 @@ APIError APIRouter::sceneNotFound(const QString &name)
     return {404, QStringLiteral("scene_not_found"), QStringLiteral("No scene called \"") + name + QStringLiteral("\".")};
 }
 
-QCoro::Task<QList<ReceiverScene>> APIRouter::storedScenes()
-{
-    std::exception_ptr failure;
-    try {
-        co_return co_await scenes_->list();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw sceneStoreError(failure);
-}
-
-QCoro::Task<std::optional<ReceiverScene>> APIRouter::storedScene(QString name)
-{
-    std::exception_ptr failure;
-    try {
-        co_return co_await scenes_->scene(name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw sceneStoreError(failure);
-}
-
-QCoro::Task<bool> APIRouter::storeScene(ReceiverScene scene)
-{
-    std::exception_ptr failure;
-    try {
-        co_return co_await scenes_->save(scene);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw sceneStoreError(failure);
-}
-
-QCoro::Task<bool> APIRouter::removeScene(QString name)
-{
-    std::exception_ptr failure;
-    try {
-        co_return co_await scenes_->remove(name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw sceneStoreError(failure);
-}
-
 QCoro::Task<HTTPResponse> APIRouter::getScenes()
 {
-    const QList<ReceiverScene> scenes = co_await storedScenes();
+    const QList<ReceiverScene> scenes = co_await storeCall(scenes_, &SceneStore::list);
     co_return jsonResponse(SceneList{scenes}.toJSONValue(), 200);
 }
 
 QCoro::Task<HTTPResponse> APIRouter::getScene(QString name)
 {
-    const auto scene = co_await storedScene(name);
+    const auto scene = co_await storeCall(scenes_, &SceneStore::scene, name);
     if (!scene)
         throw sceneNotFound(name);
     co_return jsonResponse(scene->toJSONValue(), 200);
@@ -121,7 +92,7 @@ QCoro::Task<HTTPResponse> APIRouter::getScene(QString name)
 
 QCoro::Task<HTTPResponse> APIRouter::deleteScene(QString name)
 {
-    const bool removed = co_await removeScene(name);
+    const bool removed = co_await storeCall(scenes_, &SceneStore::remove, name);
     if (!removed)
         throw sceneNotFound(name);
     HTTPResponse response;
@@ -176,7 +147,7 @@ QCoro::Task<SavedScene> APIRouter::saveScene(ReceiverScene scene)
 {
     const auto zone = scene.zone.value_or(ReceiverAPI::Zone::main);
     ReceiverScene validated = co_await validateScene(std::move(scene), zone);
-    const bool created = co_await storeScene(validated);
+    const bool created = co_await storeCall(scenes_, &SceneStore::save, validated);
     co_return SavedScene{std::move(validated), created};
 }
 
@@ -213,7 +184,7 @@ QCoro::Task<ReceiverScene> APIRouter::validateScene(ReceiverScene scene, Receive
 
 QCoro::Task<SceneRunResult> APIRouter::runScene(QString name, ReceiverAPI::Zone zone)
 {
-    const auto stored = co_await storedScene(name);
+    const auto stored = co_await storeCall(scenes_, &SceneStore::scene, name);
     if (!stored)
         throw sceneNotFound(name);
     const auto runZone = stored->zone.value_or(zone);
