@@ -45,8 +45,7 @@ QCoro::Task<GetReply> boundedGet(QPointer<QNetworkAccessManager> session, QNetwo
 {
     if (!session)
         throw TransportError(TransportError::Kind::cancelled, QStringLiteral("cancelled"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, limits.redirects);
     // The deadline below bounds the whole request, so a no-progress time-out adds nothing; left
     // on, its coarse timer could end a request up to 5 % before the bound.
     request.setTransferTimeout(0);

@@ -19,6 +19,8 @@ namespace tw {
 struct GetLimits {
     std::chrono::milliseconds timeout;
     qint64 maxBytes;
+    // Which redirects are followed: by default only those within the same origin.
+    QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::SameOriginRedirectPolicy;
 };
 
 struct GetReply {
@@ -28,7 +30,7 @@ struct GetReply {
 
 // Answers every HTTP response, whatever its status. Throws TransportError when no response
 // arrives in time, the body is larger than maxBytes, or the connection fails. Redirects are
-// followed only within the same origin.
+// followed as limits.redirects allows.
 QCoro::Task<GetReply> boundedGet(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
                                  GetLimits limits);
 

@@ -159,8 +159,12 @@ QCoro::Task<std::optional<QImage>> YXCClient::albumArt(QString path)
         co_return std::nullopt;
     QPointer<QNetworkAccessManager> session = client.session_;
     try {
-        const GetReply reply = co_await boundedGet(session, QNetworkRequest(*url),
-                                                   GetLimits{kAlbumArtTimeout, kMaxAlbumArtBytes});
+        // Art often lives on a server that moves it elsewhere (to https, to another host);
+        // only a step down from https to http is refused.
+        const GetReply reply = co_await boundedGet(
+            session, QNetworkRequest(*url),
+            GetLimits{kAlbumArtTimeout, kMaxAlbumArtBytes,
+                      QNetworkRequest::NoLessSafeRedirectPolicy});
         co_return decodeImage(reply.body);
     } catch (const TransportError &error) {
         qCInfo(lcReceiver) << "album art not loaded:" << error.what();

@@ -19,6 +19,7 @@ QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -184,7 +185,7 @@ void FakeReceiver::respond(QPointer<QTcpSocket> socket, const RecordedRequest &r
             drip(socket, reply, 0, 0);
             return;
         }
-        writeResponse(socket, reply.status, reply.contentType, reply.body);
+        writeResponse(socket, reply.status, reply.contentType, reply.body, reply.extraHeaders);
         return;
     }
     int status = 200;
@@ -294,11 +295,14 @@ void FakeReceiver::applySet(const QString &group, const QString &name,
 }
 
 void FakeReceiver::writeResponse(QTcpSocket *socket, int status, const QByteArray &contentType,
-                                 const QByteArray &body)
+                                 const QByteArray &body, const QList<QByteArray> &extraHeaders)
 {
-    socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + reasonPhrase(status)
-                  + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
-                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reasonPhrase(status)
+        + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
+    for (const QByteArray &line : extraHeaders)
+        head += line + "\r\n";
+    socket->write(head + "\r\n" + body);
     socket->disconnectFromHost();
 }
 

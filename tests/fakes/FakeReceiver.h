@@ -42,6 +42,8 @@ struct CannedReply {
     QByteArray body;
     int status = 200;
     QByteArray contentType = "application/json";
+    // Further header lines ("Location: http://..."), each without its line end.
+    QList<QByteArray> extraHeaders;
     // When set, the body is sent in pieces of `chunkBytes` every `chunkInterval`, `repeat`
     // times over (-1: without end), after the headers (no Content-Length).
     std::optional<std::chrono::milliseconds> chunkInterval;
@@ -93,7 +95,7 @@ private:
     QByteArray answer(const RecordedRequest &request, int *status);
     void applySet(const QString &group, const QString &name, const RecordedRequest &request);
     void writeResponse(QTcpSocket *socket, int status, const QByteArray &contentType,
-                       const QByteArray &body);
+                       const QByteArray &body, const QList<QByteArray> &extraHeaders = {});
     void drip(QPointer<QTcpSocket> socket, CannedReply reply, qsizetype offset, int round);
 
     QString folder_;

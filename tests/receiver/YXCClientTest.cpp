@@ -417,6 +417,22 @@ TEST(YXCClientArtTest, LoadsImagesAndGivesNothingForOthersOrOversizedBodies)
     const auto before = fake.requests().size();
     EXPECT_FALSE(test::valueOf(c.albumArt(QString())));
     EXPECT_EQ(fake.requests().size(), before);
+
+    // Art moved to another server (another origin) is followed there.
+    FakeReceiver elsewhere{QString()};
+    ASSERT_TRUE(elsewhere.listen());
+    test::CannedReply movedArt;
+    movedArt.body = pngBytes(4);
+    movedArt.contentType = "image/png";
+    elsewhere.setCannedReply(QStringLiteral("/moved.png"), movedArt);
+    test::CannedReply moved;
+    moved.status = 301;
+    moved.contentType = "text/html";
+    moved.extraHeaders = {"Location: http://" + elsewhere.host().toLatin1() + "/moved.png"};
+    fake.setCannedReply(QStringLiteral("/old.png"), moved);
+    auto followed = test::valueOf(c.albumArt(QStringLiteral("/old.png")));
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->size(), QSize(4, 4));
 }
 
 } // namespace
