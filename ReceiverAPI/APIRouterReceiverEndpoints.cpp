@@ -20,6 +20,15 @@ JSONValue::Object keys(const char *key, JSONValue value)
     return object;
 }
 
+// The reply of a name list: the names under key, in the order given, and "zone" (no "ok").
+HTTPResponse namesReply(const char *key, const QStringList &names, ReceiverAPI::Zone zone)
+{
+    return APIRouter::jsonResponse(
+        JSONValue::object({{QString::fromLatin1(key), JSONValue::strings(names)},
+                           {QStringLiteral("zone"), JSONValue::string(ReceiverAPI::rawValue(zone))}}),
+        200);
+}
+
 const QStringList kStepNames{QStringLiteral("up"), QStringLiteral("down")};
 
 QStringList playbackActionNames()
@@ -43,18 +52,14 @@ QCoro::Task<HTTPResponse> APIRouter::getInputs(HTTPRequest request)
 {
     const auto zone = zoneFromQuery(request);
     const QStringList names = co_await control_->inputs(zone);
-    co_return jsonResponse(JSONValue::object({{QStringLiteral("inputs"), JSONValue::strings(names)},
-                                              {QStringLiteral("zone"), JSONValue::string(ReceiverAPI::rawValue(zone))}}),
-                           200);
+    co_return namesReply("inputs", names, zone);
 }
 
 QCoro::Task<HTTPResponse> APIRouter::getSoundModes(HTTPRequest request)
 {
     const auto zone = zoneFromQuery(request);
     const QStringList names = co_await control_->soundModes(zone);
-    co_return jsonResponse(JSONValue::object({{QStringLiteral("soundModes"), JSONValue::strings(names)},
-                                              {QStringLiteral("zone"), JSONValue::string(ReceiverAPI::rawValue(zone))}}),
-                           200);
+    co_return namesReply("soundModes", names, zone);
 }
 
 QCoro::Task<HTTPResponse> APIRouter::postPower(HTTPRequest request)
