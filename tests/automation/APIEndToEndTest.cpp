@@ -208,6 +208,18 @@ TEST_F(RealDataAPITest, EachCallSendsItsReceiverCommandAndNeverAboveTheCap)
         EXPECT_EQ(sets.join(QLatin1Char(';')), QString::fromLatin1(step.sent)) << step.path << " " << step.body;
     }
 
+    // A status read makes the receiver report that zone afresh.
+    for (const char *zone : {"main", "zone2"}) {
+        const qsizetype before = receiver.requests().size();
+        const HttpReply reply = call("GET", QStringLiteral("/status?zone=%1").arg(QLatin1String(zone)), {}, nullptr);
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        EXPECT_EQ(reply.json().value(QStringLiteral("zone")).toString(), QLatin1String(zone));
+        bool fetched = false;
+        for (qsizetype i = before; i < receiver.requests().size(); ++i)
+            fetched = fetched || receiver.requests()[i].command() == QLatin1String(zone) + QStringLiteral("/getStatus");
+        EXPECT_TRUE(fetched) << zone;
+    }
+
     // An input by its display name: the receiver gets one of its own input ids, and the
     // status then shows that name.
     QStringList sets;
