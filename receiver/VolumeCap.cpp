@@ -21,7 +21,12 @@ YXCCommand YXCCommand::cappedVolume(const std::optional<VolumeScale> &scale, dou
     case Kind::setActualVolume: {
         const double cap = scale ? scale->cappedDB(maxDB) : maxDB;
         // A dB value that is not a number cannot be compared: it becomes the cap itself.
-        return setActualVolume(commandZone, std::isnan(dB_) ? cap : std::min(dB_, cap));
+        const double limited = std::isnan(dB_) ? cap : std::min(dB_, cap);
+        // The value goes out rounded to the 0.5 dB grid, which can lift it over a cap between
+        // grid values (-20.2 would be sent as -20.0); it then takes the grid value below.
+        if (onHalfDecibelGrid(limited) > cap)
+            return setActualVolume(commandZone, std::floor(cap * 2.0) / 2.0);
+        return setActualVolume(commandZone, limited);
     }
     default:
         return *this;

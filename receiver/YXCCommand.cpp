@@ -185,10 +185,15 @@ bool YXCCommand::isWrite() const
     return !pieces.isEmpty() && pieces.last().startsWith(QLatin1String("set"));
 }
 
+double YXCCommand::onHalfDecibelGrid(double dB)
+{
+    // Halves away from zero; std::round keeps the sign of a zero.
+    return std::round(dB * 2.0) / 2.0;
+}
+
 QString YXCCommand::formatDB(double dB)
 {
-    // Onto the 0.5 dB grid, halves away from zero; std::round keeps the sign of a zero.
-    const double onGrid = std::round(dB * 2.0) / 2.0;
+    const double onGrid = onHalfDecibelGrid(dB);
     // Room for the widest double in fixed notation (309 digits, sign, point, decimal).
     char buffer[400];
     const auto result =

@@ -91,6 +91,8 @@ public:
 
     // A dB value on the 0.5 dB grid written with one decimal, locale-independent ("-0.0" kept).
     static QString formatDB(double dB);
+    // The value formatDB writes: the nearest 0.5 dB grid value, halves away from zero.
+    static double onHalfDecibelGrid(double dB);
 
     friend bool operator==(const YXCCommand &, const YXCCommand &) = default;
 

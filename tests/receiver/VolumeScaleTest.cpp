@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -139,6 +140,14 @@ TEST(CappedVolume, HoldsVolumeCommandsAtOrBelowTheMaximum)
          YXCCommand::setVolume(Zone::main, 121)},
         {"NaN volume becomes the cap", YXCCommand::setActualVolume(Zone::main, kNaN), true, -30.0,
          YXCCommand::setActualVolume(Zone::main, -30.0)},
+        // Sent on the 0.5 dB grid, a value at a cap between grid values would round above it.
+        {"no scale: cap between grid values stays under it on the wire",
+         YXCCommand::setActualVolume(Zone::zone2, -10.0), false, -20.2,
+         YXCCommand::setActualVolume(Zone::zone2, -20.5)},
+        {"no scale: value just under such a cap", YXCCommand::setActualVolume(Zone::zone2, -20.24),
+         false, -20.2, YXCCommand::setActualVolume(Zone::zone2, -20.5)},
+        {"no scale: value that rounds down is kept", YXCCommand::setActualVolume(Zone::zone2, -20.3),
+         false, -20.2, YXCCommand::setActualVolume(Zone::zone2, -20.3)},
         {"other commands unchanged", YXCCommand::setSubwooferVolume(Zone::main, 12), true, -20.0,
          YXCCommand::setSubwooferVolume(Zone::main, 12)},
         {"get unchanged", YXCCommand::getStatus(Zone::main), true, -20.0, YXCCommand::getStatus(Zone::main)},
@@ -149,6 +158,28 @@ TEST(CappedVolume, HoldsVolumeCommandsAtOrBelowTheMaximum)
         const YXCCommand capped = c.command.cappedVolume(scale, c.maxDB);
         EXPECT_EQ(capped, c.expected) << capped.queryItems().value(0).second.toStdString() << " "
                                       << capped.queryItems().value(1).second.toStdString();
+    }
+}
+
+// Whatever the scale (none, the usual 0.5 dB one, a 0.1 dB one) the value written on the wire
+// is at or below the cap (or the scale's minimum when the cap lies below it).
+TEST(CappedVolume, NeverAboveTheCapOnTheWire)
+{
+    const VolumeScale fine = VolumeScale::make(-80.0, 16.0, 0.1, 0, 960).value();
+    const std::optional<VolumeScale> scales[] = {std::nullopt, kScale, fine};
+    const double caps[] = {-20.0, -20.2, -20.25, -35.75, -5.01, 3.3, -90.0};
+    const double values[] = {-100.0, -30.25, -20.26, -20.24, -20.2, -20.0, 0.0, 20.0, kNaN};
+    for (const auto &scale : scales) {
+        for (const double cap : caps) {
+            const double bound = scale ? std::max(cap, scale->minDB()) : cap;
+            for (const double dB : values) {
+                const YXCCommand capped =
+                    YXCCommand::setActualVolume(Zone::main, dB).cappedVolume(scale, cap);
+                const QString wire = capped.queryItems().value(1).second;
+                EXPECT_LE(wire.toDouble(), bound)
+                    << "cap " << cap << " value " << dB << " sent " << wire.toStdString();
+            }
+        }
     }
 }
 
