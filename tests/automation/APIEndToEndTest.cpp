@@ -31,14 +31,9 @@ protected:
     void SetUp() override
     {
         REQUIRE_APP();
-        port = freeLoopbackPort();
-        app.writeSettings(QStringLiteral("Tonewick"),
-                          {{QStringLiteral("apiEnabled"), QStringLiteral("true")},
-                           {QStringLiteral("apiPort"), QString::number(port)},
-                           {QStringLiteral("apiMockToken"), QString::fromLatin1(kMockToken)}});
-        ASSERT_TRUE(app.start({QStringLiteral("--mock")}));
-        base = app.waitForAPI();
-        ASSERT_EQ(base, QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port)) << app.log().toStdString();
+        base = app.startWithAPI({QStringLiteral("--mock")},
+                                {{QStringLiteral("apiMockToken"), QString::fromLatin1(kMockToken)}});
+        ASSERT_EQ(base, QStringLiteral("http://127.0.0.1:%1/api/v1").arg(app.apiPort())) << app.log().toStdString();
     }
 
     HttpReply call(const char *method, const QString &path, const QByteArray &body = {})
@@ -53,7 +48,6 @@ protected:
     }
 
     AppUnderTest app;
-    quint16 port = 0;
     QString base;
 };
 
@@ -133,14 +127,8 @@ protected:
         ASSERT_TRUE(bus.start());
         ASSERT_TRUE(bus.startSecretService());
         app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        port = freeLoopbackPort();
-        app.writeSettings(QStringLiteral("Tonewick"),
-                          {{QStringLiteral("apiEnabled"), QStringLiteral("true")},
-                           {QStringLiteral("apiPort"), QString::number(port)},
-                           {QStringLiteral("receiverHost"), receiver.host()},
-                           {QStringLiteral("maxVolumeDB"), QString::number(kCap)}});
-        ASSERT_TRUE(app.start(arguments));
-        base = app.waitForAPI();
+        base = app.startWithAPI(arguments, {{QStringLiteral("receiverHost"), receiver.host()},
+                                            {QStringLiteral("maxVolumeDB"), QString::number(kCap)}});
         ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
         const ProcessResult lookup = runProcess(
             QStringLiteral("secret-tool"),
@@ -170,7 +158,6 @@ protected:
     FakeReceiver receiver{QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A")};
     AppUnderTest app;
     PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
-    quint16 port = 0;
     QString base;
     QString token;
 };

@@ -192,9 +192,28 @@ bool AppUnderTest::start(const QStringList &arguments)
     const QString program = builtProgram(QStringLiteral("tonewick"));
     if (program.isEmpty())
         return false;
+    log_.clear();
     process_.setProcessEnvironment(environment_);
     process_.start(program, arguments);
     return process_.waitForStarted(5000);
+}
+
+QString AppUnderTest::startWithAPI(const QStringList &arguments, QMap<QString, QString> settings)
+{
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        apiPort_ = freeLoopbackPort();
+        settings.insert(QStringLiteral("apiEnabled"), QStringLiteral("true"));
+        settings.insert(QStringLiteral("apiPort"), QString::number(apiPort_));
+        writeSettings(QStringLiteral("Tonewick"), settings);
+        if (!start(arguments))
+            return {};
+        const QString url = waitForAPI();
+        if (!url.isEmpty() || !log_.contains("Couldn't listen"))
+            return url;
+        stop(); // the port was taken in the meantime
+    }
+    return {};
 }
 
 void AppUnderTest::collect()

@@ -77,6 +77,12 @@ public:
     void writeSettings(const QString &domain, const QMap<QString, QString> &values);
 
     bool start(const QStringList &arguments);
+    // Starts the app with the API enabled on a free loopback port (plus `settings` in the
+    // standard settings file) and waits until the API runs. Should another process take the
+    // port between the pick and the app's listen, it tries again on a fresh port. The base
+    // URL, or empty on failure (see log()).
+    QString startWithAPI(const QStringList &arguments, QMap<QString, QString> settings = {});
+    quint16 apiPort() const { return apiPort_; }
     // Waits until the API reports "running"; the base URL, or empty on failure or time-out.
     QString waitForAPI(int timeoutMs = 15000);
     // Waits until the app owns its bus name.
@@ -91,6 +97,7 @@ private:
     QProcessEnvironment environment_;
     QProcess process_;
     QByteArray log_;
+    quint16 apiPort_ = 0;
 };
 
 } // namespace tw::test

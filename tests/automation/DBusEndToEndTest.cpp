@@ -30,15 +30,10 @@ protected:
     {
         if (!haveTools())
             GTEST_SKIP() << "build tonewick and tonewickctl first";
-        QProcessEnvironment busEnvironment = app.environment();
         ASSERT_TRUE(bus.start());
         app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        port = freeLoopbackPort();
-        app.writeSettings(QStringLiteral("Tonewick"), {{QStringLiteral("apiEnabled"), QStringLiteral("true")},
-                                                       {QStringLiteral("apiPort"), QString::number(port)},
-                                                       {QStringLiteral("apiMockToken"), QString::fromLatin1(kMockToken)}});
-        ASSERT_TRUE(app.start({QStringLiteral("--mock")}));
-        base = app.waitForAPI();
+        base = app.startWithAPI({QStringLiteral("--mock")},
+                                {{QStringLiteral("apiMockToken"), QString::fromLatin1(kMockToken)}});
         ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
         ASSERT_TRUE(app.waitForBusName());
     }
@@ -54,7 +49,6 @@ protected:
 
     AppUnderTest app;
     PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
-    quint16 port = 0;
     QString base;
 };
 
