@@ -56,6 +56,9 @@ TEST(MockDiscoveryTest, ReturnsItsListUnsorted)
                                          {"A", "RX-A4A", "10.0.0.3", "A"}};
     MockDiscovery discovery(list);
     EXPECT_EQ(test::valueOf(discovery.discover()), list);
+    // A second scan finds the same receivers: the first did not use up the list.
+    EXPECT_EQ(test::valueOf(discovery.discover()), list);
+    EXPECT_EQ(discovery.results(), list);
 }
 
 TEST(ReceiverDiscoveryTest, SortsByNameModelAndHostWithNumbersByValue)
