@@ -270,6 +270,80 @@ TEST_F(APIControllerTest, SceneFeedback)
     EXPECT_TRUE(controller->scenes().isEmpty());
 }
 
+// A token store and a scene store that fail while told to.
+class FlakyTokenStore : public InMemoryTokenStore {
+public:
+    using InMemoryTokenStore::InMemoryTokenStore;
+    std::optional<QString> load() override
+    {
+        if (failing)
+            throw KeychainError(-25308, QStringLiteral("interaction not allowed"));
+        return InMemoryTokenStore::load();
+    }
+    void save(const QString &token) override
+    {
+        if (failing)
+            throw KeychainError(-25308, QStringLiteral("interaction not allowed"));
+        InMemoryTokenStore::save(token);
+    }
+    bool failing = false;
+};
+
+class FlakySceneList : public FileSceneStore {
+public:
+    using FileSceneStore::FileSceneStore;
+    QCoro::Task<QList<ReceiverScene>> list() override
+    {
+        if (failing)
+            throw SceneStoreError(QStringLiteral("scenes unreadable"));
+        return FileSceneStore::list();
+    }
+    bool failing = false;
+};
+
+TEST_F(APIControllerTest, TokenFailureKeepsTheShownTokenUntilTheNextRead)
+{
+    auto tokens = std::make_shared<FlakyTokenStore>(QStringLiteral("tok-1"));
+    APIController controller(*fixture.store, *defaults, tokens,
+                             std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json")));
+    controller.refreshToken();
+    ASSERT_EQ(controller.token(), QStringLiteral("tok-1"));
+
+    tokens->failing = true;
+    const QString keychainText = KeychainError(-25308, QStringLiteral("interaction not allowed")).description();
+    controller.refreshToken();
+    EXPECT_EQ(controller.token(), QStringLiteral("tok-1"));
+    EXPECT_EQ(controller.tokenError(), keychainText);
+    controller.regenerateToken();
+    EXPECT_EQ(controller.token(), QStringLiteral("tok-1"));
+    EXPECT_EQ(controller.tokenError(), keychainText);
+
+    tokens->failing = false;
+    controller.refreshToken();
+    EXPECT_EQ(controller.token(), QStringLiteral("tok-1"));
+    EXPECT_EQ(controller.tokenError(), std::nullopt);
+}
+
+TEST_F(APIControllerTest, AFailedListReloadReplacesTheSceneFeedback)
+{
+    auto scenes = std::make_shared<FlakySceneList>(dir.path() + QStringLiteral("/scenes.json"));
+    APIController controller(*fixture.store, *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")),
+                             scenes);
+    ReceiverScene scene;
+    scene.name = QStringLiteral("Late");
+    scene.volumeDb = -45.0;
+    scenes->failing = true;
+    EXPECT_EQ(await(controller.saveScene(scene)), std::nullopt);
+    EXPECT_EQ(controller.sceneMessage(), QStringLiteral("scenes unreadable"));
+    EXPECT_TRUE(controller.scenes().isEmpty());
+
+    await(controller.deleteScene(QStringLiteral("Late")));
+    EXPECT_EQ(controller.sceneMessage(), QStringLiteral("scenes unreadable"));
+    scenes->failing = false;
+    await(controller.reloadScenes());
+    EXPECT_TRUE(controller.scenes().isEmpty());
+}
+
 TEST(APIControllerMessage, FailureTexts)
 {
     const auto text = [](auto error) { return APIController::message(std::make_exception_ptr(error)); };
