@@ -6,6 +6,7 @@
 
 #include "receiver/VolumeScale.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QTest>
@@ -408,5 +409,71 @@ TEST(ReceiverStoreVolumeCap, NoVolumeAboveTheCapOverRandomSequences)
                 }
             }
         }
+    }
+}
+
+TEST(ReceiverStoreRealReceivers, EveryRealReceiverTakesCommandsAndShowsTheirResult)
+{
+    const QStringList models = QDir(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc"))
+                                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(models.isEmpty());
+    for (const QString &model : models) {
+        if (model == QLatin1String("upnp"))
+            continue;
+        SCOPED_TRACE(model.toStdString());
+        FakeReceiver real(realdataFolder(model));
+        ASSERT_TRUE(real.listen());
+        StoreRig rig;
+        rig.settings.settings.setHost(real.host());
+        ReceiverStore &store = rig.make();
+        await(store.connect(rig.time.now()));
+        ASSERT_TRUE(store.currentStatus().has_value());
+        const ZoneStatus before = *store.currentStatus();
+        ASSERT_TRUE(before.power && before.mute && before.input);
+        const auto zoneFeatures = store.features()->zoneFeatures(Zone::main);
+        ASSERT_TRUE(zoneFeatures.has_value());
+        // Another input, one without network play information where there is one (not every
+        // capture holds a play-info reply).
+        QString otherInput;
+        for (const QString &id : zoneFeatures->inputList) {
+            const auto input = store.features()->inputFeature(id);
+            const bool netUSB = input && input->playInfoType == QLatin1String("netusb");
+            if (id != *before.input && (otherInput.isEmpty() || !netUSB))
+                otherInput = id;
+        }
+        ASSERT_FALSE(otherInput.isEmpty());
+        const bool wasOn = *before.power == QLatin1String("on");
+        const auto scale = store.volumeScale(Zone::main);
+        real.clearRequests();
+
+        store.togglePower();
+        store.toggleMute();
+        store.setInput(otherInput);
+        store.setVolume(-30.0); // without a dB scale the store offers no volume control
+        QStringList expected{QStringLiteral("main/setPower?power=") + (wasOn ? "standby" : "on"),
+                             QStringLiteral("main/setMute?enable=") + (*before.mute ? "false" : "true"),
+                             QStringLiteral("main/setInput?input=") + otherInput};
+        if (scale)
+            expected << QStringLiteral("main/setActualVolume?mode=db&value=-30.0");
+        ASSERT_TRUE(waitUntil([&] { return commandLog(real, false).size() >= expected.size(); }));
+        QStringList sent = commandLog(real, false);
+        sent.sort();
+        expected.sort();
+        EXPECT_EQ(sent, expected);
+
+        // Once the edit has expired, the next poll shows the receiver's own state.
+        rig.time.advance(std::chrono::milliseconds(2000));
+        await(store.poll(rig.time.now()));
+        EXPECT_EQ(store.connection(), ConnectionState::connected()) << store.connection().error.toStdString();
+        EXPECT_EQ(store.currentStatus()->power, wasOn ? QStringLiteral("standby") : QStringLiteral("on"));
+        EXPECT_EQ(store.currentStatus()->mute, !*before.mute);
+        EXPECT_EQ(store.currentStatus()->input, otherInput);
+        if (scale)
+            EXPECT_EQ(store.volumeDB().value_or(999), -30.0);
+        else
+            EXPECT_FALSE(store.volumeDB().has_value());
+        // Only the requests a receiver lacks (its name texts) may stand in the notes.
+        EXPECT_FALSE(store.lastError().value_or(QString()).contains(QLatin1String("/set")))
+            << store.lastError().value_or(QString()).toStdString();
     }
 }

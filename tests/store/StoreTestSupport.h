@@ -140,7 +140,7 @@ public:
         ++calls;
         if (failWith)
             throw std::runtime_error(failWith->toStdString());
-        co_return results;
+        co_return QList<DiscoveredReceiver>(results); // a copy: co_return moves from an lvalue
     }
     QList<DiscoveredReceiver> results;
     std::optional<QString> failWith;
