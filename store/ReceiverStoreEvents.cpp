@@ -141,11 +141,14 @@ QCoro::Task<void> ReceiverStore::loadAlbumArt(QString path)
     }
     QPointer<ReceiverStore> self(this);
     const std::shared_ptr<ReceiverTransport> transport = transport_;
+    const quint64 generation = transportGeneration_;
     std::optional<QImage> image = co_await transport->albumArt(path);
     if (image && image->isNull())
         image.reset();
     if (!self || !artPath_ || *artPath_ != path)
         co_return; // a newer path was asked for, or a reconnect cleared it
+    if (transportGeneration_ != generation)
+        co_return; // the previous receiver's cover; the current receiver's own load delivers
     setAlbumArt(image);
     setDisplayTint(displayTintFor(image));
 }

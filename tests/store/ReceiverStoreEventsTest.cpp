@@ -138,6 +138,24 @@ TEST_F(ReceiverStoreEvents, LateArtOfAnOlderPathIsDropped)
     EXPECT_EQ(store.albumArt()->pixelColor(0, 0), QColor(Qt::blue));
 }
 
+TEST_F(ReceiverStoreEvents, LateArtOfThePreviousReceiverIsDropped)
+{
+    // Both receivers announce the same cover path; the old one answers late.
+    auto next = std::make_shared<ScriptedTransport>(fixturesFolder());
+    next->replies.insert(QStringLiteral("netusb/getPlayInfo"), playInfoJson("T", "/a.png"));
+    next->art.insert(QStringLiteral("/a.png"), solid(Qt::blue));
+    rig.storeOptions.transportFactory = [next](const QString &) { return next; };
+    ReceiverStore &store = connected();
+    transport->art.insert(QStringLiteral("/a.png"), solid(Qt::red));
+    transport->artDelays.insert(QStringLiteral("/a.png"), std::chrono::milliseconds(60));
+    auto late = store.loadAlbumArt(QStringLiteral("/a.png"));
+    store.reconnect();
+    ASSERT_TRUE(waitUntil([&] { return store.albumArt().has_value(); }));
+    await(std::move(late));
+    EXPECT_EQ(store.albumArt()->pixelColor(0, 0), QColor(Qt::blue));
+    store.cancelTasks();
+}
+
 TEST_F(ReceiverStoreEvents, SignalInfoFollowsStatusUpdatedOfTheSelectedZoneEvenWhenTheRefreshFails)
 {
     transport->replies.insert(QStringLiteral("main/getStatus"), R"({"response_code":0,"power":"on"})");
