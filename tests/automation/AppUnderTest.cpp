@@ -51,7 +51,9 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments,
 HttpReply curlRequest(const QString &method, const QString &url, const QString &token, const QByteArray &body)
 {
     QStringList arguments{QStringLiteral("-s"), QStringLiteral("-X"), method, QStringLiteral("-w"),
-                          QStringLiteral("\n%{http_code}"), QStringLiteral("--max-time"), QStringLiteral("15")};
+                          QStringLiteral("\n%{http_code}"), QStringLiteral("--max-time"), QStringLiteral("15"),
+                          // straight to the app on loopback, whatever proxy the environment names
+                          QStringLiteral("--noproxy"), QStringLiteral("*")};
     if (!token.isEmpty())
         arguments << QStringLiteral("-H") << QStringLiteral("Authorization: Bearer ") + token;
     if (!body.isEmpty())
