@@ -14,7 +14,8 @@ double snapToHalfDb(double db)
 QString formatIntentDb(double db)
 {
     const double snapped = snapToHalfDb(db);
-    std::array<char, 64> buffer{};
+    // Room for the largest double written out in full: sign, 309 digits, point and digit.
+    std::array<char, 320> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), snapped,
                                       std::chars_format::fixed, 1);
     if (result.ec != std::errc())
