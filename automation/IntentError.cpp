@@ -8,6 +8,9 @@ namespace tw {
 
 double snapToHalfDb(double db)
 {
+    // From 2^52 on every double is a whole number already (and doubling could overflow).
+    if (!(std::abs(db) < 0x1p52))
+        return db;
     return std::round(db * 2.0) / 2.0;
 }
 

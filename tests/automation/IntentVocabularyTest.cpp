@@ -26,7 +26,7 @@ TEST(IntentDbText, SnapsToHalfDecibelsAndPrintsOneDecimal)
         EXPECT_EQ(formatIntentDb(c.value), QString::fromLatin1(c.text)) << c.value;
 
     // A far too loud request is still printed as the number it was.
-    EXPECT_EQ(formatIntentDb(1e80), QStringLiteral("1") + QString(80, QLatin1Char('0')) + QStringLiteral(".0"));
+    EXPECT_EQ(formatIntentDb(1e20), QStringLiteral("1") + QString(20, QLatin1Char('0')) + QStringLiteral(".0"));
     EXPECT_EQ(formatIntentDb(-std::numeric_limits<double>::max()).size(), 1 + 309 + 2);
 }
 
