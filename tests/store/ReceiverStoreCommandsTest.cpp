@@ -414,18 +414,8 @@ TEST(ReceiverStoreVolumeCap, NoVolumeAboveTheCapOverRandomSequences)
 
 TEST(ReceiverStoreRealReceivers, EveryRealReceiverTakesCommandsAndShowsTheirResult)
 {
-    const QStringList models = QDir(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc"))
-                                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    ASSERT_FALSE(models.isEmpty());
-    for (const QString &model : models) {
-        if (model == QLatin1String("upnp"))
-            continue;
-        SCOPED_TRACE(model.toStdString());
-        FakeReceiver real(realdataFolder(model));
-        ASSERT_TRUE(real.listen());
-        StoreRig rig;
-        rig.settings.settings.setHost(real.host());
-        ReceiverStore &store = rig.make();
+    forEachRealReceiver([](RealReceiverRig &real, ReceiverStore &store) {
+        StoreRig &rig = real.rig;
         await(store.connect(rig.time.now()));
         ASSERT_TRUE(store.currentStatus().has_value());
         const ZoneStatus before = *store.currentStatus();
@@ -444,7 +434,7 @@ TEST(ReceiverStoreRealReceivers, EveryRealReceiverTakesCommandsAndShowsTheirResu
         ASSERT_FALSE(otherInput.isEmpty());
         const bool wasOn = *before.power == QLatin1String("on");
         const auto scale = store.volumeScale(Zone::main);
-        real.clearRequests();
+        real.fake.clearRequests();
 
         store.togglePower();
         store.toggleMute();
@@ -455,8 +445,8 @@ TEST(ReceiverStoreRealReceivers, EveryRealReceiverTakesCommandsAndShowsTheirResu
                              QStringLiteral("main/setInput?input=") + otherInput};
         if (scale)
             expected << QStringLiteral("main/setActualVolume?mode=db&value=-30.0");
-        ASSERT_TRUE(waitUntil([&] { return commandLog(real, false).size() >= expected.size(); }));
-        QStringList sent = commandLog(real, false);
+        ASSERT_TRUE(waitUntil([&] { return commandLog(real.fake, false).size() >= expected.size(); }));
+        QStringList sent = commandLog(real.fake, false);
         sent.sort();
         expected.sort();
         EXPECT_EQ(sent, expected);
@@ -475,5 +465,5 @@ TEST(ReceiverStoreRealReceivers, EveryRealReceiverTakesCommandsAndShowsTheirResu
         // Only the requests a receiver lacks (its name texts) may stand in the notes.
         EXPECT_FALSE(store.lastError().value_or(QString()).contains(QLatin1String("/set")))
             << store.lastError().value_or(QString()).toStdString();
-    }
+    });
 }

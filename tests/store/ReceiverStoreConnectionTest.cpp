@@ -78,18 +78,7 @@ TEST_F(ReceiverStoreConnection, ConnectReadsInOrderThenRegistersAndPolls)
 
 TEST_F(ReceiverStoreConnection, EveryRealReceiverReachesLivePolling)
 {
-    const QStringList models = QDir(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc"))
-                                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    ASSERT_FALSE(models.isEmpty());
-    for (const QString &model : models) {
-        if (model == QLatin1String("upnp"))
-            continue;
-        SCOPED_TRACE(model.toStdString());
-        FakeReceiver real(realdataFolder(model));
-        ASSERT_TRUE(real.listen());
-        StoreRig local;
-        local.settings.settings.setHost(real.host());
-        ReceiverStore &store = local.make();
+    forEachRealReceiver([](RealReceiverRig &, ReceiverStore &store) {
         await(store.start());
         EXPECT_EQ(store.connection(), ConnectionState::connected());
         EXPECT_EQ(store.statusLine(), QStringLiteral("Live \u00B7 polling"));
@@ -97,7 +86,7 @@ TEST_F(ReceiverStoreConnection, EveryRealReceiverReachesLivePolling)
         EXPECT_TRUE(store.currentStatus()->power.has_value());
         EXPECT_TRUE(store.deviceInfo()->modelName.has_value());
         store.cancelTasks();
-    }
+    });
 }
 
 TEST_F(ReceiverStoreConnection, DiscoveryMessagesWithoutSavedHost)

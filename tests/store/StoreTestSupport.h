@@ -10,10 +10,14 @@
 #include "tests/fakes/FakeReceiver.h"
 #include "tests/support/Await.h"
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -167,6 +171,7 @@ inline QString realdataFolder(const QString &model)
     return QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/") + model;
 }
 
+
 // Settings over a private INI file.
 class TestSettings {
 public:
@@ -227,5 +232,32 @@ struct StoreRig {
     ReceiverStoreOptions storeOptions;
     std::unique_ptr<ReceiverStore> store;
 };
+
+// A store wired to a fake receiver that serves one captured model.
+struct RealReceiverRig {
+    explicit RealReceiverRig(const QString &model) : fake(realdataFolder(model))
+    {
+        listening = fake.listen();
+        rig.settings.settings.setHost(fake.host());
+    }
+    FakeReceiver fake;
+    StoreRig rig;
+    bool listening = false;
+};
+
+// Runs a test once for every captured receiver model (the UPnP descriptions aside), each with
+// a fresh store and fake; a failed assertion ends that model's run only.
+inline void forEachRealReceiver(const std::function<void(RealReceiverRig &real, ReceiverStore &store)> &test)
+{
+    QStringList models = QDir(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    models.removeAll(QStringLiteral("upnp"));
+    ASSERT_FALSE(models.isEmpty());
+    for (const QString &model : models) {
+        SCOPED_TRACE(model.toStdString());
+        RealReceiverRig real(model);
+        ASSERT_TRUE(real.listening);
+        test(real, real.rig.make());
+    }
+}
 
 } // namespace tw::test
