@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -384,6 +385,21 @@ TEST_F(ReceiverStoreConnection, ManualAddressStopsMacAudioAndClearsReceiverState
     ASSERT_TRUE(waitUntil([&] { return store.connection().isConnected() && rig.settings.settings.deviceID(); }));
     EXPECT_EQ(rig.settings.settings.host(), other.host());
     EXPECT_EQ(rig.settings.settings.deviceID(), QStringLiteral("MOCKA2A00001"));
+}
+
+TEST_F(ReceiverStoreConnection, TakenPreferredPortGivesAnotherPortThatIsRegistered)
+{
+    QUdpSocket blocker;
+    ASSERT_TRUE(blocker.bind(QHostAddress::Any, 0));
+    const quint16 taken = blocker.localPort();
+    rig.storeOptions.preferredEventPort = taken;
+    ReceiverStore &store = startWithHost(fake.host());
+    ASSERT_TRUE(waitUntil([&] { return fake.registeredPort().has_value(); }));
+    ASSERT_TRUE(store.eventPort().has_value());
+    EXPECT_NE(*store.eventPort(), taken);
+    EXPECT_EQ(*fake.registeredPort(), *store.eventPort());
+    EXPECT_FALSE(store.lastError().has_value());
+    store.cancelTasks();
 }
 
 TEST_F(ReceiverStoreConnection, RegistrationFailureIsReportedAndRetried)
