@@ -1,9 +1,11 @@
 // The intents on the session bus and through tonewickctl, end to end: the app in fixture mode
 // on a private session bus, tonewickctl's output and exit codes, the bus errors' names, the
-// desktop entry's actions, and starting the app through bus activation.
+// desktop entry's actions, read-only refusals against a fake receiver, and starting the app
+// through bus activation.
 #include "automation/CtlArguments.h"
 #include "tests/automation/AppUnderTest.h"
 #include "tests/automation/QtPrinters.h"
+#include "tests/fakes/FakeReceiver.h"
 #include "tests/support/Await.h"
 
 #include <QFile>
@@ -161,6 +163,66 @@ TEST_F(DBusIntentTest, DesktopActionsRunThroughTheSameIntents)
     }
     EXPECT_EQ(status().value(QStringLiteral("power")).toString(), QStringLiteral("standby"));
     EXPECT_FALSE(status().value(QStringLiteral("mute")).toBool());
+}
+
+// Read-only against a receiver: every intent that would change it is refused with the
+// read-only sentence (exit 1, bus error ReadOnly), also while the local API is off; reads still
+// answer, and the receiver sees no set command.
+TEST(DBusReadOnly, RefusalsCarryTheReadOnlySentence)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "build tonewick and tonewickctl first";
+    FakeReceiver receiver(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A"));
+    ASSERT_TRUE(receiver.listen());
+    AppUnderTest app;
+    PrivateSessionBus bus(app.home() + QStringLiteral("/bus"));
+    ASSERT_TRUE(bus.start());
+    app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    app.writeSettings(QStringLiteral("Tonewick"), {{QStringLiteral("receiverHost"), receiver.host()}});
+    ASSERT_TRUE(app.start({QStringLiteral("--read-only")}));
+    ASSERT_TRUE(app.waitForBusName()) << app.log().toStdString();
+    const auto ctl = [&](const QStringList &arguments) {
+        return runProcess(builtProgram(QStringLiteral("tonewickctl")), arguments, app.environment());
+    };
+
+    const ProcessResult inputs = ctl({QStringLiteral("list"), QStringLiteral("inputs")});
+    ASSERT_EQ(inputs.exitCode, 0) << inputs.err.toStdString();
+    const QStringList names = QString::fromUtf8(inputs.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(names.isEmpty());
+
+    const QString sentence = QStringLiteral(
+        "Tonewick is running read-only (--read-only), so it blocked %1 before it reached the receiver. "
+        "Nothing was changed.\n");
+    const struct {
+        QStringList arguments;
+        const char *blocked;
+    } cases[] = {
+        {{"power", "on", "--zone", "Room"}, "zone2/setPower"},
+        {{"volume", "-45"}, "main/setActualVolume"},
+        {{"mute"}, "main/setMute"},
+        {{"input", names.front()}, "main/setInput"},
+        {{"sound-mode", "straight"}, "main/setSoundProgram"},
+    };
+    for (const auto &c : cases) {
+        const ProcessResult result = ctl(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.blocked;
+        EXPECT_EQ(QString::fromUtf8(result.err), sentence.arg(QLatin1String(c.blocked)));
+        EXPECT_TRUE(result.out.isEmpty()) << c.blocked;
+    }
+    const ProcessResult mute = runProcess(
+        QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=com.plomet.Tonewick"),
+         QStringLiteral("/com/plomet/Tonewick"), QStringLiteral("com.plomet.Tonewick.Automation1.Mute"),
+         QStringLiteral("boolean:false"), QStringLiteral("string:main")},
+        app.environment());
+    EXPECT_NE(mute.exitCode, 0);
+    EXPECT_TRUE(mute.err.contains("com.plomet.Tonewick.Automation1.Error.ReadOnly: Tonewick is running read-only"))
+        << mute.err.toStdString();
+
+    for (const RecordedRequest &request : receiver.requests()) {
+        EXPECT_FALSE(request.command().section(QLatin1Char('/'), 1).startsWith(QLatin1String("set")))
+            << "the receiver got " << request.command().toStdString();
+    }
 }
 
 // With no Tonewick on the bus, tonewickctl starts it through bus activation and waits for it.
