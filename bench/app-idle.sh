@@ -12,8 +12,12 @@ source_dir=$(cd "$here/.." && pwd)
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    # The program itself first: killing dbus-run-session does not end its child.
-    [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null
+    # The program itself first: killing dbus-run-session ends neither its child nor its bus
+    # daemon, while the program's end lets dbus-run-session stop the daemon and leave.
+    if [[ -n "${app_pid:-}" ]]; then
+        kill "$app_pid" 2>/dev/null || true
+        for _ in $(seq 100); do kill -0 "$session_pid" 2>/dev/null || break; sleep 0.05; done
+    fi
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -24,12 +28,16 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 unset XCTestConfigurationFilePath XCTestBundlePath
 mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-printf '[General]\nreceiverHost=127.0.0.1:%s\n' "$port" >"$XDG_CONFIG_HOME/plomet/Tonewick.conf"
 
-python3 "$here/fake_receiver.py" "$source_dir/tests/data/realdata/yxc/RX-V685" "$port" "$work/first-status" &
+# The fake receiver of the tests, on a port of its choosing; it notes when the first
+# main/getStatus arrives.
+python3 -u "$source_dir/tests/fakes/fake_receiver.py" --folder "$source_dir/tests/data/realdata/yxc/RX-V685" \
+    --port 0 --first-status-file "$work/first-status" >"$work/fake.out" &
 pids+=($!)
-sleep 0.5
+for _ in $(seq 100); do grep -q '^listening ' "$work/fake.out" 2>/dev/null && break; sleep 0.05; done
+address=$(sed -n 's/^listening //p' "$work/fake.out")
+[[ -n "$address" ]] || { echo "the fake receiver did not start"; exit 1; }
+printf '[General]\nreceiverHost=%s\n' "$address" >"$XDG_CONFIG_HOME/plomet/Tonewick.conf"
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

@@ -6,6 +6,10 @@ tests/data/realdata/yxc/ or resources/fixtures) under /YamahaExtendedControl/v1/
 commands to its state, records every request, and sends push events to the registered port.
 
   tests/fakes/fake_receiver.py --folder tests/data/realdata/yxc/RX-A2070 [--address 127.0.0.1] [--port 0]
+                               [--first-status-file PATH]
+
+With --first-status-file it writes the wall-clock time (seconds since the epoch) at which the
+first main/getStatus arrived to PATH, whole or not at all (for start-up timing).
 
 It prints "listening <address>:<port>" once ready. Control (GET, answers JSON):
   /__fake/requests                 every request so far (method, path, query, headers, time)
@@ -44,8 +48,18 @@ class Fake:
         self.response_code = 0
         self.hang = False
         self.registered = None  # (address, port)
+        self.first_status_file = None  # written once, at the first main/getStatus
         self.events = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.events.bind((address, 0))
+
+    def note_first_status(self, path, now):
+        if self.first_status_file is None or path != PREFIX + "main/getStatus":
+            return
+        target, self.first_status_file = self.first_status_file, None
+        partial = target + ".partial"
+        with open(partial, "w") as f:
+            f.write("%.6f\n" % now)
+        os.replace(partial, target)
 
     def state(self, name):
         try:
@@ -161,6 +175,7 @@ def make_handler(fake):
             self.reply(200, b'{"ok":true}')
 
         def do_GET(self):
+            arrived = time.time()
             url = urllib.parse.urlsplit(self.path)
             query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
             if url.path.startswith("/__fake/"):
@@ -170,6 +185,7 @@ def make_handler(fake):
                     "method": "GET", "path": url.path, "query": url.query,
                     "headers": {k.lower(): v for k, v in self.headers.items()},
                     "time": time.monotonic()})
+                fake.note_first_status(url.path, arrived)
                 port = self.headers.get("X-AppPort")
                 if port and port.isdigit() and 0 < int(port) < 65536:
                     fake.registered = (self.client_address[0], int(port))
@@ -191,10 +207,12 @@ def main():
     parser.add_argument("--folder", required=True)
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--first-status-file", help="where to write the arrival time of the first main/getStatus")
     args = parser.parse_args()
     if not args.address.startswith("127."):
         sys.exit("fake_receiver: loopback addresses only")
     fake = Fake(args.folder, args.address)
+    fake.first_status_file = args.first_status_file
     server = ThreadingHTTPServer((args.address, args.port), make_handler(fake))
     server.daemon_threads = True
     print("listening %s:%d" % server.server_address, flush=True)
