@@ -1,21 +1,24 @@
 #include "ui/MainWindow.h"
 
-#include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
 #include "ui/ContentView.h"
+#include "ui/StoreStartTask.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QPointer>
 #include <QShowEvent>
 
 namespace tw {
 
 MainWindow::MainWindow(ReceiverStore &store, SpotifyStore &spotify, QWidget *parent)
-    : QMainWindow(parent), store_(store), spotifyStore_(spotify), content_(new ContentView(store, spotify, this))
+    : QMainWindow(parent),
+      store_(store),
+      spotifyStore_(spotify),
+      content_(new ContentView(store, spotify, this)),
+      startTask_(new StoreStartTask(store, QStringLiteral("main window start-up"), this))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Tonewick"));
@@ -60,20 +63,13 @@ void MainWindow::buildMenus()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (event->spontaneous() || store_.launch().isRunningTests || starting_)
-        return;
-    spawnDetached(runStartupTask(), QStringLiteral("main window start-up"));
+    if (!event->spontaneous())
+        startTask_->launch();
 }
 
-QCoro::Task<void> MainWindow::runStartupTask()
+int MainWindow::startRuns() const
 {
-    QPointer<MainWindow> self(this);
-    starting_ = true;
-    ++startRuns_;
-    ReceiverStore *store = &store_;
-    co_await store->start();
-    if (self)
-        self->starting_ = false;
+    return startTask_->runs();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

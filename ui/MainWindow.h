@@ -3,8 +3,6 @@
 // starts the receiver store each time the window is shown (never in a test run).
 #include <QMainWindow>
 
-#include <QCoroTask>
-
 class QAction;
 
 namespace tw {
@@ -13,6 +11,7 @@ class AppSettings;
 class ContentView;
 class ReceiverStore;
 class SpotifyStore;
+class StoreStartTask;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -28,7 +27,7 @@ public:
     QAction &quitAction() const { return *quit_; }
 
     // How many times the start-up task has started the store (for tests and diagnostics).
-    int startRuns() const { return startRuns_; }
+    int startRuns() const;
     // Whether closing the window ends the application (no tray to keep it alive in).
     void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
 
@@ -42,7 +41,6 @@ protected:
 
 private:
     void buildMenus();
-    QCoro::Task<void> runStartupTask();
 
     ReceiverStore &store_;
     SpotifyStore &spotifyStore_;
@@ -51,9 +49,8 @@ private:
     QAction *spotify_ = nullptr;
     QAction *settings_ = nullptr;
     QAction *quit_ = nullptr;
-    bool starting_ = false;
+    StoreStartTask *startTask_;
     bool quitOnClose_ = false;
-    int startRuns_ = 0;
 };
 
 } // namespace tw

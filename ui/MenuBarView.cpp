@@ -1,17 +1,16 @@
 #include "ui/MenuBarView.h"
 
 #include "automation/APIController.h"
-#include "platform/Detached.h"
 #include "store/ReceiverStore.h"
 #include "ui/HardwareButton.h"
 #include "ui/PanelColors.h"
 #include "ui/PanelDivider.h"
+#include "ui/StoreStartTask.h"
 #include "ui/StoreSummaryModel.h"
 #include "ui/StoreSummaryView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -22,7 +21,8 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
       store_(store),
       api_(api),
       model_(new StoreSummaryModel(store, this)),
-      summary_(new StoreSummaryView(StoreSummaryView::Size::compact, this))
+      summary_(new StoreSummaryView(StoreSummaryView::Size::compact, this)),
+      startTask_(new StoreStartTask(store, QStringLiteral("menu-bar panel start-up"), this))
 {
     setFixedWidth(340);
     apiLabel_ = new QLabel(this);
@@ -66,22 +66,14 @@ QString MenuBarView::apiText() const
 void MenuBarView::showEvent(QShowEvent *event)
 {
     BrushedMetalBackground::showEvent(event);
-    if (event->spontaneous() || starting_ || store_.launch().isRunningTests)
-        return;
-    if (store_.connection().kind != ConnectionState::Kind::idle)
-        return;
-    spawnDetached(runStartupTask(), QStringLiteral("menu-bar panel start-up"));
+    // The panel starts only an idle store; the main window may have started it already.
+    if (!event->spontaneous() && store_.connection().kind == ConnectionState::Kind::idle)
+        startTask_->launch();
 }
 
-QCoro::Task<void> MenuBarView::runStartupTask()
+int MenuBarView::startRuns() const
 {
-    QPointer<MenuBarView> self(this);
-    starting_ = true;
-    ++startRuns_;
-    ReceiverStore *store = &store_;
-    co_await store->start();
-    if (self)
-        self->starting_ = false;
+    return startTask_->runs();
 }
 
 } // namespace tw

@@ -4,14 +4,13 @@
 // a test run). The menu-bar panel's controls replace the plain lines as they are built.
 #include "ui/BrushedMetalBackground.h"
 
-#include <QCoroTask>
-
 class QLabel;
 
 namespace tw {
 
 class APIController;
 class ReceiverStore;
+class StoreStartTask;
 class StoreSummaryModel;
 class StoreSummaryView;
 
@@ -22,7 +21,7 @@ public:
 
     StoreSummaryView &summaryView() const { return *summary_; }
     QString apiText() const;
-    int startRuns() const { return startRuns_; }
+    int startRuns() const;
 
 Q_SIGNALS:
     void openMainWindowRequested();
@@ -33,15 +32,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<void> runStartupTask();
-
     ReceiverStore &store_;
     APIController &api_;
     StoreSummaryModel *model_;
     StoreSummaryView *summary_;
     QLabel *apiLabel_;
-    bool starting_ = false;
-    int startRuns_ = 0;
+    StoreStartTask *startTask_;
 };
 
 } // namespace tw

@@ -12,6 +12,8 @@
 #include "tests/support/Await.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
+#include "ui/MenuBarExtra.h"
+#include "ui/MenuBarView.h"
 
 #include <QSettings>
 
@@ -113,6 +115,27 @@ TEST_F(StartupTest, MockLaunchOutsideATestRunAppliesTheApiAndConnectsWhenShown)
 
     // Shut down as the program does: the store's cancelled work unwinds on the event loop.
     ownedShell.reset();
+    owned.reset();
+    processEventsFor(100);
+}
+
+TEST_F(StartupTest, TrayPanelStartsAnIdleStoreOnly)
+{
+    LaunchOptions launch;
+    launch.mock = true;
+    auto owned = std::make_unique<TonewickApp>(launch);
+    TonewickApp &app = *owned;
+    {
+        MenuBarExtra extra(app.store(), app.api());
+        extra.openPanel(QRect(900, 0, 24, 24));
+        EXPECT_TRUE(test::waitUntil([&] { return app.store().connection().isConnected(); }));
+        EXPECT_EQ(extra.view().startRuns(), 1);
+        // Shown again over a connected store, it leaves the store alone.
+        extra.togglePanel();
+        extra.openPanel(QRect(900, 0, 24, 24));
+        processEventsFor(50);
+        EXPECT_EQ(extra.view().startRuns(), 1);
+    }
     owned.reset();
     processEventsFor(100);
 }
