@@ -9,29 +9,27 @@
 
 namespace tw {
 
-AppShell::AppShell(TonewickApp &app, bool trayAvailable, QObject *parent)
+AppShell::AppShell(TonewickApp &app, std::function<bool()> trayAvailable, QObject *parent)
     : QObject(parent),
       app_(app),
       main_(std::make_unique<MainWindow>(app.store(), app.spotify())),
-      settings_(std::make_unique<SettingsWindow>(app.store(), app.api(), app.spotify()))
+      settings_(std::make_unique<SettingsWindow>(app.store(), app.api(), app.spotify())),
+      extra_(std::make_unique<MenuBarExtra>(app.store(), app.api()))
 {
-    main_->setQuitOnClose(!trayAvailable);
+    main_->setQuitOnClose([tray = std::move(trayAvailable)] { return !tray(); });
     connect(main_.get(), &MainWindow::settingsRequested, this, &AppShell::showSettings);
     connect(main_.get(), &MainWindow::quitRequested, this, &AppShell::quitRequested);
-    if (trayAvailable) {
-        extra_ = std::make_unique<MenuBarExtra>(app.store(), app.api());
-        connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this, &AppShell::showMainWindow);
-        connect(extra_.get(), &MenuBarExtra::settingsRequested, this, &AppShell::showSettings);
-        connect(extra_.get(), &MenuBarExtra::quitRequested, this, &AppShell::quitRequested);
-    }
+    connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this, &AppShell::showMainWindow);
+    connect(extra_.get(), &MenuBarExtra::settingsRequested, this, &AppShell::showSettings);
+    connect(extra_.get(), &MenuBarExtra::quitRequested, this, &AppShell::quitRequested);
 }
 
 AppShell::~AppShell() = default;
 
 void AppShell::start(const QStringList &arguments)
 {
-    if (extra_)
-        extra_->showIcon();
+    // Shown while no tray is there, the icon appears once one is.
+    extra_->showIcon();
     handleLaunchArguments(arguments);
 }
 

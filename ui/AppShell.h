@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace tw {
@@ -19,17 +20,25 @@ inline constexpr auto kSettingsArgument = "--settings";
 inline constexpr auto kSpotifyArgument = "--spotify";
 inline constexpr auto kUrlScheme = "tonewick";
 
+// A desktop whose tray is there, or not, for good.
+inline std::function<bool()> fixedTray(bool available)
+{
+    return [available] { return available; };
+}
+
 class AppShell : public QObject {
     Q_OBJECT
 public:
-    // trayAvailable: whether the desktop offers a tray; without one there is no panel and
-    // closing the main window quits.
-    AppShell(TonewickApp &app, bool trayAvailable, QObject *parent = nullptr);
+    // trayAvailable: whether the desktop offers a tray now. It is asked each time the main
+    // window closes: without a tray closing it quits. A tray that turns up later (a panel
+    // that starts after Tonewick at login) shows the icon and keeps Tonewick in it.
+    // (No overload takes a bool: a function pointer would silently turn into `true`.)
+    AppShell(TonewickApp &app, std::function<bool()> trayAvailable, QObject *parent = nullptr);
     ~AppShell() override;
 
     MainWindow &mainWindow() const { return *main_; }
     SettingsWindow &settingsWindow() const { return *settings_; }
-    MenuBarExtra *menuBarExtra() const { return extra_.get(); }
+    MenuBarExtra &menuBarExtra() const { return *extra_; }
 
     // Shows the windows of a launch: the main window, and what the arguments ask for.
     void start(const QStringList &arguments);

@@ -75,7 +75,7 @@ int MainWindow::startRuns() const
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
-    if (quitOnClose_ && event->isAccepted())
+    if (event->isAccepted() && quitOnClose_ && quitOnClose_())
         Q_EMIT quitRequested();
 }
 

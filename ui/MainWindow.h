@@ -3,6 +3,8 @@
 // starts the receiver store each time the window is shown (never in a test run).
 #include <QMainWindow>
 
+#include <functional>
+
 class QAction;
 
 namespace tw {
@@ -28,8 +30,9 @@ public:
 
     // How many times the start-up task has started the store (for tests and diagnostics).
     int startRuns() const;
-    // Whether closing the window ends the application (no tray to keep it alive in).
-    void setQuitOnClose(bool quit) { quitOnClose_ = quit; }
+    // Asked when the window closes: whether that ends the application (no tray to keep it
+    // alive in).
+    void setQuitOnClose(std::function<bool()> quit) { quitOnClose_ = std::move(quit); }
 
 Q_SIGNALS:
     void settingsRequested();
@@ -50,7 +53,7 @@ private:
     QAction *settings_ = nullptr;
     QAction *quit_ = nullptr;
     StoreStartTask *startTask_;
-    bool quitOnClose_ = false;
+    std::function<bool()> quitOnClose_;
 };
 
 } // namespace tw

@@ -93,19 +93,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const bool trayAvailable = tw::MenuBarExtra::isTrayAvailable();
     // With a tray the process lives on when its windows close; without one, closing the main
-    // window quits.
+    // window quits. The shell asks at each close, as a tray may turn up after start-up.
     QApplication::setQuitOnLastWindowClosed(false);
-    auto shell = std::make_unique<tw::AppShell>(*tonewick, trayAvailable);
+    auto shell = std::make_unique<tw::AppShell>(*tonewick, &tw::MenuBarExtra::isTrayAvailable);
     QObject::connect(shell.get(), &tw::AppShell::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     QObject::connect(shell.get(), &tw::AppShell::urlReceived, &app, &ignoreLink);
     QObject::connect(&instance, &tw::SingleInstance::argumentsReceived, shell.get(),
                      &tw::AppShell::handleLaunchArguments);
-    if (trayAvailable)
+    if (tw::MenuBarExtra::isTrayAvailable())
         qCInfo(lcApp, "Tonewick stays in the tray when its window closes.");
     else
-        qCInfo(lcApp, "The desktop offers no tray: closing the main window quits Tonewick.");
+        qCInfo(lcApp, "The desktop offers no tray yet: closing the main window quits Tonewick while none is there.");
     shell->start(arguments);
     const int code = app.exec();
 

@@ -260,28 +260,64 @@ TEST_F(XvfbAppTest, WindowIsDrawnAndClosingItQuitsWithoutATray)
     EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
 }
 
+// A system tray on the test's display (trayer), ended with the test.
+class Tray {
+public:
+    explicit Tray(const QProcessEnvironment &env)
+    {
+        trayer_.setProcessEnvironment(env);
+        trayer_.start(QStringLiteral("trayer"), {});
+    }
+    ~Tray()
+    {
+        trayer_.terminate();
+        if (!trayer_.waitForFinished(3000))
+            trayer_.kill();
+        trayer_.waitForFinished(2000);
+    }
+    // trayer owns the tray selection once its window is up.
+    bool waitUntilUp(const QString &display)
+    {
+        return trayer_.waitForStarted(5000) &&
+               test::waitUntil([&] { return !x11Tool(display, {"geometry", "panel"}).isNull(); });
+    }
+
+private:
+    QProcess trayer_;
+};
+
+// Closes the window titled "Tonewick" and checks that it goes away while the process stays.
+void expectCloseKeepsRunning(const QString &display, AppProcess &app)
+{
+    ASSERT_TRUE(test::waitUntil([&] { return !x11Tool(display, {"viewable", "Tonewick"}).isNull(); }));
+    ASSERT_FALSE(x11Tool(display, {"close", "Tonewick"}).isNull());
+    EXPECT_TRUE(test::waitUntil([&] { return x11Tool(display, {"viewable", "Tonewick"}).isNull(); }));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(app.isRunning()) << app.err().toStdString();
+}
+
 TEST_F(XvfbAppTest, WithATrayClosingTheWindowKeepsTonewickRunning)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
         GTEST_SKIP() << "trayer is not installed";
-    QProcess trayer;
-    trayer.setProcessEnvironment(xEnvironment());
-    trayer.start(QStringLiteral("trayer"), {});
-    ASSERT_TRUE(trayer.waitForStarted(5000));
-    // trayer owns the tray selection once its window is up.
-    ASSERT_TRUE(test::waitUntil([&] { return !x11Tool(x_.display(), {"geometry", "panel"}).isNull(); }));
+    Tray tray(xEnvironment());
+    ASSERT_TRUE(tray.waitUntilUp(x_.display()));
 
-    {
-        AppProcess app(xEnvironment(), {QStringLiteral("--mock")});
-        ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
-        EXPECT_TRUE(app.err().contains("Tonewick stays in the tray")) << app.err().toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return !x11Tool(x_.display(), {"viewable", "Tonewick"}).isNull(); }));
-        ASSERT_FALSE(x11Tool(x_.display(), {"close", "Tonewick"}).isNull());
-        // The window goes away, the process stays.
-        EXPECT_TRUE(test::waitUntil([&] { return x11Tool(x_.display(), {"viewable", "Tonewick"}).isNull(); }));
-        test::waitUntil([] { return false; }, std::chrono::milliseconds(1000));
-        EXPECT_TRUE(app.isRunning()) << app.err().toStdString();
-    }
-    trayer.terminate();
-    trayer.waitForFinished(3000);
+    AppProcess app(xEnvironment(), {QStringLiteral("--mock")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+    EXPECT_TRUE(app.err().contains("Tonewick stays in the tray")) << app.err().toStdString();
+    expectCloseKeepsRunning(x_.display(), app);
+}
+
+TEST_F(XvfbAppTest, ATrayThatTurnsUpAfterStartKeepsTonewickRunning)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+        GTEST_SKIP() << "trayer is not installed";
+    // As at login, when the panel starts after Tonewick.
+    AppProcess app(xEnvironment(), {QStringLiteral("--mock")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+    EXPECT_TRUE(app.err().contains("The desktop offers no tray yet")) << app.err().toStdString();
+    Tray tray(xEnvironment());
+    ASSERT_TRUE(tray.waitUntilUp(x_.display()));
+    expectCloseKeepsRunning(x_.display(), app);
 }

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
 {
-    AppShell shell(app_, false);
+    AppShell shell(app_, fixedTray(false));
     shell.start({});
     MainWindow &window = shell.mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -77,7 +77,7 @@ TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
 
 TEST_F(ShellTest, MainWindowGrabIsAPaintedFaceplate)
 {
-    AppShell shell(app_, false);
+    AppShell shell(app_, fixedTray(false));
     shell.start({});
     MainWindow &window = shell.mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -106,7 +106,7 @@ TEST_F(ShellTest, MainWindowGrabIsAPaintedFaceplate)
 
 TEST_F(ShellTest, FrontPanelToggleIsBoundToTheSetting)
 {
-    AppShell shell(app_, false);
+    AppShell shell(app_, fixedTray(false));
     shell.start({});
     MainWindow &window = shell.mainWindow();
     QAction &toggle = window.frontPanelAction();
@@ -137,7 +137,7 @@ TEST_F(ShellTest, FrontPanelToggleIsBoundToTheSetting)
 
 TEST_F(ShellTest, MenuCommandsOpenSpotifyAndSettings)
 {
-    AppShell shell(app_, false);
+    AppShell shell(app_, fixedTray(false));
     shell.start({});
     MainWindow &window = shell.mainWindow();
     EXPECT_EQ(window.spotifyAction().text(), QStringLiteral("Spotify…"));
@@ -162,7 +162,7 @@ TEST_F(ShellTest, MenuCommandsOpenSpotifyAndSettings)
 
 TEST_F(ShellTest, LaunchArgumentsShowWindowsAndPassLinksOn)
 {
-    AppShell shell(app_, false);
+    AppShell shell(app_, fixedTray(false));
     QSignalSpy links(&shell, &AppShell::urlReceived);
     shell.handleLaunchArguments({});
     EXPECT_TRUE(shell.mainWindow().isVisible());
@@ -190,23 +190,37 @@ TEST_F(ShellTest, LaunchArgumentsShowWindowsAndPassLinksOn)
 TEST_F(ShellTest, ClosingTheMainWindowQuitsOnlyWithoutATray)
 {
     {
-        AppShell shell(app_, false);
+        AppShell shell(app_, fixedTray(false));
         shell.start({});
         QSignalSpy quit(&shell, &AppShell::quitRequested);
         shell.mainWindow().close();
         EXPECT_EQ(quit.count(), 1);
     }
     {
-        AppShell shell(app_, true);
+        AppShell shell(app_, fixedTray(true));
         shell.start({});
-        ASSERT_NE(shell.menuBarExtra(), nullptr);
         QSignalSpy quit(&shell, &AppShell::quitRequested);
         shell.mainWindow().close();
         EXPECT_EQ(quit.count(), 0);
         EXPECT_FALSE(shell.mainWindow().isVisible());
         // The tray's panel brings it back.
-        Q_EMIT shell.menuBarExtra()->view().openMainWindowRequested();
+        Q_EMIT shell.menuBarExtra().view().openMainWindowRequested();
         EXPECT_TRUE(shell.mainWindow().isVisible());
+    }
+    {
+        // The tray is asked at each close: one that turns up after start-up (a panel that
+        // starts after Tonewick at login) keeps Tonewick running; one that goes away does not.
+        bool tray = false;
+        AppShell shell(app_, [&tray] { return tray; });
+        shell.start({});
+        QSignalSpy quit(&shell, &AppShell::quitRequested);
+        tray = true;
+        shell.mainWindow().close();
+        EXPECT_EQ(quit.count(), 0);
+        shell.showMainWindow();
+        tray = false;
+        shell.mainWindow().close();
+        EXPECT_EQ(quit.count(), 1);
     }
 }
 

@@ -59,7 +59,7 @@ TEST_F(StartupTest, TestRunBuildsInOrderAndStartsNothing)
     EXPECT_FALSE(app.spotify().isSignedIn());
 
     // Showing the windows of a test run does not start the receiver store.
-    AppShell shell(app, false);
+    AppShell shell(app, fixedTray(false));
     shell.start({});
     processEventsFor(200);
     EXPECT_TRUE(shell.mainWindow().isVisible());
@@ -99,7 +99,7 @@ TEST_F(StartupTest, MockLaunchOutsideATestRunAppliesTheApiAndConnectsWhenShown)
     EXPECT_EQ(app.startupSteps().last(), QStringLiteral("applyScheduled"));
     EXPECT_TRUE(app.applyScheduled());
 
-    auto ownedShell = std::make_unique<AppShell>(app, false);
+    auto ownedShell = std::make_unique<AppShell>(app, fixedTray(false));
     AppShell &shell = *ownedShell;
     shell.start({});
     EXPECT_TRUE(test::waitUntil([&] { return app.store().connection().isConnected(); }));
