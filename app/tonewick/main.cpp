@@ -1,6 +1,7 @@
 // Tonewick's entry point: one instance per session, then start-up and the windows.
 #include "automation/AutomationService.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "store/LaunchOptions.h"
 #include "store/TonewickApp.h"
 #include "ui/AppShell.h"
@@ -84,6 +85,11 @@ int main(int argc, char **argv)
     tw::SingleInstance instance(bus);
     if (instance.claim() == tw::SingleInstance::Role::secondary)
         return handOver(instance, arguments);
+
+    // SIGTERM (a session's end), SIGINT and SIGHUP quit in order, as the Quit command does.
+    tw::TerminationSignals termination;
+    QObject::connect(&termination, &tw::TerminationSignals::received, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
 
     std::unique_ptr<tw::TonewickApp> tonewick;
     try {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace tw;
 
 namespace {
@@ -55,6 +57,7 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -2;
     }
     bool isRunning() const { return process_.state() == QProcess::Running; }
+    void signal(int number) const { ::kill(pid_t(process_.processId()), number); }
     QString err() const { return err_; }
 
 private:
@@ -111,6 +114,14 @@ TEST_F(AppProcessTest, MockLaunchGoesLiveAndASecondLaunchHandsOver)
     EXPECT_EQ(link.finish(), 0);
     EXPECT_TRUE(first.waitForErr(QStringLiteral("Ignored a tonewick: link")));
     EXPECT_FALSE(first.err().contains("SECRETCODE"));
+}
+
+TEST_F(AppProcessTest, SigtermQuitsInOrder)
+{
+    AppProcess app(environment(), {QStringLiteral("--mock")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
 }
 
 TEST_F(AppProcessTest, WithoutASessionBusRunsAlone)
