@@ -11,6 +11,7 @@
 #include "tests/support/Await.h"
 
 #include <QDir>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,17 @@ struct StoreRig {
     {
         store = std::make_unique<ReceiverStore>(settings.settings, launch, storeOptions);
         return *store;
+    }
+
+    // The store's background jobs are cancelled and allowed to unwind, so no suspended work
+    // outlives the test (nor the process, where it would count as leaked).
+    ~StoreRig()
+    {
+        if (!store)
+            return;
+        store->cancelTasks();
+        store.reset();
+        QTest::qWait(20);
     }
 
     VirtualTime time;
