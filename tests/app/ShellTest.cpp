@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSet>
@@ -73,6 +74,17 @@ TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
     window.resize(100, 100);
     QCoreApplication::processEvents();
     EXPECT_GE(window.width(), ContentView::kMinimumSize.width());
+
+    // With every part of the content shown (set-up hint, a long error, the Spotify sheet), the
+    // window still holds all of it.
+    ContentView &content = window.content();
+    content.setupHint().show();
+    app_.spotify().openBrowser();
+    window.resize(100, 100);
+    QCoreApplication::processEvents();
+    const QSize needed = content.layout()->minimumSize();
+    EXPECT_GE(content.height(), needed.height()) << needed.height();
+    EXPECT_GE(content.width(), needed.width()) << needed.width();
 }
 
 TEST_F(ShellTest, MainWindowGrabIsAPaintedFaceplate)
