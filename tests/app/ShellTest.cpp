@@ -249,6 +249,33 @@ TEST_F(ShellTest, TrayPanelShowsTheStoreAndDoesNotStartItInATestRun)
     EXPECT_FALSE(extra.panel().isVisible());
 }
 
+TEST_F(ShellTest, WindowsFollowTheStoreLive)
+{
+    AppShell shell(app_, fixedTray(true));
+    shell.start({});
+    shell.showSettings();
+    shell.menuBarExtra().openPanel(QRect(900, 0, 24, 24));
+    test::await(app_.store().start());
+    ASSERT_TRUE(app_.store().connection().isConnected());
+
+    const auto mainSummary = [&] { return shell.mainWindow().content().summaryView().summary(); };
+    const auto panelSummary = [&] { return shell.menuBarExtra().view().summaryView().summary(); };
+    ASSERT_TRUE(test::waitUntil([&] { return mainSummary().volumeText == QStringLiteral("-32.5 dB"); }))
+        << mainSummary().volumeText.toStdString();
+    EXPECT_EQ(mainSummary().zoneTitle, app_.store().zoneTitle());
+    EXPECT_EQ(panelSummary(), mainSummary());
+    const auto settingsStatus = [&] {
+        return shell.settingsWindow().view().findChild<QLabel *>(QStringLiteral("statusLine"))->text();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return settingsStatus() == app_.store().statusLine(); }))
+        << settingsStatus().toStdString();
+
+    app_.store().setVolume(-40.0);
+    EXPECT_TRUE(test::waitUntil([&] { return mainSummary().volumeText == QStringLiteral("-40.0 dB"); }))
+        << mainSummary().volumeText.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return panelSummary().volumeText == QStringLiteral("-40.0 dB"); }));
+}
+
 TEST_F(ShellTest, SettingsChooseAReceiverByScanOrAddress)
 {
     SettingsWindow window(app_.store(), app_.api(), app_.spotify());
