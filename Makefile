@@ -9,9 +9,13 @@ CMAKE_FLAGS ?=
 deps:
 	@bash scripts/install-deps.sh
 
+# CMake 3.25's Ninja AUTOMOC can miss a Q_OBJECT header added to an existing build folder
+# (its step is not re-run when only the file list changed); dropping the autogen stamps makes
+# every build re-scan, which costs a moment and rewrites nothing that is unchanged.
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	  -DTONEWICK_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
+	@find $(BUILD_DIR) -path '*_autogen/timestamp' -delete
 
 build: configure
 	@cmake --build $(BUILD_DIR)
