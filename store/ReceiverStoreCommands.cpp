@@ -27,18 +27,6 @@ bool isVolumeCommand(const YXCCommand &command)
     return command.kind() == YXCCommand::Kind::setVolume || command.kind() == YXCCommand::Kind::setActualVolume;
 }
 
-// A dB command goes out on the 0.5 dB grid, rounded half away from zero, which can lift a
-// capped value above the cap (a cap of -20.2 would be sent as -20.0). Such a value is moved
-// to the highest grid value under the cap instead.
-YXCCommand keptUnderCapOnWire(const YXCCommand &command, const std::optional<VolumeScale> &scale, double maxDB)
-{
-    const double limit = scale ? scale->cappedDB(maxDB) : maxDB;
-    const double wire = std::round(command.dB() * 2.0) / 2.0;
-    if (!(wire > limit) || !std::isfinite(limit))
-        return command;
-    return YXCCommand::setActualVolume(*command.zone(), std::floor(limit * 2.0) / 2.0);
-}
-
 } // namespace
 
 // ---- Sending ----
@@ -59,9 +47,8 @@ void ReceiverStore::send(const YXCCommand &command)
         setLastError(QStringLiteral("The volume asked for is not a number."));
         return;
     }
-    YXCCommand capped = command.cappedVolume(scale, settings_->maxVolumeDB());
-    if (capped.kind() == YXCCommand::Kind::setActualVolume)
-        capped = keptUnderCapOnWire(capped, scale, settings_->maxVolumeDB());
+    // cappedVolume also keeps a dB value that is rounded onto the 0.5 dB grid under the cap.
+    const YXCCommand capped = command.cappedVolume(scale, settings_->maxVolumeDB());
     spawnDetached(runSend(QPointer<ReceiverStore>(this), capped), QStringLiteral("receiver command"));
 }
 
