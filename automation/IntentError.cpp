@@ -8,10 +8,12 @@ namespace tw {
 
 double snapToHalfDb(double db)
 {
-    // From 2^52 on every double is a whole number already (and doubling could overflow).
-    if (!(std::abs(db) < 0x1p52))
+    // Only the fraction is doubled, so a huge value cannot overflow into infinity (GCC folds
+    // a range guard around `round(db * 2) / 2` away at -O1).
+    if (!std::isfinite(db))
         return db;
-    return std::round(db * 2.0) / 2.0;
+    const double whole = std::trunc(db);
+    return whole + std::round((db - whole) * 2.0) / 2.0;
 }
 
 QString formatIntentDb(double db)
