@@ -2,6 +2,7 @@
 // Helpers for the receiver store's tests: a virtual clock with sleeps that wait for the test
 // to let them go, a scripted discovery, and a store wired to a fake receiver on loopback.
 
+#include "receiver/YXCClient.h"
 #include "receiver/ReceiverDiscovering.h"
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
@@ -232,9 +233,16 @@ struct StoreRig {
     {
         if (!store)
             return;
+        // A request already on the wire (a registration, a poll) holds the network client
+        // until it ends; waiting for the client to be released waits for that work to finish.
+        // (Fixture transports answer at once, and tests may hold those themselves.)
+        std::weak_ptr<ReceiverTransport> transport;
+        if (std::dynamic_pointer_cast<YXCClient>(store->transport()))
+            transport = store->transport();
         store->cancelTasks();
         store.reset();
         QTest::qWait(20);
+        [[maybe_unused]] const bool released = QTest::qWaitFor([&] { return transport.expired(); }, 5000);
     }
 
     VirtualTime time;
