@@ -150,6 +150,17 @@ public:
     void setLastError(const std::optional<QString> &text);
     // Replaces one zone's status (always notifies, then informs the Mac-audio forwarder).
     void setZoneStatus(Zone zone, const ZoneStatus &status);
+    // Publishes an edited copy of the zone's status; does nothing when the zone has none.
+    template <typename Edit>
+    void editZoneStatus(Zone zone, Edit edit)
+    {
+        const auto it = status_.find(zone);
+        if (it == status_.end())
+            return;
+        ZoneStatus copy = it->second;
+        edit(copy);
+        setZoneStatus(zone, copy);
+    }
     void setStatus(const std::map<Zone, ZoneStatus> &status);
     // The receiver's feature and name records, also loaded on demand by the API's control
     // adapter when the store lacks them (notify only on a real change).

@@ -145,11 +145,7 @@ void ReceiverStore::togglePower()
     const Zone zone = selectedZone_;
     const auto it = status_.find(zone);
     const bool on = it != status_.end() && it->second.power == QStringLiteral("on");
-    if (it != status_.end()) {
-        ZoneStatus copy = it->second;
-        copy.power = on ? QStringLiteral("standby") : QStringLiteral("on");
-        setZoneStatus(zone, copy);
-    }
+    editZoneStatus(zone, [on](ZoneStatus &s) { s.power = on ? QStringLiteral("standby") : QStringLiteral("on"); });
     send(YXCCommand::setPower(zone, on ? PowerState::standby : PowerState::on));
 }
 
@@ -217,12 +213,7 @@ QCoro::Task<void> ReceiverStore::runMuteChange(QPointer<ReceiverStore> self, Zon
     if (!self)
         co_return;
     if (failure) {
-        const auto it = self->status_.find(zone);
-        if (it != self->status_.end()) {
-            ZoneStatus copy = it->second;
-            copy.mute = old;
-            self->setZoneStatus(zone, copy);
-        }
+        self->editZoneStatus(zone, [old](ZoneStatus &s) { s.mute = old; });
         self->setLastError(errorDescription(failure));
     }
     self->pendingMute_.remove(zone);
@@ -257,12 +248,8 @@ QCoro::Task<void> ReceiverStore::runSurroundAI(QPointer<ReceiverStore> self,
         co_return;
     if (failure) {
         // The optimistic value is undone only on the receiver it was meant for.
-        const auto it = self->status_.find(zone);
-        if (self->transport_ == transport && it != self->status_.end()) {
-            ZoneStatus copy = it->second;
-            copy.surroundAi = previous;
-            self->setZoneStatus(zone, copy);
-        }
+        if (self->transport_ == transport)
+            self->editZoneStatus(zone, [previous](ZoneStatus &s) { s.surroundAi = previous; });
         self->setLastError(errorDescription(failure));
     }
     self->pendingSurroundAI_.remove(zone);
@@ -271,24 +258,14 @@ QCoro::Task<void> ReceiverStore::runSurroundAI(QPointer<ReceiverStore> self,
 void ReceiverStore::setInput(const QString &id)
 {
     const Zone zone = selectedZone_;
-    const auto it = status_.find(zone);
-    if (it != status_.end()) {
-        ZoneStatus copy = it->second;
-        copy.input = id;
-        setZoneStatus(zone, copy);
-    }
+    editZoneStatus(zone, [&id](ZoneStatus &s) { s.input = id; });
     send(YXCCommand::setInput(zone, id));
 }
 
 void ReceiverStore::setSoundProgram(const QString &id)
 {
     const Zone zone = selectedZone_;
-    const auto it = status_.find(zone);
-    if (it != status_.end()) {
-        ZoneStatus copy = it->second;
-        copy.soundProgram = id;
-        setZoneStatus(zone, copy);
-    }
+    editZoneStatus(zone, [&id](ZoneStatus &s) { s.soundProgram = id; });
     send(YXCCommand::setSoundProgram(zone, id));
 }
 
