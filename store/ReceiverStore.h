@@ -214,6 +214,13 @@ public:
     void startPolling();
     QCoro::Task<void> poll(TimePoint now);
     QCoro::Task<void> refreshMissingMetadata(TimePoint now);
+    // One missing metadata reply (features or names), fetched when its last attempt is at least
+    // kMetadataRetrySpacing old; false once the store or its transport has changed meanwhile.
+    template <typename Model>
+    QCoro::Task<bool> refreshMissing(std::optional<Model> ReceiverStore::*field,
+                                     std::optional<TimePoint> ReceiverStore::*lastAttempt,
+                                     void (ReceiverStore::*apply)(const std::optional<Model> &),
+                                     YXCCommand command, QString subject, TimePoint now);
     void cancelTasks();
     // Number of running background jobs (listener registration, poller).
     int runningTaskCount() const { return int(tasks_.size()); }

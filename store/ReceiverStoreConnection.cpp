@@ -506,43 +506,47 @@ QCoro::Task<void> ReceiverStore::poll(TimePoint now)
 
 QCoro::Task<void> ReceiverStore::refreshMissingMetadata(TimePoint now)
 {
+    // The awaited calls take named values: GCC 12 mishandles temporaries inside co_await.
+    const YXCCommand getFeatures = YXCCommand::getFeatures();
+    const QString featuresSubject = QStringLiteral("system/getFeatures");
+    const bool current = co_await refreshMissing(&ReceiverStore::features_, &ReceiverStore::lastFeaturesAttempt_,
+                                                 &ReceiverStore::setFeatures, getFeatures, featuresSubject, now);
+    if (!current)
+        co_return;
+    const YXCCommand getNameText = YXCCommand::getNameText();
+    const QString namesSubject = QStringLiteral("system/getNameText");
+    co_await refreshMissing(&ReceiverStore::names_, &ReceiverStore::lastNamesAttempt_, &ReceiverStore::setNames,
+                            getNameText, namesSubject, now);
+}
+
+template <typename Model>
+QCoro::Task<bool> ReceiverStore::refreshMissing(std::optional<Model> ReceiverStore::*field,
+                                                std::optional<TimePoint> ReceiverStore::*lastAttempt,
+                                                void (ReceiverStore::*apply)(const std::optional<Model> &),
+                                                YXCCommand command, QString subject, TimePoint now)
+{
+    std::optional<TimePoint> &attempted = this->*lastAttempt;
+    if ((this->*field) || (attempted && now - *attempted < kMetadataRetrySpacing))
+        co_return true;
+    attempted = now;
+
     QPointer<ReceiverStore> self(this);
     const std::shared_ptr<ReceiverTransport> transport = transport_;
     const quint64 generation = transportGeneration_;
-    const auto current = [&] { return self && self->transportGeneration_ == generation; };
-
-    if (!features_ && (!lastFeaturesAttempt_ || now - *lastFeaturesAttempt_ >= kMetadataRetrySpacing)) {
-        lastFeaturesAttempt_ = now;
-        std::optional<Features> features;
-        std::exception_ptr failure;
-        try {
-            features = co_await transport->fetch<Features>(YXCCommand::getFeatures());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!current())
-            co_return;
-        if (failure)
-            noteFailure(failure, QStringLiteral("system/getFeatures"));
-        else
-            setFeatures(features);
+    std::optional<Model> value;
+    std::exception_ptr failure;
+    try {
+        value = co_await transport->template fetch<Model>(command);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!names_ && (!lastNamesAttempt_ || now - *lastNamesAttempt_ >= kMetadataRetrySpacing)) {
-        lastNamesAttempt_ = now;
-        std::optional<NameText> names;
-        std::exception_ptr failure;
-        try {
-            names = co_await transport->fetch<NameText>(YXCCommand::getNameText());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!current())
-            co_return;
-        if (failure)
-            noteFailure(failure, QStringLiteral("system/getNameText"));
-        else
-            setNames(names);
-    }
+    if (!self || self->transportGeneration_ != generation)
+        co_return false;
+    if (failure)
+        noteFailure(failure, subject);
+    else
+        (this->*apply)(value);
+    co_return true;
 }
 
 // ---- Cancel ----
