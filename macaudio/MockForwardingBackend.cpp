@@ -1,5 +1,8 @@
 #include "macaudio/MockForwardingBackend.h"
 
+#include "macaudio/CaptureError.h"
+#include "macaudio/RAOPServiceResolver.h"
+
 #include <array>
 #include <utility>
 
@@ -27,6 +30,23 @@ std::optional<MockForwardingBackend::Scenario> MockForwardingBackend::parseScena
         if (text == QLatin1String(name))
             return scenario;
     return std::nullopt;
+}
+
+QCoro::Task<RAOPEndpoint> MockForwardingBackend::resolve(QString host, std::optional<QString>)
+{
+    throw RAOPServiceResolver::ResolveError::notFound(host);
+    co_return RAOPEndpoint{};
+}
+
+QCoro::Task<std::shared_ptr<AudioForwardingLink>> MockForwardingBackend::connect(RAOPEndpoint)
+{
+    throw RAOPError::network(QStringLiteral("the fixture link is not available yet"));
+    co_return std::shared_ptr<AudioForwardingLink>{};
+}
+
+std::shared_ptr<AudioCaptureSession> MockForwardingBackend::makeCapture()
+{
+    throw CaptureError::noOutputDevice();
 }
 
 } // namespace tw

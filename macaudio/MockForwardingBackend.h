@@ -1,6 +1,7 @@
 #pragma once
 // MockForwardingBackend: the scripted back end of fixture mode and tests; finds no service,
-// opens no socket and touches no audio. Its scenario names which step fails.
+// opens no socket and touches no audio. Its scenario names which step fails. (Its link and
+// capture are still to come: resolve, connect and makeCapture fail for now.)
 
 #include "macaudio/AudioForwardingBackend.h"
 
@@ -23,6 +24,9 @@ public:
     }
 
     bool isSupported() const override { return scenario_ != Scenario::needsMacOS; }
+    QCoro::Task<RAOPEndpoint> resolve(QString host, std::optional<QString> name) override;
+    QCoro::Task<std::shared_ptr<AudioForwardingLink>> connect(RAOPEndpoint endpoint) override;
+    std::shared_ptr<AudioCaptureSession> makeCapture() override;
     Scenario scenario() const { return scenario_; }
     double takeoverAfter() const { return takeoverAfter_; }
 

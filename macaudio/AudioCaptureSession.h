@@ -1,0 +1,35 @@
+#pragma once
+// AudioCaptureSession: a capture of the desktop's sound, which a link can take as its source.
+
+#include "macaudio/CaptureLevels.h"
+#include "macaudio/RAOPAudioSource.h"
+
+#include <functional>
+
+namespace tw {
+
+class AudioCaptureSession : public RAOPAudioSource {
+public:
+    using DeviceChangedAction = std::function<void()>;
+
+    // A consistent snapshot of the counters; safe from the main thread while audio flows.
+    virtual CaptureLevels currentLevels() const = 0;
+
+    // Called from any thread when the desktop's default output device changes. The forwarder
+    // sets it before start.
+    virtual DeviceChangedAction onOutputDeviceChanged() const = 0;
+    virtual void setOnOutputDeviceChanged(DeviceChangedAction action) = 0;
+
+    // Begins capturing; throws CaptureError after releasing whatever it made. A second call on
+    // a started capture does nothing.
+    virtual void start() = 0;
+
+    // Stops capturing and releases everything the capture made; it is never used again.
+    virtual void stop() = 0;
+
+    // Ramps the gain of the frames read from silence to full over seconds of audio, starting
+    // with the next frame read.
+    virtual void fadeIn(double seconds) = 0;
+};
+
+} // namespace tw
