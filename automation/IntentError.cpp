@@ -1,5 +1,7 @@
 #include "automation/IntentError.h"
 
+#include "receiver/VolumeLevels.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -8,12 +10,12 @@ namespace tw {
 
 double snapToHalfDb(double db)
 {
-    // Only the fraction is doubled, so a huge value cannot overflow into infinity (GCC folds
+    // Only the fraction is scaled, so a huge value cannot overflow into infinity (GCC folds
     // a range guard around `round(db * 2) / 2` away at -O1).
     if (!std::isfinite(db))
         return db;
     const double whole = std::trunc(db);
-    return whole + std::round((db - whole) * 2.0) / 2.0;
+    return whole + std::round((db - whole) / kVolumeGridDB) * kVolumeGridDB;
 }
 
 QString formatIntentDb(double db)

@@ -4,6 +4,7 @@
 #include "automation/IntentNames.h"
 #include "platform/RunOn.h"
 #include "ReceiverAPI/ReceiverControl.h"
+#include "receiver/VolumeLevels.h"
 
 #include <QThread>
 
@@ -62,7 +63,7 @@ QCoro::Task<QString> IntentRunner::setVolume(double db, ZoneOption zone)
     const double cap = t->maxVolumeDb();
     if (!(v <= cap))
         throw IntentError::aboveCap(v, cap);
-    if (!(v >= kLowestVolumeDb))
+    if (!(v >= kLowestVolumeDB))
         throw IntentError::outOfRange(v);
     co_await t->control().setVolume(v, apiZone(zone));
     co_return QStringLiteral("Volume ") + formatIntentDb(v) + QStringLiteral(" dB.");

@@ -14,8 +14,6 @@ namespace tw {
 
 class IntentRunner {
 public:
-    static constexpr double kLowestVolumeDb = -80.5;
-
     explicit IntentRunner(IntentTargetsProvider provider = sharedControllerTargets);
 
     QCoro::Task<QString> setPower(PowerOption power, ZoneOption zone = ZoneOption::main);

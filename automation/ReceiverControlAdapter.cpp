@@ -4,6 +4,7 @@
 #include "platform/RunOn.h"
 #include "ReceiverAPI/APIError.h"
 #include "receiver/ReceiverTransport.h"
+#include "receiver/VolumeLevels.h"
 #include "receiver/YXCError.h"
 #include "store/ReceiverStore.h"
 
@@ -81,6 +82,11 @@ QCoro::Task<T> onMainThread(ReceiverControlAdapter *adapter,
 } // namespace
 
 ReceiverControlAdapter::ReceiverControlAdapter(ReceiverStore &store) : store_(&store) {}
+
+double ReceiverControlAdapter::volumeStepDb() const
+{
+    return kVolumeGridDB;
+}
 
 void ReceiverControlAdapter::translateError(std::exception_ptr error)
 {
@@ -160,13 +166,7 @@ QCoro::Task<ReceiverStatus> ReceiverControlAdapter::statusOnMain(ReceiverAPI::Zo
     result.zone = apiZone;
     result.power = zoneStatus.power == QStringLiteral("on") ? ReceiverAPI::PowerState::on
                                                             : ReceiverAPI::PowerState::standby;
-    if (zoneStatus.actualVolume && zoneStatus.actualVolume->mode == QStringLiteral("db")
-        && zoneStatus.actualVolume->value)
-        result.volumeDb = *zoneStatus.actualVolume->value;
-    else if (zoneStatus.volume && scale)
-        result.volumeDb = double(*zoneStatus.volume) * scale->stepDB() + scale->minDB();
-    else
-        result.volumeDb = 0;
+    result.volumeDb = zoneVolumeDB(zoneStatus, scale).value_or(0);
     result.mute = zoneStatus.mute.value_or(false);
 
     if (zoneStatus.input) {
@@ -189,13 +189,13 @@ QCoro::Task<ReceiverStatus> ReceiverControlAdapter::statusOnMain(ReceiverAPI::Zo
     }
     if (zoneStatus.toneControl) {
         if (zoneStatus.toneControl->bass)
-            result.bass = double(*zoneStatus.toneControl->bass) * 0.5;
+            result.bass = toneLevelDB(*zoneStatus.toneControl->bass);
         if (zoneStatus.toneControl->treble)
-            result.treble = double(*zoneStatus.toneControl->treble) * 0.5;
+            result.treble = toneLevelDB(*zoneStatus.toneControl->treble);
     }
     if (zoneFeatures && zoneFeatures->funcList.contains(QStringLiteral("subwoofer_volume"))
         && zoneStatus.subwooferVolume)
-        result.subwoofer = double(*zoneStatus.subwooferVolume) * 0.5;
+        result.subwoofer = toneLevelDB(*zoneStatus.subwooferVolume);
 
     const std::optional<InputFeature> inputFeature =
         (zoneStatus.input && features) ? features->inputFeature(*zoneStatus.input) : std::nullopt;
@@ -271,7 +271,7 @@ QCoro::Task<void> ReceiverControlAdapter::stepVolumeOnMain(VolumeStepDirection d
 {
     const ReceiverStatus current = co_await statusOnMain(zone);
     const std::optional<VolumeScale> scale = liveStore().volumeScale(receiverZone(zone));
-    const double step = scale ? scale->stepDB() : kVolumeStepDb;
+    const double step = scale ? scale->stepDB() : kVolumeGridDB;
     const double target = direction == VolumeStepDirection::up ? current.volumeDb + step : current.volumeDb - step;
     co_await setVolumeOnMain(target, zone);
 }

@@ -39,9 +39,7 @@ public:
     QCoro::Task<QStringList> soundModes(ReceiverAPI::Zone zone) override;
     // The user's maximum volume, the same for every zone; never fails.
     QCoro::Task<double> volumeCapDb(ReceiverAPI::Zone zone) override;
-    double volumeStepDb() const override { return kVolumeStepDb; }
-
-    static constexpr double kVolumeStepDb = 0.5;
+    double volumeStepDb() const override;
 
     // A read-only refusal becomes 502 "read_only" with its sentence; any other error is
     // rethrown unchanged.

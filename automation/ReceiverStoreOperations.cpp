@@ -2,19 +2,16 @@
 
 #include "ReceiverAPI/APIError.h"
 #include "receiver/ReceiverTransport.h"
+#include "receiver/VolumeLevels.h"
 #include "store/ReceiverStore.h"
 
 #include <QPointer>
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 namespace tw::StoreOperations {
 namespace {
-
-// Beyond this a dB value is no receiver level; it also keeps the conversions inside qint64.
-constexpr double kLargestLevel = 1e12;
 
 APIError notAFiniteLevel()
 {
@@ -80,23 +77,15 @@ QList<FriendlyNames::Entry> soundModeEntries(const ReceiverStore &store, Zone zo
 
 std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zone, double db)
 {
-    if (!std::isfinite(db) || std::abs(db) > kLargestLevel)
+    if (!std::isfinite(db) || std::abs(db) > kLargestLevelDB)
         throw notAFiniteLevel();
     if (!store.features())
         return std::nullopt;
     const std::optional<ZoneFeatures> zoneFeatures = store.features()->zoneFeatures(zone);
     if (!zoneFeatures)
         return std::nullopt;
-    if (zoneFeatures->funcList.contains(QStringLiteral("actual_volume")))
-        return YXCCommand::setActualVolume(zone, db);
-    const std::optional<VolumeScale> scale = zoneFeatures->volumeScale();
-    if (!scale)
-        return std::nullopt;
-    // Clamp before converting, so that no out-of-range double is ever cast; rawMin wins
-    // should the range be crossed.
-    const double steps = std::round((db - scale->minDB()) / scale->stepDB());
-    const double clamped = std::max(double(scale->rawMin()), std::min(steps, double(scale->rawMax())));
-    return YXCCommand::setVolume(zone, qint64(clamped));
+    return volumeCommandForDB(zone, db, zoneFeatures->funcList.contains(QStringLiteral("actual_volume")),
+                              zoneFeatures->volumeScale());
 }
 
 QCoro::Task<void> performCapped(ReceiverStore &storeRef, YXCCommand command, std::optional<Zone> zone)
@@ -121,9 +110,10 @@ QCoro::Task<void> performCapped(ReceiverStore &storeRef, YXCCommand command, std
 
 qint64 halfDbSteps(double db)
 {
-    if (!std::isfinite(db) || std::abs(db) > kLargestLevel)
+    const std::optional<qint64> steps = toneHalfSteps(db);
+    if (!steps)
         throw notAFiniteLevel();
-    return qint64(std::round(db * 2.0));
+    return *steps;
 }
 
 } // namespace tw::StoreOperations

@@ -1,4 +1,5 @@
 // The user's maximum volume applied to a volume command just before it is sent.
+#include "receiver/VolumeLevels.h"
 #include "receiver/VolumeScale.h"
 #include "receiver/YXCCommand.h"
 
@@ -25,7 +26,7 @@ YXCCommand YXCCommand::cappedVolume(const std::optional<VolumeScale> &scale, dou
         // The value goes out rounded to the 0.5 dB grid, which can lift it over a cap between
         // grid values (-20.2 would be sent as -20.0); it then takes the grid value below.
         if (onHalfDecibelGrid(limited) > cap)
-            return setActualVolume(commandZone, std::floor(cap * 2.0) / 2.0);
+            return setActualVolume(commandZone, std::floor(cap / kVolumeGridDB) * kVolumeGridDB);
         return setActualVolume(commandZone, limited);
     }
     default:

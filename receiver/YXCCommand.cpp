@@ -1,5 +1,7 @@
 #include "receiver/YXCCommand.h"
 
+#include "receiver/VolumeLevels.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -188,7 +190,7 @@ bool YXCCommand::isWrite() const
 double YXCCommand::onHalfDecibelGrid(double dB)
 {
     // Halves away from zero; std::round keeps the sign of a zero.
-    return std::round(dB * 2.0) / 2.0;
+    return std::round(dB / kVolumeGridDB) * kVolumeGridDB;
 }
 
 QString YXCCommand::formatDB(double dB)

@@ -8,6 +8,7 @@
 #include "receiver/MockDiscovery.h"
 #include "receiver/ReceiverDiscovery.h"
 #include "receiver/ReceiverTransport.h"
+#include "receiver/VolumeLevels.h"
 #include "receiver/YXCEventListener.h"
 #include "spotify/SpotifyHandoff.h"
 #include "store/AlbumArtTint.h"
@@ -397,14 +398,7 @@ std::optional<double> ReceiverStore::volumeDB() const
     const auto current = currentStatus();
     if (!current)
         return std::nullopt;
-    if (current->actualVolume && current->actualVolume->mode == QStringLiteral("db")
-        && current->actualVolume->value)
-        return *current->actualVolume->value;
-    if (current->volume) {
-        if (const auto scale = volumeScale(selectedZone_))
-            return scale->dBForRaw(*current->volume);
-    }
-    return std::nullopt;
+    return zoneVolumeDB(*current, volumeScale(selectedZone_));
 }
 
 std::optional<qint64> ReceiverStore::toneLevel(const QString &name) const

@@ -5,7 +5,7 @@
 
 #include "platform/Detached.h"
 #include "receiver/ReceiverTransport.h"
-#include "receiver/VolumeScale.h"
+#include "receiver/VolumeLevels.h"
 #include "store/StoreErrors.h"
 
 #include <cmath>
@@ -100,9 +100,7 @@ void ReceiverStore::sendNow(const ThrottledValue &throttled)
 ReceiverStore::CommandBuilder ReceiverStore::volumeCommand(bool actualVolumeSupport, Zone zone, VolumeScale scale)
 {
     return [actualVolumeSupport, zone, scale](double value) {
-        if (actualVolumeSupport)
-            return YXCCommand::setActualVolume(zone, value);
-        return YXCCommand::setVolume(zone, scale.rawStep(value));
+        return *volumeCommandForDB(zone, value, actualVolumeSupport, scale);
     };
 }
 

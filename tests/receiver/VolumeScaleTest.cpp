@@ -1,5 +1,6 @@
 // The volume scale's conversions and the cap applied to volume commands.
 #include "receiver/Features.h"
+#include "receiver/VolumeLevels.h"
 #include "receiver/VolumeScale.h"
 #include "receiver/YXCCommand.h"
 #include "receiver/YXCDecoder.h"
@@ -101,6 +102,35 @@ TEST(VolumeScale, ExtremeStepsNeverOverflowTheRawStep)
     EXPECT_FALSE(VolumeScale::make(kNaN, 16, 0.5, 0, 1));
     EXPECT_FALSE(VolumeScale::make(-80, kInf, 0.5, 0, 1));
     EXPECT_DOUBLE_EQ(kScale.snappedDB(kNaN), -80.5);
+}
+
+// The shared volume arithmetic: what a zone's status reads as in dB, the command for a dB
+// value, and tone levels in half-dB steps.
+TEST(VolumeLevels, StatusDecibelsCommandsAndToneSteps)
+{
+    ZoneStatus dB;
+    dB.volume = 10;
+    dB.actualVolume = ActualVolume{QStringLiteral("db"), -35.5, QStringLiteral("dB")};
+    ZoneStatus relative = dB;
+    relative.actualVolume->mode = QStringLiteral("relative");
+    ZoneStatus none;
+    EXPECT_EQ(zoneVolumeDB(dB, kScale), -35.5);
+    EXPECT_EQ(zoneVolumeDB(relative, kScale), -75.5); // raw 10 on the scale
+    EXPECT_EQ(zoneVolumeDB(relative, std::nullopt), std::nullopt);
+    EXPECT_EQ(zoneVolumeDB(none, kScale), std::nullopt);
+
+    EXPECT_EQ(volumeCommandForDB(Zone::zone2, -35.25, true, std::nullopt),
+              YXCCommand::setActualVolume(Zone::zone2, -35.25));
+    EXPECT_EQ(volumeCommandForDB(Zone::main, -35.25, false, kScale), YXCCommand::setVolume(Zone::main, 91));
+    EXPECT_EQ(volumeCommandForDB(Zone::main, 40, false, kScale), YXCCommand::setVolume(Zone::main, 161));
+    EXPECT_EQ(volumeCommandForDB(Zone::main, -35.0, false, std::nullopt), std::nullopt);
+
+    const std::pair<double, std::optional<qint64>> steps[] = {
+        {1.25, 3}, {-1.25, -3}, {-6.0, -12}, {0.2, 0}, {kNaN, std::nullopt}, {kInf, std::nullopt},
+        {2e12, std::nullopt}};
+    for (const auto &[value, expected] : steps)
+        EXPECT_EQ(toneHalfSteps(value), expected) << value;
+    EXPECT_EQ(toneLevelDB(-3), -1.5);
 }
 
 struct CapCase {

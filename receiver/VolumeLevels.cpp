@@ -1,0 +1,37 @@
+#include "receiver/VolumeLevels.h"
+
+#include <cmath>
+
+namespace tw {
+std::optional<double> zoneVolumeDB(const ZoneStatus &status, const std::optional<VolumeScale> &scale)
+{
+    if (status.actualVolume && status.actualVolume->mode == QStringLiteral("db") && status.actualVolume->value)
+        return *status.actualVolume->value;
+    if (status.volume && scale)
+        return scale->dBForRaw(*status.volume);
+    return std::nullopt;
+}
+
+std::optional<YXCCommand> volumeCommandForDB(Zone zone, double dB, bool dBForm,
+                                             const std::optional<VolumeScale> &scale)
+{
+    if (dBForm)
+        return YXCCommand::setActualVolume(zone, dB);
+    if (!scale)
+        return std::nullopt;
+    return YXCCommand::setVolume(zone, scale->rawStep(dB));
+}
+
+double toneLevelDB(qint64 halfSteps)
+{
+    return double(halfSteps) * kToneHalfStepDB;
+}
+
+std::optional<qint64> toneHalfSteps(double dB)
+{
+    if (!std::isfinite(dB) || std::abs(dB) > kLargestLevelDB)
+        return std::nullopt;
+    return qint64(std::round(dB / kToneHalfStepDB));
+}
+
+} // namespace tw
