@@ -9,6 +9,7 @@
 #include "ReceiverAPI/KeychainTokenStore.h"
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "ReceiverAPI/SceneStore.h"
+#include "receiver/VolumeLevels.h"
 #include "receiver/YXCError.h"
 #include "store/ReceiverStore.h"
 
@@ -36,14 +37,14 @@ constexpr auto kLoopbackHost = "127.0.0.1";
 ReceiverAPIConfiguration baseConfiguration()
 {
     ReceiverAPIConfiguration configuration;
-    configuration.port = std::uint16_t(APIController::kDefaultPort);
+    configuration.port = std::uint16_t(kDefaultAPIPort);
     configuration.localhostOnly = true;
     configuration.volumeChangesPerWindow = 5;
     configuration.volumeRateWindowSeconds = 1.0;
-    configuration.minimumVolumeDb = -80.5;
+    configuration.minimumVolumeDb = kLowestVolumeDB;
     configuration.toneRangeDb = {-6.0, 6.0};
     configuration.subwooferRangeDb = {-6.0, 6.0};
-    configuration.dbStep = 0.5;
+    configuration.dbStep = kVolumeGridDB;
     configuration.maxBodyBytes = 65536;
     configuration.requestTimeoutSeconds = 10.0;
     return configuration;
@@ -87,9 +88,9 @@ APIController::APIController(ReceiverStore &store, QSettings &defaults, std::sha
                              std::shared_ptr<SceneStore> sceneStore, QObject *parent)
     : QObject(parent), defaults_(&defaults), adapter_(std::make_shared<ReceiverControlAdapter>(store))
 {
-    enabled_ = readSetting(defaults, kAPIEnabledKey, kDefaultEnabled);
-    port_ = readSetting<qint64>(defaults, kAPIPortKey, kDefaultPort);
-    localhostOnly_ = readSetting(defaults, kAPILocalhostOnlyKey, kDefaultLocalhostOnly);
+    enabled_ = readSetting(defaults, kAPIEnabledKey, kDefaultAPIEnabled);
+    port_ = readSetting<qint64>(defaults, kAPIPortKey, kDefaultAPIPort);
+    localhostOnly_ = readSetting(defaults, kAPILocalhostOnlyKey, kDefaultAPILocalhostOnly);
     if (!tokenStore)
         tokenStore = std::make_shared<KeychainTokenStore>(KeychainTokenStore::defaultService,
                                                           QString::fromLatin1(kAPITokenAccount));

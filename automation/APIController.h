@@ -3,6 +3,7 @@
 // ("apiEnabled", "apiPort", "apiLocalhostOnly"), the server's life cycle and state, the
 // bearer token and the scene list for the windows. Main thread only.
 
+#include "platform/SettingsKeys.h"
 #include "ReceiverAPI/ReceiverAPIConfiguration.h"
 #include "ReceiverAPI/ReceiverScene.h"
 
@@ -27,10 +28,6 @@ class ReceiverControlAdapter;
 class ReceiverStore;
 class SceneStore;
 
-inline constexpr auto kAPIEnabledKey = "apiEnabled";
-inline constexpr auto kAPIPortKey = "apiPort";
-inline constexpr auto kAPILocalhostOnlyKey = "apiLocalhostOnly";
-inline constexpr auto kAPIMockTokenKey = "apiMockToken";
 inline constexpr auto kMockSceneFileName = "scenes-mock.json";
 inline constexpr auto kAPITokenAccount = "bearer-token";
 
@@ -41,10 +38,6 @@ class APIController : public QObject {
     Q_PROPERTY(bool localhostOnly READ localhostOnly WRITE setLocalhostOnly NOTIFY localhostOnlyChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
 public:
-    static constexpr qint64 kDefaultPort = 8765;
-    static constexpr bool kDefaultEnabled = false;
-    static constexpr bool kDefaultLocalhostOnly = true;
-
     // The server's state as the windows show it.
     struct State {
         enum class Kind { running, failed, off, starting };
@@ -146,9 +139,9 @@ private:
     QSettings *defaults_;
     std::shared_ptr<ReceiverControlAdapter> adapter_;
     std::unique_ptr<ReceiverAPIServer> server_;
-    bool enabled_ = kDefaultEnabled;
-    qint64 port_ = kDefaultPort;
-    bool localhostOnly_ = kDefaultLocalhostOnly;
+    bool enabled_ = kDefaultAPIEnabled;
+    qint64 port_ = kDefaultAPIPort;
+    bool localhostOnly_ = kDefaultAPILocalhostOnly;
     State state_;
     std::optional<QString> token_;
     std::optional<QString> tokenError_;

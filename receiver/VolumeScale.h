@@ -2,6 +2,8 @@
 // A zone's volume in its two forms, raw steps and dB on a fixed grid, and the conversions
 // between them. Built only from a zone's features (ZoneFeatures::volumeScale).
 
+#include "platform/SettingsKeys.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -44,8 +46,5 @@ private:
     qint64 rawMin_;
     qint64 rawMax_;
 };
-
-// The user's maximum volume when none (or no usable number) is set.
-inline constexpr double kDefaultMaxVolumeDB = -20.0;
 
 } // namespace tw

@@ -37,7 +37,7 @@ double readMaxVolume(const QSettings &defaults)
 
 AppSettings::AppSettings(QSettings &defaults, QObject *parent) : QObject(parent), defaults_(&defaults)
 {
-    frontPanelDisplay_ = defaults.value(key(kFrontPanelDisplayKey), false).toBool();
+    frontPanelDisplay_ = defaults.value(key(kFrontPanelDisplayKey), kDefaultFrontPanelDisplay).toBool();
     deviceID_ = readString(defaults, kReceiverDeviceIDKey);
     host_ = readString(defaults, kReceiverHostKey).value_or(QString());
     maxVolumeDB_ = readMaxVolume(defaults);

@@ -3,7 +3,7 @@
 // front-panel switch, Spotify client id) over one settings domain; every assignment is
 // written back at once, observers hear only real changes.
 
-#include "receiver/VolumeScale.h"
+#include "platform/SettingsKeys.h"
 
 #include <QObject>
 #include <QSettings>
@@ -13,15 +13,6 @@
 #include <optional>
 
 namespace tw {
-
-inline constexpr auto kFrontPanelDisplayKey = "frontPanelDisplay";
-inline constexpr auto kReceiverHostKey = "receiverHost";
-inline constexpr auto kReceiverDeviceIDKey = "receiverDeviceID";
-inline constexpr auto kMaxVolumeDBKey = "maxVolumeDB";
-inline constexpr auto kSpotifyClientIDKey = "spotifyClientID";
-
-// The client id of the application registered with Spotify for sign-in.
-inline constexpr auto kBuiltInSpotifyClientID = "5f2c8e1a9b7d4c3e8a6f0b1d2c4e6a8b";
 
 class AppSettings : public QObject {
     Q_OBJECT
