@@ -9,23 +9,44 @@ target_link_libraries(tw_common INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Svg Qt6::Concurrent
   QCoro6::Core QCoro6::Network QCoro6::DBus)
 
-# tonewick_library(<folder> DEPS ...): every .cpp/.h/.qrc in <folder>/ (not its subfolders'
-# tests) becomes the static library tw_<folder>.
-function(tonewick_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+# tonewick_library(<name> [FROM <folder>] [ONLY <pattern>...] [EXCEPT <pattern>...] DEPS ...):
+# the .cpp/.h/.qrc files of a source folder (<name> unless FROM says otherwise) become the
+# static library tw_<name>. ONLY keeps the files whose names match one of the patterns
+# ("TonewickApp*"), EXCEPT leaves them out, so that one folder can hold two layers.
+function(tonewick_library name)
+  cmake_parse_arguments(ARG "" "FROM" "ONLY;EXCEPT;DEPS" ${ARGN})
+  set(folder ${name})
+  if(ARG_FROM)
+    set(folder ${ARG_FROM})
+  endif()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/${folder}/*.cpp
     ${PROJECT_SOURCE_DIR}/${folder}/*.h
     ${PROJECT_SOURCE_DIR}/${folder}/*.qrc)
+  set(kept)
+  foreach(file IN LISTS files)
+    get_filename_component(fileName ${file} NAME)
+    set(matched FALSE)
+    foreach(pattern IN LISTS ARG_ONLY ARG_EXCEPT)
+      string(REPLACE "*" ".*" regex "^${pattern}$")
+      if(fileName MATCHES "${regex}")
+        set(matched TRUE)
+      endif()
+    endforeach()
+    if((ARG_ONLY AND matched) OR (NOT ARG_ONLY AND NOT matched))
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(srcs ${kept})
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   if(NOT srcs)
     # An empty folder still gets a library, so that its users link now and it fills later.
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  file(GLOB_RECURSE others CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/${folder}/*.h ${PROJECT_SOURCE_DIR}/${folder}/*.qrc)
-  add_library(tw_${folder} STATIC ${srcs} ${others})
-  target_link_libraries(tw_${folder} PUBLIC tw_common ${ARG_DEPS})
+  set(others ${kept})
+  list(FILTER others EXCLUDE REGEX "\\.cpp$")
+  add_library(tw_${name} STATIC ${srcs} ${others})
+  target_link_libraries(tw_${name} PUBLIC tw_common ${ARG_DEPS})
 endfunction()
 
 # tonewick_tests(<folder> DEPS ...): every .cpp in tests/<folder>/ becomes one GoogleTest

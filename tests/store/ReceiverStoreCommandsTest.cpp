@@ -5,6 +5,7 @@
 #include "StoreTestSupport.h"
 
 #include "receiver/VolumeScale.h"
+#include "store/StoreInputSelection.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -216,6 +217,24 @@ TEST_F(ReceiverStoreCommands, MuteFailureRevertsAndUnknownMuteIsReadFirst)
         return store.lastError() == QStringLiteral("Couldn\u2019t read main/getStatus: missing 'mute'");
     }));
     EXPECT_EQ(commandLog(fake), QStringList{"main/getStatus"});
+}
+
+// The forwarder reaches the store only through this action: it switches the selected zone to
+// the AirPlay input while the store exists, and does nothing once the store is gone.
+TEST_F(ReceiverStoreCommands, AirPlayInputSelectionHoldsTheStoreWeakly)
+{
+    ReceiverStore &store = connect();
+    const AirPlayInputSelection select = airPlayInputSelection(store);
+    select();
+    EXPECT_EQ(store.currentStatus()->input, QStringLiteral("airplay"));
+    EXPECT_EQ(sets(), QStringList{"main/setInput?input=airplay"});
+
+    store.cancelTasks();
+    QTest::qWait(50);
+    rig.store.reset();
+    select();
+    QTest::qWait(20);
+    EXPECT_EQ(commandLog(fake, false), QStringList{"main/setInput?input=airplay"});
 }
 
 TEST_F(ReceiverStoreCommands, PowerFailureKeepsTheOptimisticValue)
