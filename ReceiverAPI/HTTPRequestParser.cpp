@@ -1,6 +1,6 @@
 #include "ReceiverAPI/HTTPRequestParser.h"
 
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <limits>
 

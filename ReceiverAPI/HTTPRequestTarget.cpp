@@ -2,7 +2,7 @@
 
 #include "ReceiverAPI/HTTPRequest.h"
 #include "ReceiverAPI/HTTPRequestParser.h"
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <optional>
 

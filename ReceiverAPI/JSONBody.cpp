@@ -2,7 +2,7 @@
 
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/JSONParser.h"
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ReceiverAPI/JSONParser.h"
 
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <QByteArray>
 

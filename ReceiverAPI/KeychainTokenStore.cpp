@@ -1,7 +1,7 @@
 #include "ReceiverAPI/KeychainTokenStore.h"
 
 #include "ReceiverAPI/KeychainError.h"
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 #include "platform/Keychain.h"
 
 namespace tw {

@@ -1,34 +1,10 @@
 #include "ReceiverAPI/NameMatcher.h"
 
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
-#include <QChar>
 #include <QList>
 
 namespace tw::NameMatcher {
-namespace {
-
-bool isAlphanumeric(char32_t scalar)
-{
-    switch (QChar::category(scalar)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 QString key(const QString &text)
 {
@@ -37,7 +13,7 @@ QString key(const QString &text)
     QList<char32_t> kept;
     kept.reserve(scalars.size());
     for (char32_t scalar : scalars) {
-        if (isAlphanumeric(scalar))
+        if (unicode::isAlphanumeric(scalar))
             kept.append(scalar);
     }
     return QString::fromUcs4(kept.constData(), kept.size()).normalized(QString::NormalizationForm_C);

@@ -1,6 +1,6 @@
 #include "ReceiverAPI/ReceiverStatus.h"
 
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 namespace tw {
 namespace {

@@ -1,6 +1,6 @@
 #include "ReceiverAPI/SceneStore.h"
 
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 namespace tw {
 

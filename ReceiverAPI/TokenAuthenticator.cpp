@@ -2,7 +2,7 @@
 
 #include "ReceiverAPI/APIToken.h"
 #include "ReceiverAPI/HTTPRequest.h"
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
 #include "receiver/YXCClient.h"
 
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 #include "platform/RunOn.h"
 #include "receiver/ReceiverLogging.h"
 

@@ -1,30 +1,10 @@
 #include "spotify/SpotifyURLEscaping.h"
 
-#include <QChar>
+#include "platform/UnicodeText.h"
 
 namespace tw {
 
 namespace {
-
-bool isLetterMarkOrDigit(char32_t codePoint)
-{
-    switch (QChar::category(codePoint)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-        return true;
-    default:
-        return false;
-    }
-}
 
 void appendEscaped(QString &out, const QString &text)
 {
@@ -50,7 +30,7 @@ QString escapeSpotifyPathID(const QString &id)
     const QList<uint> codePoints = id.toUcs4();
     for (const uint codePoint : codePoints) {
         const QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoint), 1);
-        if (isLetterMarkOrDigit(codePoint))
+        if (unicode::isAlphanumeric(codePoint))
             out += character;
         else
             appendEscaped(out, character);

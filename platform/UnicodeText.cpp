@@ -1,4 +1,4 @@
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <QChar>
 #include <QList>
@@ -23,6 +23,26 @@ QString trimmedBy(const QString &text, Pred pred)
 }
 
 } // namespace
+
+bool isAlphanumeric(char32_t scalar)
+{
+    switch (QChar::category(scalar)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isWhiteSpace(char32_t scalar)
 {

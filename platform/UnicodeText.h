@@ -1,6 +1,6 @@
 #pragma once
-// Small Unicode text helpers shared by the API module: trimming by the Unicode white-space
-// classes, strict UTF-8 validation and locale-free case-insensitive equality.
+// Small Unicode text helpers: the letter-and-digit and white-space classes, trimming by them,
+// strict UTF-8 validation and locale-free case-insensitive equality.
 
 #include <QByteArrayView>
 #include <QString>
@@ -8,6 +8,9 @@
 #include <optional>
 
 namespace tw::unicode {
+
+// True for letters, marks and digits of any script (the general categories L, M and N).
+bool isAlphanumeric(char32_t scalar);
 
 // True for the tab and every space separator (general category Zs); line ends are not white space here.
 bool isWhiteSpace(char32_t scalar);
