@@ -213,6 +213,9 @@ public:
     void startEventListener();
     void startPolling();
     QCoro::Task<void> poll(TimePoint now);
+    // One poll's reads: a full connect while the store lacks the receiver's records, else the
+    // selected zone's status (and what is playing, on a network input) and missing metadata.
+    QCoro::Task<void> pollReceiver(TimePoint now);
     QCoro::Task<void> refreshMissingMetadata(TimePoint now);
     // One missing metadata reply (features or names), fetched when its last attempt is at least
     // kMetadataRetrySpacing old; false once the store or its transport has changed meanwhile.
@@ -330,11 +333,26 @@ private:
                                              quint64 generation);
     static QCoro::Task<void> runPoller(QPointer<ReceiverStore> self, CancelToken token);
     static QCoro::Task<void> runSend(QPointer<ReceiverStore> self, YXCCommand command);
-    static QCoro::Task<void> runMuteChange(QPointer<ReceiverStore> self, Zone zone, bool fresh, bool value,
-                                           bool old);
-    static QCoro::Task<void> runSurroundAI(QPointer<ReceiverStore> self,
+    // A zone's on/off setting with a command of its own (mute, Surround AI), switched
+    // optimistically: one change per zone at a time.
+    struct ZoneSwitch {
+        std::optional<bool> ZoneStatus::*flag;
+        QSet<Zone> ReceiverStore::*pending;
+        YXCCommand (*command)(Zone, bool);
+        const char *what;
+    };
+    static ZoneSwitch muteSwitch();
+    static ZoneSwitch surroundAISwitch();
+    // Shows value at once and sends it on the current transport; the zone stays pending until
+    // the command has returned.
+    void switchZoneFlag(Zone zone, const ZoneSwitch &zoneSwitch, bool value);
+    // A failure puts the previous value back, but only while `transport` is still the store's:
+    // after a reconnect the status is another receiver's. Then it shows the error.
+    static QCoro::Task<void> runZoneSwitch(QPointer<ReceiverStore> self,
                                            std::shared_ptr<ReceiverTransport> transport, Zone zone,
-                                           bool on, std::optional<bool> previous);
+                                           ZoneSwitch zoneSwitch, bool value, std::optional<bool> previous);
+    // Reads the zone's unknown mute state, then switches it.
+    static QCoro::Task<void> runMuteRead(QPointer<ReceiverStore> self, Zone zone);
     static QCoro::Task<void> runEventRefresh(QPointer<ReceiverStore> self, YXCEvent::Refresh refresh,
                                              YXCEvent event);
 

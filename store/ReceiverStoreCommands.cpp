@@ -4,6 +4,7 @@
 #include "store/ReceiverStore.h"
 
 #include "platform/Detached.h"
+#include "platform/Outcome.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeLevels.h"
 #include "store/StoreErrors.h"
@@ -57,12 +58,7 @@ QCoro::Task<void> ReceiverStore::runSend(QPointer<ReceiverStore> self, YXCComman
     if (!self)
         co_return;
     const std::shared_ptr<ReceiverTransport> transport = self->transport_;
-    std::exception_ptr failure;
-    try {
-        co_await transport->send(command);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(transport->send(command));
     if (self && failure)
         self->setLastError(errorDescription(failure));
 }
@@ -147,110 +143,86 @@ void ReceiverStore::togglePower()
     send(YXCCommand::setPower(zone, on ? PowerState::standby : PowerState::on));
 }
 
+ReceiverStore::ZoneSwitch ReceiverStore::muteSwitch()
+{
+    return {&ZoneStatus::mute, &ReceiverStore::pendingMute_, &YXCCommand::setMute, "mute change"};
+}
+
+ReceiverStore::ZoneSwitch ReceiverStore::surroundAISwitch()
+{
+    return {&ZoneStatus::surroundAi, &ReceiverStore::pendingSurroundAI_, &YXCCommand::setSurroundAI,
+            "surround AI change"};
+}
+
+void ReceiverStore::switchZoneFlag(Zone zone, const ZoneSwitch &zoneSwitch, bool value)
+{
+    const auto it = status_.find(zone);
+    const std::optional<bool> previous = it != status_.end() ? it->second.*zoneSwitch.flag : std::nullopt;
+    (this->*zoneSwitch.pending).insert(zone);
+    editZoneStatus(zone, [&zoneSwitch, value](ZoneStatus &s) { s.*zoneSwitch.flag = value; });
+    spawnDetached(runZoneSwitch(QPointer<ReceiverStore>(this), transport_, zone, zoneSwitch, value, previous),
+                  QString::fromLatin1(zoneSwitch.what));
+}
+
+QCoro::Task<void> ReceiverStore::runZoneSwitch(QPointer<ReceiverStore> self,
+                                               std::shared_ptr<ReceiverTransport> transport, Zone zone,
+                                               ZoneSwitch zoneSwitch, bool value, std::optional<bool> previous)
+{
+    const YXCCommand command = zoneSwitch.command(zone, value);
+    const std::exception_ptr failure = co_await failureOf(transport->send(command));
+    if (!self)
+        co_return;
+    if (failure) {
+        if (self->transport_ == transport)
+            self->editZoneStatus(zone, [&zoneSwitch, previous](ZoneStatus &s) { s.*zoneSwitch.flag = previous; });
+        self->setLastError(errorDescription(failure));
+    }
+    (self.data()->*zoneSwitch.pending).remove(zone);
+}
+
 void ReceiverStore::toggleMute()
 {
     const Zone zone = selectedZone_;
     if (pendingMute_.contains(zone))
         return;
     const auto it = status_.find(zone);
-    pendingMute_.insert(zone);
-    QPointer<ReceiverStore> self(this);
     if (it != status_.end() && it->second.mute) {
-        const bool old = *it->second.mute;
-        ZoneStatus copy = it->second;
-        copy.mute = !old;
-        setZoneStatus(zone, copy);
-        spawnDetached(runMuteChange(self, zone, false, !old, old), QStringLiteral("mute change"));
-    } else {
-        spawnDetached(runMuteChange(self, zone, true, false, false), QStringLiteral("mute change"));
+        switchZoneFlag(zone, muteSwitch(), !*it->second.mute);
+        return;
     }
+    pendingMute_.insert(zone);
+    spawnDetached(runMuteRead(QPointer<ReceiverStore>(this), zone), QStringLiteral("mute change"));
 }
 
-QCoro::Task<void> ReceiverStore::runMuteChange(QPointer<ReceiverStore> self, Zone zone, bool fresh,
-                                               bool value, bool old)
+QCoro::Task<void> ReceiverStore::runMuteRead(QPointer<ReceiverStore> self, Zone zone)
 {
     if (!self)
         co_return;
-    std::exception_ptr failure;
-    if (fresh) {
-        // The mute state is unknown: read the zone first.
-        try {
-            co_await self->refresh(YXCEvent::Refresh::status(zone));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            if (!isSuperseded(failure))
-                self->setLastError(errorDescription(failure));
-            self->pendingMute_.remove(zone);
-            co_return;
-        }
-        const auto it = self->status_.find(zone);
-        if (it == self->status_.end() || !it->second.mute) {
-            self->setLastError(
-                YXCError::unreadable(rawValue(zone) + QStringLiteral("/getStatus"), QStringLiteral("missing 'mute'"))
-                    .errorDescription());
-            self->pendingMute_.remove(zone);
-            co_return;
-        }
-        old = *it->second.mute;
-        value = !old;
-        ZoneStatus copy = it->second;
-        copy.mute = value;
-        self->setZoneStatus(zone, copy);
-    }
-
-    const std::shared_ptr<ReceiverTransport> transport = self->transport_;
-    try {
-        co_await transport->send(YXCCommand::setMute(zone, value));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(self->refresh(YXCEvent::Refresh::status(zone)));
     if (!self)
         co_return;
-    if (failure) {
-        self->editZoneStatus(zone, [old](ZoneStatus &s) { s.mute = old; });
-        self->setLastError(errorDescription(failure));
-    }
     self->pendingMute_.remove(zone);
+    if (failure) {
+        if (!isSuperseded(failure))
+            self->setLastError(errorDescription(failure));
+        co_return;
+    }
+    const auto it = self->status_.find(zone);
+    if (it == self->status_.end() || !it->second.mute) {
+        self->setLastError(
+            YXCError::unreadable(rawValue(zone) + QStringLiteral("/getStatus"), QStringLiteral("missing 'mute'"))
+                .errorDescription());
+        co_return;
+    }
+    self->switchZoneFlag(zone, muteSwitch(), !*it->second.mute);
 }
 
 void ReceiverStore::setSurroundAI(bool on)
 {
     const Zone zone = selectedZone_;
-    const auto it = status_.find(zone);
-    if (!zoneSupports(QStringLiteral("surround_ai")) || it == status_.end() || pendingSurroundAI_.contains(zone))
+    if (!zoneSupports(QStringLiteral("surround_ai")) || !status_.contains(zone) || pendingSurroundAI_.contains(zone))
         return;
-    const std::optional<bool> previous = it->second.surroundAi;
-    pendingSurroundAI_.insert(zone);
-    ZoneStatus copy = it->second;
-    copy.surroundAi = on;
-    setZoneStatus(zone, copy);
-    spawnDetached(runSurroundAI(QPointer<ReceiverStore>(this), transport_, zone, on, previous),
-                  QStringLiteral("surround AI change"));
-}
-
-QCoro::Task<void> ReceiverStore::runSurroundAI(QPointer<ReceiverStore> self,
-                                               std::shared_ptr<ReceiverTransport> transport, Zone zone,
-                                               bool on, std::optional<bool> previous)
-{
-    std::exception_ptr failure;
-    try {
-        co_await transport->send(YXCCommand::setSurroundAI(zone, on));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        // The optimistic value is undone only on the receiver it was meant for.
-        if (self->transport_ == transport)
-            self->editZoneStatus(zone, [previous](ZoneStatus &s) { s.surroundAi = previous; });
-        self->setLastError(errorDescription(failure));
-    }
-    self->pendingSurroundAI_.remove(zone);
+    switchZoneFlag(zone, surroundAISwitch(), on);
 }
 
 void ReceiverStore::setInput(const QString &id)

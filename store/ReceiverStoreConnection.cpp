@@ -5,6 +5,7 @@
 
 #include "macaudio/MacAudioForwarder.h"
 #include "platform/Detached.h"
+#include "platform/Outcome.h"
 #include "receiver/NetworkStatus.h"
 #include "receiver/ReceiverDiscovering.h"
 #include "receiver/ReceiverTransport.h"
@@ -128,12 +129,7 @@ QCoro::Task<void> ReceiverStore::start()
         setTransport(newTransport(), settings_->host());
     }
 
-    std::exception_ptr failure;
-    try {
-        co_await connect(clock_());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(connect(clock_()));
     if (!current())
         co_return; // a newer start or a reconnect took over
     if (!failure) {
@@ -164,16 +160,11 @@ QCoro::Task<void> ReceiverStore::scan()
     setIsScanning(true);
     setDiscoveryMessage(std::nullopt);
     const std::shared_ptr<ReceiverDiscovering> discovery = discovery_;
-    QList<DiscoveredReceiver> found;
-    std::exception_ptr failure;
-    try {
-        found = co_await discovery->discover();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<QList<DiscoveredReceiver>> discovered = co_await outcomeOf(discovery->discover());
     if (!self)
         co_return;
-    if (!failure) {
+    if (discovered.value) {
+        const QList<DiscoveredReceiver> &found = *discovered.value;
         setFoundReceivers(found);
         setDiscoveryMessage(found.isEmpty() ? kNoReceiversFound : QStringLiteral("Choose a receiver below."));
         if (settings_->host().isEmpty() && found.size() == 1) {
@@ -182,7 +173,7 @@ QCoro::Task<void> ReceiverStore::scan()
         }
     } else {
         setFoundReceivers({});
-        setDiscoveryMessage(QStringLiteral("Could not scan: ") + errorDescription(failure)
+        setDiscoveryMessage(QStringLiteral("Could not scan: ") + errorDescription(discovered.failure)
                             + QStringLiteral(" You can enter an IP address instead."));
     }
     setIsScanning(false);
@@ -215,26 +206,20 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
     QStringList notes;
 
     lastFeaturesAttempt_ = now;
-    std::exception_ptr failure;
-    try {
-        features = co_await transport->fetch<Features>(YXCCommand::getFeatures());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Outcome<Features> fetchedFeatures = co_await outcomeOf(transport->fetch<Features>(YXCCommand::getFeatures()));
     checkCurrent();
-    if (failure)
-        notes << loadFailure(failure, QStringLiteral("system/getFeatures"));
+    if (fetchedFeatures.value)
+        features = std::move(fetchedFeatures.value);
+    else
+        notes << loadFailure(fetchedFeatures.failure, QStringLiteral("system/getFeatures"));
 
     lastNamesAttempt_ = now;
-    failure = nullptr;
-    try {
-        names = co_await transport->fetch<NameText>(YXCCommand::getNameText());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Outcome<NameText> fetchedNames = co_await outcomeOf(transport->fetch<NameText>(YXCCommand::getNameText()));
     checkCurrent();
-    if (failure)
-        notes << loadFailure(failure, QStringLiteral("system/getNameText"));
+    if (fetchedNames.value)
+        names = std::move(fetchedNames.value);
+    else
+        notes << loadFailure(fetchedNames.failure, QStringLiteral("system/getNameText"));
 
     QList<Zone> zones = features ? features->zones() : QList<Zone>();
     if (zones.isEmpty())
@@ -243,16 +228,13 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
     std::map<Zone, ZoneStatus> status;
     std::exception_ptr lastStatusError;
     for (Zone zone : zones) {
-        failure = nullptr;
-        try {
-            status[zone] = co_await transport->fetch<ZoneStatus>(YXCCommand::getStatus(zone));
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        Outcome<ZoneStatus> fetched = co_await outcomeOf(transport->fetch<ZoneStatus>(YXCCommand::getStatus(zone)));
         checkCurrent();
-        if (failure) {
-            notes << loadFailure(failure, rawValue(zone) + QStringLiteral("/getStatus"));
-            lastStatusError = failure;
+        if (fetched.value) {
+            status[zone] = std::move(*fetched.value);
+        } else {
+            notes << loadFailure(fetched.failure, rawValue(zone) + QStringLiteral("/getStatus"));
+            lastStatusError = fetched.failure;
         }
     }
     if (status.empty())
@@ -269,18 +251,13 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
     if (!available.contains(selectedZone_))
         setSelectedZone(available.isEmpty() ? Zone::main : available.first());
 
-    std::optional<QString> networkName;
-    try {
-        networkName = (co_await transport->fetch<NetworkStatus>(YXCCommand::getNetworkStatus())).networkName;
-    } catch (...) {
-    }
+    // The network name and what is playing are details: the connection stands without them.
+    const Outcome<NetworkStatus> network =
+        co_await outcomeOf(transport->fetch<NetworkStatus>(YXCCommand::getNetworkStatus()));
     checkCurrent();
-    setNetworkName(networkName);
+    setNetworkName(network.value ? network.value->networkName : std::nullopt);
 
-    try {
-        co_await refresh(YXCEvent::Refresh::playInfo());
-    } catch (...) {
-    }
+    co_await failureOf(refresh(YXCEvent::Refresh::playInfo()));
     checkCurrent();
 }
 
@@ -311,12 +288,7 @@ QCoro::Task<void> ReceiverStore::recover()
     selectReceiver(*found);
     setTransport(newTransport(), settings_->host());
 
-    std::exception_ptr failure;
-    try {
-        co_await connect(clock_());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(connect(clock_()));
     if (!self || startGeneration_ != generation)
         co_return;
     if (!failure)
@@ -411,31 +383,21 @@ QCoro::Task<void> ReceiverStore::runRegistration(QPointer<ReceiverStore> self,
     Q_UNUSED(generation);
     if (!self || !listener || token.isCancelled())
         co_return;
-    quint16 port = 0;
-    std::exception_ptr failure;
-    try {
-        port = co_await listener->start(self->preferredEventPort_);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<quint16> started = co_await outcomeOf(listener->start(self->preferredEventPort_));
     if (!self || token.isCancelled())
         co_return;
-    if (failure) {
-        self->setLastError(QStringLiteral("Event listener unavailable: ") + errorDescription(failure));
+    if (!started.value) {
+        self->setLastError(QStringLiteral("Event listener unavailable: ") + errorDescription(started.failure));
         co_return;
     }
+    const quint16 port = *started.value;
     self->setEventPort(port);
 
     for (;;) {
         if (!self || token.isCancelled())
             co_return;
         const std::shared_ptr<ReceiverTransport> transport = self->transport_;
-        failure = nullptr;
-        try {
-            co_await transport->subscribe(port);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = co_await failureOf(transport->subscribe(port));
         if (!self || token.isCancelled())
             co_return;
         if (failure)
@@ -476,24 +438,7 @@ QCoro::Task<void> ReceiverStore::poll(TimePoint now)
 {
     QPointer<ReceiverStore> self(this);
     const quint64 generation = startGeneration_;
-    std::exception_ptr failure;
-    try {
-        if (!deviceInfo_ || status_.empty()) {
-            co_await connect(now);
-        } else {
-            co_await refresh(YXCEvent::Refresh::status(selectedZone_));
-            if (!self)
-                co_return;
-            if (isNetUSBInput()) {
-                co_await refresh(YXCEvent::Refresh::playInfo());
-                if (!self)
-                    co_return;
-            }
-            co_await refreshMissingMetadata(now);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(pollReceiver(now));
     if (!self || startGeneration_ != generation)
         co_return;
     if (!failure) {
@@ -502,6 +447,24 @@ QCoro::Task<void> ReceiverStore::poll(TimePoint now)
         setConnection(ConnectionState::failed(errorDescription(failure)));
         co_await recover();
     }
+}
+
+QCoro::Task<void> ReceiverStore::pollReceiver(TimePoint now)
+{
+    if (!deviceInfo_ || status_.empty()) {
+        co_await connect(now);
+        co_return;
+    }
+    QPointer<ReceiverStore> self(this);
+    co_await refresh(YXCEvent::Refresh::status(selectedZone_));
+    if (!self)
+        co_return;
+    if (isNetUSBInput()) {
+        co_await refresh(YXCEvent::Refresh::playInfo());
+        if (!self)
+            co_return;
+    }
+    co_await refreshMissingMetadata(now);
 }
 
 QCoro::Task<void> ReceiverStore::refreshMissingMetadata(TimePoint now)
@@ -533,19 +496,13 @@ QCoro::Task<bool> ReceiverStore::refreshMissing(std::optional<Model> ReceiverSto
     QPointer<ReceiverStore> self(this);
     const std::shared_ptr<ReceiverTransport> transport = transport_;
     const quint64 generation = transportGeneration_;
-    std::optional<Model> value;
-    std::exception_ptr failure;
-    try {
-        value = co_await transport->template fetch<Model>(command);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<Model> fetched = co_await outcomeOf(transport->template fetch<Model>(command));
     if (!self || self->transportGeneration_ != generation)
         co_return false;
-    if (failure)
-        noteFailure(failure, subject);
+    if (fetched.failure)
+        noteFailure(fetched.failure, subject);
     else
-        (this->*apply)(value);
+        (this->*apply)(fetched.value);
     co_return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/CancelToken.h"
 #include "platform/Detached.h"
+#include "platform/Outcome.h"
 #include "platform/RunOn.h"
 #include "platform/Sleep.h"
 #include "tests/support/Await.h"
@@ -61,6 +62,35 @@ QCoro::Task<void> setsFlag(bool *flag)
     *flag = true;
 }
 } // namespace
+
+namespace {
+QCoro::Task<int> answersAfterASuspension(bool fail)
+{
+    co_await tw::sleepFor(1ms);
+    if (fail)
+        throw std::runtime_error("no answer");
+    co_return 42;
+}
+} // namespace
+
+// A task's failure comes back as a value, after a suspension as well as at once; success
+// gives no failure and the task's result.
+TEST(Outcome, HandsBackWhatTheTaskThrew)
+{
+    const tw::Failure failed = await(tw::failureOf(throwsAfterASuspension()));
+    ASSERT_TRUE(failed);
+    EXPECT_THROW(std::rethrow_exception(failed), std::runtime_error);
+    bool flag = false;
+    EXPECT_FALSE(await(tw::failureOf(setsFlag(&flag))));
+    EXPECT_TRUE(flag);
+
+    const tw::Outcome<int> answered = await(tw::outcomeOf(answersAfterASuspension(false)));
+    EXPECT_EQ(answered.value, 42);
+    EXPECT_FALSE(answered.failure);
+    const tw::Outcome<int> refused = await(tw::outcomeOf(answersAfterASuspension(true)));
+    EXPECT_EQ(refused.value, std::nullopt);
+    EXPECT_THROW(std::rethrow_exception(refused.failure), std::runtime_error);
+}
 
 TEST(SpawnDetached, CatchesAndReportsAnEscapedException)
 {

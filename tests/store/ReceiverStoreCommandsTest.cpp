@@ -219,6 +219,29 @@ TEST_F(ReceiverStoreCommands, MuteFailureRevertsAndUnknownMuteIsReadFirst)
     EXPECT_EQ(commandLog(fake), QStringList{"main/getStatus"});
 }
 
+// A mute change that fails after the store has moved to another receiver leaves that
+// receiver's status alone: the old receiver's value is not written into it.
+TEST_F(ReceiverStoreCommands, FailedMuteAfterAReconnectKeepsTheNewReceiversStatus)
+{
+    ReceiverStore &store = connect();
+    ASSERT_EQ(store.currentStatus()->mute, false);
+    fake.setDelay(std::chrono::milliseconds(400));
+    fake.failWithHttpStatus(500);
+    store.toggleMute();
+    EXPECT_EQ(store.currentStatus()->mute, true);
+
+    FakeReceiver other(fixturesFolder());
+    QJsonObject status = other.state(QStringLiteral("main_getStatus"));
+    status.insert(QStringLiteral("mute"), true);
+    other.setState(QStringLiteral("main_getStatus"), status);
+    ASSERT_TRUE(other.listen());
+    store.useManualAddress(other.host());
+    ASSERT_TRUE(waitUntil([&] { return store.connection().isConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return store.lastError() == QStringLiteral("The receiver answered with HTTP 500."); }));
+    EXPECT_EQ(store.currentStatus()->mute, true);
+    store.cancelTasks();
+}
+
 // The forwarder reaches the store only through this action: it switches the selected zone to
 // the AirPlay input while the store exists, and does nothing once the store is gone.
 TEST_F(ReceiverStoreCommands, AirPlayInputSelectionHoldsTheStoreWeakly)
