@@ -2,6 +2,7 @@
 
 #include "ReceiverAPI/APIRouter.h"
 
+#include "platform/Outcome.h"
 #include "ReceiverAPI/FailureDescription.h"
 #include "ReceiverAPI/ReceiverControl.h"
 #include "ReceiverAPI/SceneStore.h"
@@ -75,12 +76,10 @@ QCoro::Task<HTTPResponse> APIRouter::handle(HTTPRequest request)
     if (!authenticator_ || !authenticator_->isAuthorized(request))
         co_return HTTPResponse::error(unauthorized());
 
-    std::exception_ptr failure;
-    try {
-        co_return co_await route(request, segments.mid(2));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Outcome<HTTPResponse> routed = co_await outcomeOf(route(request, segments.mid(2)));
+    if (routed.value)
+        co_return std::move(*routed.value);
+    const std::exception_ptr failure = routed.failure;
     try {
         std::rethrow_exception(failure);
     } catch (const APIError &error) {

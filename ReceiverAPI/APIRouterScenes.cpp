@@ -3,6 +3,7 @@
 
 #include "ReceiverAPI/APIRouter.h"
 
+#include "platform/Outcome.h"
 #include "ReceiverAPI/FailureDescription.h"
 #include "ReceiverAPI/ReceiverControl.h"
 #include "ReceiverAPI/SceneList.h"
@@ -40,13 +41,10 @@ template <typename T, typename... Params, typename... Args>
 QCoro::Task<T> storeCall(std::shared_ptr<SceneStore> store, QCoro::Task<T> (SceneStore::*operation)(Params...),
                          Args... args)
 {
-    std::exception_ptr failure;
-    try {
-        co_return co_await ((*store).*operation)(std::move(args)...);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw sceneStoreError(failure);
+    Outcome<T> outcome = co_await outcomeOf(((*store).*operation)(std::move(args)...));
+    if (outcome.failure)
+        throw sceneStoreError(outcome.failure);
+    co_return std::move(*outcome.value);
 }
 
 // User-perceived characters (grapheme clusters).

@@ -2,6 +2,7 @@
 
 #include "automation/ReceiverControlAdapter.h"
 #include "platform/RunOn.h"
+#include "platform/Outcome.h"
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
@@ -259,22 +260,16 @@ QCoro::Task<void> APIController::applyNow()
         setState(State::failed(message(std::current_exception())));
         co_return;
     }
-    std::optional<quint16> bound;
-    std::exception_ptr failure;
-    try {
-        bound = co_await startServer();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<quint16> bound = co_await outcomeOf(startServer());
     co_await runOnMain();
     if (!self)
         co_return;
-    if (failure) {
-        setState(State::failed(message(failure)));
+    if (bound.failure) {
+        setState(State::failed(message(bound.failure)));
         co_return;
     }
     refreshToken();
-    setState(State::running(runningURL(*bound)));
+    setState(State::running(runningURL(*bound.value)));
 }
 
 QCoro::Task<quint16> APIController::startServer()
@@ -316,34 +311,23 @@ QCoro::Task<bool> APIController::runScene(QString name)
     QPointer<APIController> self(this);
     const ReceiverAPI::Zone zone =
         adapter_->store().selectedZone() == Zone::main ? ReceiverAPI::Zone::main : ReceiverAPI::Zone::zone2;
-    std::optional<SceneRunResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await server_->runScene(name, zone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<SceneRunResult> ran = co_await outcomeOf(server_->runScene(name, zone));
     co_await runOnMain();
     if (!self)
         co_return false;
-    if (failure) {
-        setSceneMessage(message(failure));
+    if (ran.failure) {
+        setSceneMessage(message(ran.failure));
         co_return false;
     }
-    setSceneMessage(QStringLiteral("Ran ") + result->scene + QStringLiteral(": ")
-                    + result->applied.join(QStringLiteral(", ")) + QStringLiteral("."));
+    setSceneMessage(QStringLiteral("Ran ") + ran.value->scene + QStringLiteral(": ")
+                    + ran.value->applied.join(QStringLiteral(", ")) + QStringLiteral("."));
     co_return true;
 }
 
 QCoro::Task<void> APIController::deleteScene(QString name)
 {
     QPointer<APIController> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await server_->deleteScene(name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(server_->deleteScene(name));
     co_await runOnMain();
     if (!self)
         co_return;
@@ -354,12 +338,7 @@ QCoro::Task<void> APIController::deleteScene(QString name)
 QCoro::Task<std::optional<QString>> APIController::saveScene(ReceiverScene scene)
 {
     QPointer<APIController> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await server_->saveScene(scene);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(server_->saveScene(scene));
     co_await runOnMain();
     if (failure) {
         std::optional<QString> text = message(failure);
@@ -375,20 +354,14 @@ QCoro::Task<std::optional<QString>> APIController::saveScene(ReceiverScene scene
 QCoro::Task<void> APIController::reloadScenes()
 {
     QPointer<APIController> self(this);
-    QList<ReceiverScene> list;
-    std::exception_ptr failure;
-    try {
-        list = co_await server_->listScenes();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<QList<ReceiverScene>> listed = co_await outcomeOf(server_->listScenes());
     co_await runOnMain();
     if (!self)
         co_return;
-    if (failure)
-        setSceneMessage(message(failure));
+    if (listed.failure)
+        setSceneMessage(message(listed.failure));
     else
-        setScenes(list);
+        setScenes(*listed.value);
 }
 
 } // namespace tw

@@ -3,6 +3,7 @@
 #include "automation/AutomationBus.h"
 #include "automation/IntentFailure.h"
 #include "platform/Detached.h"
+#include "platform/Outcome.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -18,15 +19,13 @@ Q_LOGGING_CATEGORY(lcAutomation, "com.plomet.Tonewick.automation", QtWarningMsg)
 template <typename T>
 QCoro::Task<void> sendAnswer(QDBusConnection bus, QDBusMessage call, QCoro::Task<T> work)
 {
-    QDBusMessage reply;
-    try {
-        T value = co_await std::move(work);
-        reply = call.createReply(QVariant::fromValue(value));
-    } catch (...) {
-        const IntentFailure failure = describeIntentFailure(std::current_exception());
-        reply = call.createErrorReply(AutomationBus::errorPrefix() + failure.name, failure.sentence);
+    const Outcome<T> answer = co_await outcomeOf(std::move(work));
+    if (answer.value) {
+        bus.send(call.createReply(QVariant::fromValue(*answer.value)));
+    } else {
+        const IntentFailure failure = describeIntentFailure(answer.failure);
+        bus.send(call.createErrorReply(AutomationBus::errorPrefix() + failure.name, failure.sentence));
     }
-    bus.send(reply);
 }
 
 } // namespace

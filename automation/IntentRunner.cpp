@@ -2,6 +2,7 @@
 
 #include "automation/IntentError.h"
 #include "automation/IntentNames.h"
+#include "platform/Outcome.h"
 #include "platform/RunOn.h"
 #include "ReceiverAPI/ReceiverControl.h"
 #include "receiver/VolumeLevels.h"
@@ -26,13 +27,9 @@ ReceiverAPI::PowerState apiPower(PowerOption power)
 QCoro::Task<QStringList> inputNamesOfBothZones(std::shared_ptr<IntentTargets> targets)
 {
     const QStringList mainZone = co_await targets->control().inputs(ReceiverAPI::Zone::main);
-    QStringList zone2;
-    try {
-        zone2 = co_await targets->control().inputs(ReceiverAPI::Zone::zone2);
-    } catch (...) {
-        // a receiver without a second zone (or one that fails to list it) offers the main zone's inputs
-    }
-    co_return mergeInputNames(mainZone, zone2);
+    // A receiver without a second zone (or one that fails to list it) offers the main zone's inputs.
+    const Outcome<QStringList> zone2 = co_await outcomeOf(targets->control().inputs(ReceiverAPI::Zone::zone2));
+    co_return mergeInputNames(mainZone, zone2.value.value_or(QStringList()));
 }
 
 } // namespace

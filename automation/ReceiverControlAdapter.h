@@ -1,74 +1,29 @@
 #pragma once
-// ReceiverControlAdapter: carries out every ReceiverControl operation of the local API and
-// the intents on the receiver store. Each operation hops to the main thread, works on the
-// store there (loading the receiver's records when missing, capping volume to the user's
-// maximum at the moment of sending), and returns to the caller's thread, which must run a
-// Qt event loop (the API thread and the main thread do).
+// ReceiverControlAdapter: the receiver store's ReceiverControl as the local API and the
+// intents use it: every operation hops to the main thread, is carried out on the store there
+// (StoreReceiverControl), and returns to the caller's thread.
 
-#include "ReceiverAPI/ReceiverControl.h"
-#include "receiver/YXCCommand.h"
-#include "receiver/Zone.h"
-
-#include <QPointer>
-
-#include <exception>
+#include "automation/MainThreadControl.h"
+#include "automation/StoreReceiverControl.h"
 
 namespace tw {
 
-class ReceiverStore;
-
-class ReceiverControlAdapter : public ReceiverControl {
+class ReceiverControlAdapter : public MainThreadControl {
 public:
-    explicit ReceiverControlAdapter(ReceiverStore &store);
+    explicit ReceiverControlAdapter(ReceiverStore &store)
+        : ReceiverControlAdapter(std::make_shared<StoreReceiverControl>(store))
+    {
+    }
 
-    ReceiverStore &store() const { return *store_; }
-
-    QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setMute(bool muted, ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setInput(QString name, ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setSoundMode(QString name, ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setTone(std::optional<double> bass, std::optional<double> treble,
-                              ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setSubwoofer(double db, ReceiverAPI::Zone zone) override;
-    // Addresses the network source; the zone is not used.
-    QCoro::Task<void> playback(ReceiverAPI::PlaybackAction action, ReceiverAPI::Zone zone) override;
-    QCoro::Task<QStringList> inputs(ReceiverAPI::Zone zone) override;
-    QCoro::Task<QStringList> soundModes(ReceiverAPI::Zone zone) override;
-    // The user's maximum volume, the same for every zone; never fails.
-    QCoro::Task<double> volumeCapDb(ReceiverAPI::Zone zone) override;
-    double volumeStepDb() const override;
-
-    // A read-only refusal becomes 502 "read_only" with its sentence; any other error is
-    // rethrown unchanged.
-    [[noreturn]] static void translateError(std::exception_ptr error);
+    ReceiverStore &store() const { return onStore_->store(); }
 
 private:
-    // The operations on the main thread.
-    QCoro::Task<ReceiverStatus> statusOnMain(ReceiverAPI::Zone zone);
-    QCoro::Task<void> setVolumeOnMain(double db, ReceiverAPI::Zone zone);
-    QCoro::Task<void> stepVolumeOnMain(VolumeStepDirection direction, ReceiverAPI::Zone zone);
-    QCoro::Task<void> setPowerOnMain(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone);
-    QCoro::Task<void> setMuteOnMain(bool muted, ReceiverAPI::Zone zone);
-    QCoro::Task<void> setInputOnMain(QString name, ReceiverAPI::Zone zone);
-    QCoro::Task<void> setSoundModeOnMain(QString name, ReceiverAPI::Zone zone);
-    QCoro::Task<void> setToneOnMain(std::optional<double> bass, std::optional<double> treble,
-                                    ReceiverAPI::Zone zone);
-    QCoro::Task<void> setSubwooferOnMain(double db, ReceiverAPI::Zone zone);
-    QCoro::Task<void> playbackOnMain(ReceiverAPI::PlaybackAction action);
-    QCoro::Task<QStringList> inputsOnMain(ReceiverAPI::Zone zone);
-    QCoro::Task<QStringList> soundModesOnMain(ReceiverAPI::Zone zone);
-    QCoro::Task<double> volumeCapOnMain();
+    explicit ReceiverControlAdapter(std::shared_ptr<StoreReceiverControl> onStore)
+        : MainThreadControl(onStore), onStore_(std::move(onStore))
+    {
+    }
 
-    // The store's records loaded; a failure translated.
-    QCoro::Task<void> ensureMetadata();
-    // Capped send and refresh for a zone command; a failure translated.
-    QCoro::Task<void> perform(YXCCommand command, Zone zone);
-    ReceiverStore &liveStore() const;
-
-    QPointer<ReceiverStore> store_;
+    std::shared_ptr<StoreReceiverControl> onStore_;
 };
 
 } // namespace tw

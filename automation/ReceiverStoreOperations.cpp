@@ -1,5 +1,6 @@
 #include "automation/ReceiverStoreOperations.h"
 
+#include "platform/Outcome.h"
 #include "ReceiverAPI/APIError.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeLevels.h"
@@ -101,11 +102,9 @@ QCoro::Task<void> performCapped(ReceiverStore &storeRef, YXCCommand command, std
     requireStore(store);
     if (!zone)
         co_return;
-    try {
-        co_await store->refresh(YXCEvent::Refresh::status(*zone));
-    } catch (...) {
-        // the command reached the receiver; the next poll or push event brings its state
-    }
+    // The command reached the receiver; should this read fail, the next poll or push event
+    // brings its state.
+    co_await failureOf(store->refresh(YXCEvent::Refresh::status(*zone)));
 }
 
 qint64 halfDbSteps(double db)

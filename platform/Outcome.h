@@ -30,7 +30,9 @@ struct Outcome {
     std::exception_ptr failure;
 };
 
-inline QCoro::Task<Failure> failureOf(QCoro::Task<void> task)
+// Any result of the task is dropped.
+template <typename T>
+QCoro::Task<Failure> failureOf(QCoro::Task<T> task)
 {
     Failure result;
     try {

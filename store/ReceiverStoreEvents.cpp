@@ -4,6 +4,7 @@
 #include "store/ReceiverStore.h"
 
 #include "platform/Detached.h"
+#include "platform/Outcome.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
 #include "store/AlbumArtTint.h"
@@ -74,11 +75,8 @@ QCoro::Task<void> ReceiverStore::runEventRefresh(QPointer<ReceiverStore> self, Y
 {
     if (!self)
         co_return;
-    try {
-        co_await self->refresh(refresh);
-    } catch (...) {
-        // The next event or poll tries again.
-    }
+    // A failed refresh is left to the next event or poll.
+    co_await failureOf(self->refresh(refresh));
     if (!self || refresh.kind != YXCEvent::Refresh::Kind::status || !refresh.zone)
         co_return;
     const Zone zone = *refresh.zone;

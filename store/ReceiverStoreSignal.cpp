@@ -3,6 +3,7 @@
 
 #include "store/ReceiverStore.h"
 
+#include "platform/Outcome.h"
 #include "receiver/ReceiverTransport.h"
 
 namespace tw {
@@ -56,11 +57,9 @@ QCoro::Task<void> ReceiverStore::fetchSignalInfo()
     const std::shared_ptr<ReceiverTransport> transport = transport_;
     const qint64 generation = signalGeneration_;
 
-    std::optional<SignalInfo> reply;
-    try {
-        reply = co_await transport->fetch<SignalInfo>(YXCCommand::getSignalInfo(zone));
-    } catch (...) {
-    }
+    // A failed read shows nothing new; the next one tries again.
+    const Outcome<SignalInfo> fetched = co_await outcomeOf(transport->fetch<SignalInfo>(YXCCommand::getSignalInfo(zone)));
+    const std::optional<SignalInfo> &reply = fetched.value;
     if (!self)
         co_return;
     const bool sameTarget = selectedZone_ == zone && transport_ == transport && signalGeneration_ == generation;

@@ -1,7 +1,7 @@
-#include "automation/ReceiverControlAdapter.h"
+#include "automation/StoreReceiverControl.h"
 
 #include "automation/ReceiverStoreOperations.h"
-#include "platform/RunOn.h"
+#include "platform/Outcome.h"
 #include "ReceiverAPI/APIError.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeLevels.h"
@@ -46,49 +46,16 @@ APIError receiverError(const QString &message)
     return APIError(502, QStringLiteral("receiver_error"), message);
 }
 
-// Runs one operation on the main thread and hands its result back on the caller's thread.
-// The anchor is created on the caller's thread, so resuming "on the anchor" goes home.
-template <typename T, typename... Params, typename... Args>
-QCoro::Task<T> onMainThread(ReceiverControlAdapter *adapter,
-                            QCoro::Task<T> (ReceiverControlAdapter::*operation)(Params...), Args... args)
-{
-    QObject anchor;
-    co_await runOnMain();
-    std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        try {
-            co_await (adapter->*operation)(std::move(args)...);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_await runOn(&anchor);
-        if (failure)
-            std::rethrow_exception(failure);
-    } else {
-        std::optional<T> result;
-        try {
-            result = co_await (adapter->*operation)(std::move(args)...);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_await runOn(&anchor);
-        if (failure)
-            std::rethrow_exception(failure);
-        T value = std::move(*result);
-        co_return value;
-    }
-}
-
 } // namespace
 
-ReceiverControlAdapter::ReceiverControlAdapter(ReceiverStore &store) : store_(&store) {}
+StoreReceiverControl::StoreReceiverControl(ReceiverStore &store) : store_(&store) {}
 
-double ReceiverControlAdapter::volumeStepDb() const
+double StoreReceiverControl::volumeStepDb() const
 {
     return kVolumeGridDB;
 }
 
-void ReceiverControlAdapter::translateError(std::exception_ptr error)
+void StoreReceiverControl::translateError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -101,54 +68,35 @@ void ReceiverControlAdapter::translateError(std::exception_ptr error)
     }
 }
 
-ReceiverStore &ReceiverControlAdapter::liveStore() const
+ReceiverStore &StoreReceiverControl::liveStore() const
 {
     if (!store_)
         throw std::runtime_error("Tonewick is shutting down.");
     return *store_;
 }
 
-QCoro::Task<void> ReceiverControlAdapter::ensureMetadata()
+QCoro::Task<void> StoreReceiverControl::ensureMetadata()
 {
-    std::exception_ptr failure;
-    try {
-        co_await StoreOperations::ensureMetadata(liveStore());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(StoreOperations::ensureMetadata(liveStore()));
     if (failure)
         translateError(failure);
 }
 
-QCoro::Task<void> ReceiverControlAdapter::perform(YXCCommand command, Zone zone)
+QCoro::Task<void> StoreReceiverControl::perform(YXCCommand command, Zone zone)
 {
-    std::exception_ptr failure;
-    try {
-        co_await StoreOperations::performCapped(liveStore(), std::move(command), zone);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure =
+        co_await failureOf(StoreOperations::performCapped(liveStore(), std::move(command), zone));
     if (failure)
         translateError(failure);
 }
 
 // ---- status ----
 
-QCoro::Task<ReceiverStatus> ReceiverControlAdapter::status(ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::statusOnMain, zone);
-}
-
-QCoro::Task<ReceiverStatus> ReceiverControlAdapter::statusOnMain(ReceiverAPI::Zone apiZone)
+QCoro::Task<ReceiverStatus> StoreReceiverControl::status(ReceiverAPI::Zone apiZone)
 {
     const Zone zone = receiverZone(apiZone);
     co_await ensureMetadata();
-    std::exception_ptr failure;
-    try {
-        co_await liveStore().refresh(YXCEvent::Refresh::status(zone));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await failureOf(liveStore().refresh(YXCEvent::Refresh::status(zone)));
     if (failure)
         translateError(failure);
 
@@ -200,11 +148,8 @@ QCoro::Task<ReceiverStatus> ReceiverControlAdapter::statusOnMain(ReceiverAPI::Zo
     const std::optional<InputFeature> inputFeature =
         (zoneStatus.input && features) ? features->inputFeature(*zoneStatus.input) : std::nullopt;
     if (inputFeature && inputFeature->playInfoType == QStringLiteral("netusb")) {
-        try {
-            co_await liveStore().refresh(YXCEvent::Refresh::playInfo());
-        } catch (...) {
-            // what is playing is a detail; the status stands without a fresh one
-        }
+        // What is playing is a detail: the status stands without a fresh one.
+        co_await failureOf(liveStore().refresh(YXCEvent::Refresh::playInfo()));
         if (const std::optional<PlayInfo> &playInfo = liveStore().playInfo())
             result.nowPlaying = NowPlaying{playInfo->playback, playInfo->artist, playInfo->album, playInfo->track};
     }
@@ -213,32 +158,17 @@ QCoro::Task<ReceiverStatus> ReceiverControlAdapter::statusOnMain(ReceiverAPI::Zo
 
 // ---- plain commands ----
 
-QCoro::Task<void> ReceiverControlAdapter::setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::setPowerOnMain, power, zone);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::setPowerOnMain(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone)
+QCoro::Task<void> StoreReceiverControl::setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone)
 {
     co_await perform(YXCCommand::setPower(receiverZone(zone), receiverPower(power)), receiverZone(zone));
 }
 
-QCoro::Task<void> ReceiverControlAdapter::setMute(bool muted, ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::setMuteOnMain, muted, zone);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::setMuteOnMain(bool muted, ReceiverAPI::Zone zone)
+QCoro::Task<void> StoreReceiverControl::setMute(bool muted, ReceiverAPI::Zone zone)
 {
     co_await perform(YXCCommand::setMute(receiverZone(zone), muted), receiverZone(zone));
 }
 
-QCoro::Task<void> ReceiverControlAdapter::setSubwoofer(double db, ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::setSubwooferOnMain, db, zone);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::setSubwooferOnMain(double db, ReceiverAPI::Zone zone)
+QCoro::Task<void> StoreReceiverControl::setSubwoofer(double db, ReceiverAPI::Zone zone)
 {
     const qint64 raw = StoreOperations::halfDbSteps(db);
     co_await perform(YXCCommand::setSubwooferVolume(receiverZone(zone), raw), receiverZone(zone));
@@ -246,12 +176,7 @@ QCoro::Task<void> ReceiverControlAdapter::setSubwooferOnMain(double db, Receiver
 
 // ---- volume ----
 
-QCoro::Task<void> ReceiverControlAdapter::setVolume(double db, ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::setVolumeOnMain, db, zone);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::setVolumeOnMain(double db, ReceiverAPI::Zone apiZone)
+QCoro::Task<void> StoreReceiverControl::setVolume(double db, ReceiverAPI::Zone apiZone)
 {
     const Zone zone = receiverZone(apiZone);
     co_await ensureMetadata();
@@ -262,26 +187,16 @@ QCoro::Task<void> ReceiverControlAdapter::setVolumeOnMain(double db, ReceiverAPI
     co_await perform(*command, zone);
 }
 
-QCoro::Task<void> ReceiverControlAdapter::stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone)
+QCoro::Task<void> StoreReceiverControl::stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone)
 {
-    return onMainThread(this, &ReceiverControlAdapter::stepVolumeOnMain, direction, zone);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::stepVolumeOnMain(VolumeStepDirection direction, ReceiverAPI::Zone zone)
-{
-    const ReceiverStatus current = co_await statusOnMain(zone);
+    const ReceiverStatus current = co_await status(zone);
     const std::optional<VolumeScale> scale = liveStore().volumeScale(receiverZone(zone));
     const double step = scale ? scale->stepDB() : kVolumeGridDB;
     const double target = direction == VolumeStepDirection::up ? current.volumeDb + step : current.volumeDb - step;
-    co_await setVolumeOnMain(target, zone);
+    co_await setVolume(target, zone);
 }
 
-QCoro::Task<double> ReceiverControlAdapter::volumeCapDb(ReceiverAPI::Zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::volumeCapOnMain);
-}
-
-QCoro::Task<double> ReceiverControlAdapter::volumeCapOnMain()
+QCoro::Task<double> StoreReceiverControl::volumeCapDb(ReceiverAPI::Zone)
 {
     const double cap = liveStore().settings().maxVolumeDB();
     co_return cap;
@@ -289,12 +204,7 @@ QCoro::Task<double> ReceiverControlAdapter::volumeCapOnMain()
 
 // ---- names ----
 
-QCoro::Task<void> ReceiverControlAdapter::setInput(QString name, ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::setInputOnMain, std::move(name), zone);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::setInputOnMain(QString name, ReceiverAPI::Zone apiZone)
+QCoro::Task<void> StoreReceiverControl::setInput(QString name, ReceiverAPI::Zone apiZone)
 {
     const Zone zone = receiverZone(apiZone);
     co_await ensureMetadata();
@@ -309,12 +219,7 @@ QCoro::Task<void> ReceiverControlAdapter::setInputOnMain(QString name, ReceiverA
                        + QStringLiteral("."));
 }
 
-QCoro::Task<void> ReceiverControlAdapter::setSoundMode(QString name, ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::setSoundModeOnMain, std::move(name), zone);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::setSoundModeOnMain(QString name, ReceiverAPI::Zone apiZone)
+QCoro::Task<void> StoreReceiverControl::setSoundMode(QString name, ReceiverAPI::Zone apiZone)
 {
     const Zone zone = receiverZone(apiZone);
     co_await ensureMetadata();
@@ -329,12 +234,7 @@ QCoro::Task<void> ReceiverControlAdapter::setSoundModeOnMain(QString name, Recei
                        + QStringLiteral("."));
 }
 
-QCoro::Task<QStringList> ReceiverControlAdapter::inputs(ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::inputsOnMain, zone);
-}
-
-QCoro::Task<QStringList> ReceiverControlAdapter::inputsOnMain(ReceiverAPI::Zone zone)
+QCoro::Task<QStringList> StoreReceiverControl::inputs(ReceiverAPI::Zone zone)
 {
     co_await ensureMetadata();
     QStringList names;
@@ -343,12 +243,7 @@ QCoro::Task<QStringList> ReceiverControlAdapter::inputsOnMain(ReceiverAPI::Zone 
     co_return names;
 }
 
-QCoro::Task<QStringList> ReceiverControlAdapter::soundModes(ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::soundModesOnMain, zone);
-}
-
-QCoro::Task<QStringList> ReceiverControlAdapter::soundModesOnMain(ReceiverAPI::Zone zone)
+QCoro::Task<QStringList> StoreReceiverControl::soundModes(ReceiverAPI::Zone zone)
 {
     co_await ensureMetadata();
     QStringList names;
@@ -359,13 +254,7 @@ QCoro::Task<QStringList> ReceiverControlAdapter::soundModesOnMain(ReceiverAPI::Z
 
 // ---- tone and playback ----
 
-QCoro::Task<void> ReceiverControlAdapter::setTone(std::optional<double> bass, std::optional<double> treble,
-                                                  ReceiverAPI::Zone zone)
-{
-    return onMainThread(this, &ReceiverControlAdapter::setToneOnMain, bass, treble, zone);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::setToneOnMain(std::optional<double> bass, std::optional<double> treble,
+QCoro::Task<void> StoreReceiverControl::setTone(std::optional<double> bass, std::optional<double> treble,
                                                         ReceiverAPI::Zone apiZone)
 {
     const Zone zone = receiverZone(apiZone);
@@ -386,29 +275,19 @@ QCoro::Task<void> ReceiverControlAdapter::setToneOnMain(std::optional<double> ba
     co_await perform(YXCCommand::setToneControl(zone, mode, bassRaw, trebleRaw), zone);
 }
 
-QCoro::Task<void> ReceiverControlAdapter::playback(ReceiverAPI::PlaybackAction action, ReceiverAPI::Zone)
+QCoro::Task<void> StoreReceiverControl::playback(ReceiverAPI::PlaybackAction action, ReceiverAPI::Zone)
 {
-    return onMainThread(this, &ReceiverControlAdapter::playbackOnMain, action);
-}
-
-QCoro::Task<void> ReceiverControlAdapter::playbackOnMain(ReceiverAPI::PlaybackAction action)
-{
-    std::exception_ptr failure;
-    try {
-        const std::shared_ptr<ReceiverTransport> transport = liveStore().transport();
-        if (!transport)
-            throw std::runtime_error("No receiver is set up.");
-        co_await transport->send(YXCCommand::setPlayback(receiverAction(action)));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::shared_ptr<ReceiverTransport> transport = liveStore().transport();
+    if (!transport)
+        throw std::runtime_error("No receiver is set up.");
+    const YXCCommand command = YXCCommand::setPlayback(receiverAction(action));
+    const std::exception_ptr failure = co_await failureOf(transport->send(command));
     if (failure)
         translateError(failure);
-    try {
-        co_await liveStore().refresh(YXCEvent::Refresh::playInfo());
-    } catch (...) {
-        // the command reached the receiver; the next refresh brings what is playing
-    }
+    // The command reached the receiver; should this read fail, the next refresh brings what
+    // is playing.
+    if (store_)
+        co_await failureOf(store_->refresh(YXCEvent::Refresh::playInfo()));
 }
 
 } // namespace tw

@@ -1,0 +1,56 @@
+#pragma once
+// StoreReceiverControl: carries out every ReceiverControl operation of the local API and the
+// intents on the receiver store, on the main thread: it loads the receiver's records when
+// missing and caps volume to the user's maximum at the moment of sending.
+
+#include "ReceiverAPI/ReceiverControl.h"
+#include "receiver/YXCCommand.h"
+#include "receiver/Zone.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace tw {
+
+class ReceiverStore;
+
+class StoreReceiverControl : public ReceiverControl {
+public:
+    explicit StoreReceiverControl(ReceiverStore &store);
+
+    ReceiverStore &store() const { return *store_; }
+
+    QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) override;
+    QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) override;
+    QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) override;
+    QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override;
+    QCoro::Task<void> setMute(bool muted, ReceiverAPI::Zone zone) override;
+    QCoro::Task<void> setInput(QString name, ReceiverAPI::Zone zone) override;
+    QCoro::Task<void> setSoundMode(QString name, ReceiverAPI::Zone zone) override;
+    QCoro::Task<void> setTone(std::optional<double> bass, std::optional<double> treble,
+                              ReceiverAPI::Zone zone) override;
+    QCoro::Task<void> setSubwoofer(double db, ReceiverAPI::Zone zone) override;
+    // Addresses the network source; the zone is not used.
+    QCoro::Task<void> playback(ReceiverAPI::PlaybackAction action, ReceiverAPI::Zone zone) override;
+    QCoro::Task<QStringList> inputs(ReceiverAPI::Zone zone) override;
+    QCoro::Task<QStringList> soundModes(ReceiverAPI::Zone zone) override;
+    // The user's maximum volume, the same for every zone; never fails.
+    QCoro::Task<double> volumeCapDb(ReceiverAPI::Zone zone) override;
+    double volumeStepDb() const override;
+
+    // A read-only refusal becomes 502 "read_only" with its sentence; any other error is
+    // rethrown unchanged.
+    [[noreturn]] static void translateError(std::exception_ptr error);
+
+private:
+    // The store's records loaded; a failure translated.
+    QCoro::Task<void> ensureMetadata();
+    // Capped send and refresh for a zone command; a failure translated.
+    QCoro::Task<void> perform(YXCCommand command, Zone zone);
+    ReceiverStore &liveStore() const;
+
+    QPointer<ReceiverStore> store_;
+};
+
+} // namespace tw
