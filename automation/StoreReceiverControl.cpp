@@ -255,7 +255,7 @@ QCoro::Task<QStringList> StoreReceiverControl::soundModes(ReceiverAPI::Zone zone
 // ---- tone and playback ----
 
 QCoro::Task<void> StoreReceiverControl::setTone(std::optional<double> bass, std::optional<double> treble,
-                                                        ReceiverAPI::Zone apiZone)
+                                              ReceiverAPI::Zone apiZone)
 {
     const Zone zone = receiverZone(apiZone);
     co_await ensureMetadata();
