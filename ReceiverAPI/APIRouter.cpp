@@ -43,16 +43,20 @@ APIError invalidZone()
     return {400, QStringLiteral("invalid_zone"), QStringLiteral("zone must be \"main\" or \"zone2\".")};
 }
 
-void requireMethod(const HTTPRequest &request, std::initializer_list<QString> allowed)
+// The segment that a "*" of the path matched (empty when none), or nothing when the path does
+// not match.
+std::optional<QString> matchPath(const QStringList &path, const QStringList &segments)
 {
-    for (const QString &method : allowed) {
-        if (request.method == method)
-            return;
+    if (path.size() != segments.size())
+        return std::nullopt;
+    QString name;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == QLatin1String("*"))
+            name = segments[i];
+        else if (path[i] != segments[i])
+            return std::nullopt;
     }
-    QStringList names;
-    for (const QString &method : allowed)
-        names.append(method);
-    throw APIRouter::methodNotAllowed(names.join(QStringLiteral(", ")));
+    return name;
 }
 
 } // namespace
@@ -89,71 +93,47 @@ QCoro::Task<HTTPResponse> APIRouter::handle(HTTPRequest request)
     }
 }
 
+// The endpoints below /api/v1: method, path and handler, in the order a 405 names the methods.
+const QList<APIRouter::Route> &APIRouter::routes()
+{
+    const auto route = [](const QString &method, const char *path, Endpoint endpoint) {
+        return Route{method, QString::fromLatin1(path).split(u'/'), endpoint};
+    };
+    static const QList<Route> table = {
+        route(kMethodGet, "status", &APIRouter::getStatus),
+        route(kMethodGet, "inputs", &APIRouter::getInputs),
+        route(kMethodGet, "sound-modes", &APIRouter::getSoundModes),
+        route(kMethodPost, "power", &APIRouter::postPower),
+        route(kMethodPost, "volume", &APIRouter::postVolume),
+        route(kMethodPost, "mute", &APIRouter::postMute),
+        route(kMethodPost, "input", &APIRouter::postInput),
+        route(kMethodPost, "sound-mode", &APIRouter::postSoundMode),
+        route(kMethodPost, "tone", &APIRouter::postTone),
+        route(kMethodPost, "subwoofer", &APIRouter::postSubwoofer),
+        route(kMethodPost, "playback", &APIRouter::postPlayback),
+        route(kMethodGet, "scenes", &APIRouter::getScenes),
+        route(kMethodPost, "scenes", &APIRouter::postScene),
+        route(kMethodGet, "scenes/*", &APIRouter::getScene),
+        route(kMethodDelete, "scenes/*", &APIRouter::deleteScene),
+        route(kMethodPost, "scenes/*/run", &APIRouter::postSceneRun),
+    };
+    return table;
+}
+
 QCoro::Task<HTTPResponse> APIRouter::route(HTTPRequest request, QStringList segments)
 {
-    if (segments.size() == 1) {
-        const QString &path = segments.front();
-        if (path == QLatin1String("status")) {
-            requireMethod(request, {kMethodGet});
-            co_return co_await getStatus(std::move(request));
-        }
-        if (path == QLatin1String("inputs")) {
-            requireMethod(request, {kMethodGet});
-            co_return co_await getInputs(std::move(request));
-        }
-        if (path == QLatin1String("sound-modes")) {
-            requireMethod(request, {kMethodGet});
-            co_return co_await getSoundModes(std::move(request));
-        }
-        if (path == QLatin1String("power")) {
-            requireMethod(request, {kMethodPost});
-            co_return co_await postPower(std::move(request));
-        }
-        if (path == QLatin1String("volume")) {
-            requireMethod(request, {kMethodPost});
-            co_return co_await postVolume(std::move(request));
-        }
-        if (path == QLatin1String("mute")) {
-            requireMethod(request, {kMethodPost});
-            co_return co_await postMute(std::move(request));
-        }
-        if (path == QLatin1String("input")) {
-            requireMethod(request, {kMethodPost});
-            co_return co_await postInput(std::move(request));
-        }
-        if (path == QLatin1String("sound-mode")) {
-            requireMethod(request, {kMethodPost});
-            co_return co_await postSoundMode(std::move(request));
-        }
-        if (path == QLatin1String("tone")) {
-            requireMethod(request, {kMethodPost});
-            co_return co_await postTone(std::move(request));
-        }
-        if (path == QLatin1String("subwoofer")) {
-            requireMethod(request, {kMethodPost});
-            co_return co_await postSubwoofer(std::move(request));
-        }
-        if (path == QLatin1String("playback")) {
-            requireMethod(request, {kMethodPost});
-            co_return co_await postPlayback(std::move(request));
-        }
-        if (path == QLatin1String("scenes")) {
-            requireMethod(request, {kMethodGet, kMethodPost});
-            if (request.method == kMethodGet)
-                co_return co_await getScenes();
-            co_return co_await postScene(std::move(request));
-        }
+    // A known path asked with a method it does not take is 405, naming the methods it takes.
+    QStringList allowed;
+    for (const Route &route : routes()) {
+        const std::optional<QString> name = matchPath(route.path, segments);
+        if (!name)
+            continue;
+        if (request.method == route.method)
+            co_return co_await (this->*route.endpoint)(std::move(request), *name);
+        allowed.append(route.method);
     }
-    if (segments.size() == 3 && segments[0] == QLatin1String("scenes") && segments[2] == QLatin1String("run")) {
-        requireMethod(request, {kMethodPost});
-        co_return co_await postSceneRun(std::move(request), segments[1]);
-    }
-    if (segments.size() == 2 && segments[0] == QLatin1String("scenes")) {
-        requireMethod(request, {kMethodGet, kMethodDelete});
-        if (request.method == kMethodGet)
-            co_return co_await getScene(segments[1]);
-        co_return co_await deleteScene(segments[1]);
-    }
+    if (!allowed.isEmpty())
+        throw methodNotAllowed(allowed.join(QStringLiteral(", ")));
     throw noSuchEndpoint(segments);
 }
 

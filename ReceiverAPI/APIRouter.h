@@ -13,6 +13,7 @@
 #include "ReceiverAPI/SceneRunResult.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -76,24 +77,34 @@ public:
     const ReceiverAPIConfiguration &configuration() const { return configuration_; }
 
 private:
+    // Every endpoint takes the request and the segment that the "*" of its path matched (a
+    // scene's name; empty where the path has none).
+    using Endpoint = QCoro::Task<HTTPResponse> (APIRouter::*)(HTTPRequest request, QString name);
+    struct Route {
+        QString method;
+        QStringList path; // below /api/v1; "*" matches any one segment
+        Endpoint endpoint;
+    };
+    static const QList<Route> &routes();
+
     // Receiver endpoints.
-    QCoro::Task<HTTPResponse> getStatus(HTTPRequest request);
-    QCoro::Task<HTTPResponse> getInputs(HTTPRequest request);
-    QCoro::Task<HTTPResponse> getSoundModes(HTTPRequest request);
-    QCoro::Task<HTTPResponse> postPower(HTTPRequest request);
-    QCoro::Task<HTTPResponse> postVolume(HTTPRequest request);
-    QCoro::Task<HTTPResponse> postMute(HTTPRequest request);
-    QCoro::Task<HTTPResponse> postInput(HTTPRequest request);
-    QCoro::Task<HTTPResponse> postSoundMode(HTTPRequest request);
-    QCoro::Task<HTTPResponse> postTone(HTTPRequest request);
-    QCoro::Task<HTTPResponse> postSubwoofer(HTTPRequest request);
-    QCoro::Task<HTTPResponse> postPlayback(HTTPRequest request);
+    QCoro::Task<HTTPResponse> getStatus(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> getInputs(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> getSoundModes(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> postPower(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> postVolume(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> postMute(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> postInput(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> postSoundMode(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> postTone(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> postSubwoofer(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> postPlayback(HTTPRequest request, QString);
 
     // Scene endpoints.
-    QCoro::Task<HTTPResponse> getScenes();
-    QCoro::Task<HTTPResponse> postScene(HTTPRequest request);
-    QCoro::Task<HTTPResponse> getScene(QString name);
-    QCoro::Task<HTTPResponse> deleteScene(QString name);
+    QCoro::Task<HTTPResponse> getScenes(HTTPRequest, QString);
+    QCoro::Task<HTTPResponse> postScene(HTTPRequest request, QString);
+    QCoro::Task<HTTPResponse> getScene(HTTPRequest, QString name);
+    QCoro::Task<HTTPResponse> deleteScene(HTTPRequest, QString name);
     QCoro::Task<HTTPResponse> postSceneRun(HTTPRequest request, QString name);
 
     std::shared_ptr<ReceiverControl> control_;

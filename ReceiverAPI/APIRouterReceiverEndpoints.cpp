@@ -41,28 +41,28 @@ QStringList playbackActionNames()
 
 } // namespace
 
-QCoro::Task<HTTPResponse> APIRouter::getStatus(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::getStatus(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const ReceiverStatus status = co_await control_->status(zone);
     co_return jsonResponse(status.toJSON(), 200);
 }
 
-QCoro::Task<HTTPResponse> APIRouter::getInputs(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::getInputs(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const QStringList names = co_await control_->inputs(zone);
     co_return namesReply("inputs", names, zone);
 }
 
-QCoro::Task<HTTPResponse> APIRouter::getSoundModes(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::getSoundModes(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const QStringList names = co_await control_->soundModes(zone);
     co_return namesReply("soundModes", names, zone);
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postPower(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postPower(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("power")});
@@ -74,7 +74,7 @@ QCoro::Task<HTTPResponse> APIRouter::postPower(HTTPRequest request)
     co_return zoneReply(zone, keys("power", JSONValue::string(ReceiverAPI::rawValue(power))));
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postVolume(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postVolume(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("db"), QStringLiteral("step")});
@@ -105,7 +105,7 @@ QCoro::Task<HTTPResponse> APIRouter::postVolume(HTTPRequest request)
     co_return zoneReply(zone, keys("step", JSONValue::string(rawValue(direction))));
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postMute(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postMute(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("mute")});
@@ -116,7 +116,7 @@ QCoro::Task<HTTPResponse> APIRouter::postMute(HTTPRequest request)
     co_return zoneReply(zone, keys("mute", JSONValue::boolean(*mute)));
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postInput(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postInput(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("input")});
@@ -129,7 +129,7 @@ QCoro::Task<HTTPResponse> APIRouter::postInput(HTTPRequest request)
     co_return zoneReply(zone, keys("input", JSONValue::string(name)));
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postSoundMode(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postSoundMode(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("soundMode")});
@@ -141,7 +141,7 @@ QCoro::Task<HTTPResponse> APIRouter::postSoundMode(HTTPRequest request)
     co_return zoneReply(zone, keys("soundMode", JSONValue::string(name)));
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postTone(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postTone(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("bass"), QStringLiteral("treble")});
@@ -162,7 +162,7 @@ QCoro::Task<HTTPResponse> APIRouter::postTone(HTTPRequest request)
     co_return zoneReply(zone, std::move(reply));
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postSubwoofer(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postSubwoofer(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("db")});
@@ -175,7 +175,7 @@ QCoro::Task<HTTPResponse> APIRouter::postSubwoofer(HTTPRequest request)
     co_return zoneReply(zone, keys("subwoofer", JSONValue::number(*db)));
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postPlayback(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postPlayback(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("action")});

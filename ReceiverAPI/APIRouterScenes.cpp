@@ -74,13 +74,13 @@ APIError APIRouter::sceneNotFound(const QString &name)
     return {404, QStringLiteral("scene_not_found"), QStringLiteral("No scene called \"") + name + QStringLiteral("\".")};
 }
 
-QCoro::Task<HTTPResponse> APIRouter::getScenes()
+QCoro::Task<HTTPResponse> APIRouter::getScenes(HTTPRequest, QString)
 {
     const QList<ReceiverScene> scenes = co_await storeCall(scenes_, &SceneStore::list);
     co_return jsonResponse(SceneList{scenes}.toJSONValue(), 200);
 }
 
-QCoro::Task<HTTPResponse> APIRouter::getScene(QString name)
+QCoro::Task<HTTPResponse> APIRouter::getScene(HTTPRequest, QString name)
 {
     const auto scene = co_await storeCall(scenes_, &SceneStore::scene, name);
     if (!scene)
@@ -88,7 +88,7 @@ QCoro::Task<HTTPResponse> APIRouter::getScene(QString name)
     co_return jsonResponse(scene->toJSONValue(), 200);
 }
 
-QCoro::Task<HTTPResponse> APIRouter::deleteScene(QString name)
+QCoro::Task<HTTPResponse> APIRouter::deleteScene(HTTPRequest, QString name)
 {
     const bool removed = co_await storeCall(scenes_, &SceneStore::remove, name);
     if (!removed)
@@ -98,7 +98,7 @@ QCoro::Task<HTTPResponse> APIRouter::deleteScene(QString name)
     co_return response;
 }
 
-QCoro::Task<HTTPResponse> APIRouter::postScene(HTTPRequest request)
+QCoro::Task<HTTPResponse> APIRouter::postScene(HTTPRequest request, QString)
 {
     const auto body = jsonObjectBody(
         request.body, {QStringLiteral("name"), QStringLiteral("power"), QStringLiteral("zone"), QStringLiteral("input"),
