@@ -1,5 +1,5 @@
 #include "ReceiverAPI/APILogging.h"
 
 namespace tw {
-Q_LOGGING_CATEGORY(lcAPIServer, "com.plomet.Tonewick.api", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcAPIServer, "com.plomet.Tonewick.api", QtInfoMsg)
 } // namespace tw

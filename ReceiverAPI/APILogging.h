@@ -1,5 +1,6 @@
 #pragma once
-// The API server's logging category, "com.plomet.Tonewick.api". Never logs a token or a header.
+// The local API's logging category, "com.plomet.Tonewick.api", for the server and the app's
+// API controller alike: info and above by default. Never logs a token or a header.
 
 #include <QLoggingCategory>
 

@@ -1,9 +1,10 @@
 #include "automation/APIController.h"
 
 #include "automation/ReceiverControlAdapter.h"
-#include "platform/RunOn.h"
 #include "platform/Outcome.h"
+#include "platform/RunOn.h"
 #include "ReceiverAPI/APIError.h"
+#include "ReceiverAPI/APILogging.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
 #include "ReceiverAPI/KeychainError.h"
@@ -15,7 +16,6 @@
 #include "store/ReceiverStore.h"
 
 #include <QHostInfo>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSettings>
 
@@ -25,8 +25,6 @@
 
 namespace tw {
 namespace {
-
-Q_LOGGING_CATEGORY(lcAPIState, "com.plomet.Tonewick.api", QtInfoMsg)
 
 APIController *sharedController = nullptr;
 
@@ -152,7 +150,7 @@ void APIController::setState(State state)
 {
     const bool changed = !(state == state_);
     state_ = std::move(state);
-    qCInfo(lcAPIState, "API state: %s", qUtf8Printable(statusText()));
+    qCInfo(lcAPIServer, "API state: %s", qUtf8Printable(statusText()));
     if (changed)
         Q_EMIT stateChanged();
 }

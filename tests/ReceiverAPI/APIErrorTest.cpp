@@ -2,7 +2,7 @@
 #include "ReceiverAPI/APIJSONEncoder.h"
 #include "ReceiverAPI/JSONParser.h"
 
-#include "tests/ReceiverAPI/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

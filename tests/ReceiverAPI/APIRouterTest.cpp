@@ -1,4 +1,4 @@
-#include "tests/ReceiverAPI/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/ReceiverAPI/RouterHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ReceiverAPI/HTTPRequestParser.h"
 
-#include "tests/ReceiverAPI/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "ReceiverAPI/JSONBody.h"
 #include "ReceiverAPI/JSONParser.h"
 
-#include "tests/ReceiverAPI/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

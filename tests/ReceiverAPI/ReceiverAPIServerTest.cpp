@@ -10,8 +10,8 @@
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "ReceiverAPI/TokenAuthenticator.h"
 
-#include "ServerTestControl.h"
 #include "SubprocessTest.h"
+#include "tests/fakes/ScriptedReceiverControl.h"
 #include "tests/support/Await.h"
 
 #include <QDir>
@@ -120,6 +120,17 @@ private:
     QString token_;
 };
 
+// The receiver behind the server: in either zone the status that kStatusBody shows.
+std::shared_ptr<test::ScriptedReceiverControl> scriptedReceiver()
+{
+    auto control = std::make_shared<test::ScriptedReceiverControl>();
+    control->setStatusInEveryZone({ReceiverAPI::Zone::main, ReceiverAPI::PowerState::on, -40.5, false,
+                                   QStringLiteral("HDMI 1"), QStringLiteral("Straight"), 0, 1.5, std::nullopt,
+                                   std::nullopt});
+    control->capDb = -10.0;
+    return control;
+}
+
 class ServerTest : public ::testing::Test {
 protected:
     ReceiverAPIConfiguration configuration(double timeoutSeconds = 10.0) const
@@ -140,7 +151,7 @@ protected:
         return server->startNow();
     }
 
-    std::shared_ptr<test::ServerTestControl> control = std::make_shared<test::ServerTestControl>();
+    std::shared_ptr<test::ScriptedReceiverControl> control = scriptedReceiver();
     std::shared_ptr<InMemoryTokenStore> tokens = std::make_shared<InMemoryTokenStore>(kToken);
     QTemporaryDir dir;
     std::shared_ptr<FileSceneStore> scenes = std::make_shared<FileSceneStore>(dir.filePath(QStringLiteral("scenes.json")));
@@ -182,7 +193,7 @@ TEST_F(ServerTest, AnswersCurlByteForByte)
         EXPECT_EQ(r.exitCode, 0) << c.name;
         EXPECT_EQ(r.output, c.expected) << c.name;
     }
-    EXPECT_EQ(control->powerCalls.load(), 1);
+    EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 1);
 }
 
 TEST_F(ServerTest, OrdinaryClientsReadEarlyErrorRepliesInsteadOfAReset)
@@ -247,7 +258,7 @@ TEST_F(ServerTest, ASlowRequestGets408AtTheLimitEvenWhileTrickling)
                               R"({"error":{"code":"timeout","message":"The request took too long to arrive.","status":408}})"));
     EXPECT_GE(elapsed, 550);
     EXPECT_LT(elapsed, 3000);
-    EXPECT_EQ(control->statusCalls.load(), 0);
+    EXPECT_EQ(control->callCount(QStringLiteral("status")), 0);
 }
 
 TEST_F(ServerTest, AnswersOneRequestWhateverTheSplitAndIgnoresWhatFollows)
@@ -264,8 +275,8 @@ TEST_F(ServerTest, AnswersOneRequestWhateverTheSplitAndIgnoresWhatFollows)
     QThread::msleep(50);
     client.send(body.mid(5) + statusRequest());
     EXPECT_EQ(client.readToEnd(), reply("HTTP/1.1 200 OK", R"({"ok":true,"power":"on","zone":"main"})"));
-    EXPECT_EQ(control->powerCalls.load(), 1);
-    EXPECT_EQ(control->statusCalls.load(), 0);
+    EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 1);
+    EXPECT_EQ(control->callCount(QStringLiteral("status")), 0);
 }
 
 TEST_F(ServerTest, AHalfRequestFollowedByCloseGetsNoReplyAndIsForgotten)
@@ -279,7 +290,7 @@ TEST_F(ServerTest, AHalfRequestFollowedByCloseGetsNoReplyAndIsForgotten)
         client.socket.disconnectFromHost();
     }
     EXPECT_TRUE(test::waitUntil([&] { return server->openConnections() == 0; }));
-    EXPECT_EQ(control->statusCalls.load(), 0);
+    EXPECT_EQ(control->callCount(QStringLiteral("status")), 0);
 }
 
 TEST_F(ServerTest, ASlowReceiverStillGetsItsReplyAfterTheArrivalLimit)
@@ -296,7 +307,7 @@ TEST_F(ServerTest, ASlowReceiverStillGetsItsReplyAfterTheArrivalLimit)
     Client cut;
     ASSERT_TRUE(cut.connectTo(*server->port()));
     cut.send(statusRequest());
-    ASSERT_TRUE(test::waitUntil([&] { return control->statusCalls.load() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return control->callCount(QStringLiteral("status")) == 2; }));
     server->stop();
     EXPECT_EQ(cut.readToEnd(1000), QByteArray());
     QThread::msleep(900); // the delayed status completes on the server's thread meanwhile
@@ -489,7 +500,7 @@ TEST_F(ServerTest, RefusesANonLoopbackPeerInLocalhostOnlyModeAndServesItOtherwis
     ASSERT_TRUE(fromOutside.connectTo(port));
     fromOutside.send(statusRequest());
     EXPECT_EQ(fromOutside.readToEnd(), QByteArray());
-    EXPECT_EQ(control->statusCalls.load(), 0);
+    EXPECT_EQ(control->callCount(QStringLiteral("status")), 0);
     Client local;
     ASSERT_TRUE(local.connectTo(port));
     local.send(statusRequest());
@@ -536,7 +547,7 @@ TEST_F(ServerTest, OffersTheHostSceneOperationsWithTheRoutersChecks)
     EXPECT_EQ(run.scene, QStringLiteral("Movie"));
     EXPECT_EQ(run.zone, ReceiverAPI::Zone::zone2);
     EXPECT_EQ(run.applied, (QStringList{QStringLiteral("power"), QStringLiteral("input")}));
-    EXPECT_EQ(control->powerCalls.load(), 1);
+    EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 1);
 
     ReceiverScene unknown = movie;
     unknown.input = QStringLiteral("Phono");
@@ -556,7 +567,7 @@ TEST(ReceiverAPIServerDefaults, KeepsScenesInTheUserDataFolder)
     EXPECT_EQ(path, data.filePath(QStringLiteral("share/Tonewick/scenes.json")));
     EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("share"))).isDir());
     EXPECT_FALSE(QFileInfo::exists(data.filePath(QStringLiteral("share/Tonewick"))));
-    ReceiverAPIServer server(std::make_shared<test::ServerTestControl>(), ReceiverAPIConfiguration{},
+    ReceiverAPIServer server(scriptedReceiver(), ReceiverAPIConfiguration{},
                              std::make_shared<InMemoryTokenStore>(kToken));
     auto *store = dynamic_cast<FileSceneStore *>(server.sceneStore().get());
     ASSERT_NE(store, nullptr);

@@ -2,7 +2,7 @@
 #include "ReceiverAPI/JSONParser.h"
 #include "ReceiverAPI/ReceiverStatus.h"
 
-#include "tests/ReceiverAPI/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

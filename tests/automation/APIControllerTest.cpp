@@ -9,7 +9,7 @@
 #include "ReceiverAPI/KeychainError.h"
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "store/MockReceiver.h"
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/automation/StoreFixture.h"
 #include "tests/support/Await.h"
 

@@ -2,7 +2,7 @@
 // its own settings and data folders, driven by curl — in fixture mode, against a fake receiver
 // serving a real receiver's replies (token in a real Secret Service), and read-only.
 #include "tests/automation/AppUnderTest.h"
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/fakes/FakeReceiver.h"
 #include "tests/support/Await.h"
 

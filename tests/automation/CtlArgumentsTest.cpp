@@ -2,7 +2,7 @@
 #include "automation/AutomationBus.h"
 #include "automation/CtlArguments.h"
 
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // through bus activation.
 #include "automation/CtlArguments.h"
 #include "tests/automation/AppUnderTest.h"
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/fakes/FakeReceiver.h"
 #include "tests/support/Await.h"
 

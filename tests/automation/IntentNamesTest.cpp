@@ -2,7 +2,7 @@
 #include "automation/IntentNames.h"
 #include "ReceiverAPI/APIError.h"
 
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
-// The intent runner over a recording receiver control: dialogs, volume snapping and cap,
+// The intent runner over the scripted receiver control: dialogs, volume snapping and cap,
 // the receiver's floor, name resolution, the entity lists, and "still starting".
 #include "automation/IntentError.h"
 #include "automation/IntentRunner.h"
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/ReceiverControl.h"
+#include "tests/fakes/ScriptedReceiverControl.h"
 #include "tests/support/Await.h"
 
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -17,69 +18,35 @@ namespace {
 
 using test::await;
 
-// Records the calls it gets; answers lists from its tables and fails where told to.
-class RecordingControl : public ReceiverControl {
-public:
-    QStringList calls;
-    QStringList mainInputs{QStringLiteral("TV"), QStringLiteral("HDMI 1"), QStringLiteral("Spotify")};
-    QStringList zone2Inputs{QStringLiteral("Spotify"), QStringLiteral("Tuner")};
-    QStringList modes{QStringLiteral("Straight"), QStringLiteral("2ch Stereo")};
-    bool zone2Fails = false;
-    bool mainFails = false;
+// The receiver's names as the intents see them; the zone2 listing or the main one can be made
+// to fail.
+void scriptNames(test::ScriptedReceiverControl &control)
+{
+    control.inputNames = {{ReceiverAPI::Zone::main, {"TV", "HDMI 1", "Spotify"}},
+                          {ReceiverAPI::Zone::zone2, {"Spotify", "Tuner"}}};
+    control.soundModeNames = {{ReceiverAPI::Zone::main, {"Straight", "2ch Stereo"}}};
+}
 
-    QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone) override { co_return ReceiverStatus{}; }
-    QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) override
-    {
-        calls << QStringLiteral("setPower %1 %2").arg(rawValue(power), rawValue(zone));
-        co_return;
-    }
-    QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) override
-    {
-        calls << QStringLiteral("setVolume %1 %2").arg(db).arg(rawValue(zone));
-        co_return;
-    }
-    QCoro::Task<void> stepVolume(VolumeStepDirection, ReceiverAPI::Zone) override { co_return; }
-    QCoro::Task<void> setMute(bool muted, ReceiverAPI::Zone zone) override
-    {
-        calls << QStringLiteral("setMute %1 %2").arg(muted).arg(rawValue(zone));
-        co_return;
-    }
-    QCoro::Task<void> setInput(QString name, ReceiverAPI::Zone zone) override
-    {
-        calls << QStringLiteral("setInput %1 %2").arg(name, rawValue(zone));
-        co_return;
-    }
-    QCoro::Task<void> setSoundMode(QString name, ReceiverAPI::Zone zone) override
-    {
-        calls << QStringLiteral("setSoundMode %1 %2").arg(name, rawValue(zone));
-        co_return;
-    }
-    QCoro::Task<void> setTone(std::optional<double>, std::optional<double>, ReceiverAPI::Zone) override { co_return; }
-    QCoro::Task<void> setSubwoofer(double, ReceiverAPI::Zone) override { co_return; }
-    QCoro::Task<void> playback(ReceiverAPI::PlaybackAction, ReceiverAPI::Zone) override { co_return; }
-    QCoro::Task<QStringList> inputs(ReceiverAPI::Zone zone) override
-    {
-        calls << QStringLiteral("inputs %1").arg(rawValue(zone));
-        if (zone == ReceiverAPI::Zone::zone2 && zone2Fails)
-            throw std::runtime_error("no zone2");
-        if (zone == ReceiverAPI::Zone::main && mainFails)
-            throw APIError(502, QStringLiteral("receiver_error"), QStringLiteral("unreachable"));
-        // a copy: QCoro moves from an lvalue given to co_return
-        QStringList names = zone == ReceiverAPI::Zone::main ? mainInputs : zone2Inputs;
-        co_return names;
-    }
-    QCoro::Task<QStringList> soundModes(ReceiverAPI::Zone zone) override
-    {
-        calls << QStringLiteral("soundModes %1").arg(rawValue(zone));
-        QStringList names = modes;
-        co_return names;
-    }
-    QCoro::Task<double> volumeCapDb(ReceiverAPI::Zone) override { co_return 0.0; }
-};
+void failZone2Inputs(test::ScriptedReceiverControl &control, bool fail)
+{
+    if (fail)
+        control.failures["inputs zone2"] = [] { throw std::runtime_error("no zone2"); };
+    else
+        control.failures.remove("inputs zone2");
+}
+
+void failMainInputs(test::ScriptedReceiverControl &control)
+{
+    control.failures["inputs main"] = [] {
+        throw APIError(502, QStringLiteral("receiver_error"), QStringLiteral("unreachable"));
+    };
+}
 
 class FakeTargets : public IntentTargets {
 public:
-    RecordingControl recorder;
+    FakeTargets() { scriptNames(recorder); }
+
+    test::ScriptedReceiverControl recorder;
     double cap = -20.0;
     QStringList scenes{QStringLiteral("Movie"), QStringLiteral("Morning news")};
 
@@ -87,7 +54,6 @@ public:
     double maxVolumeDb() override { return cap; }
     QCoro::Task<QString> runScene(QString name) override
     {
-        recorder.calls << QStringLiteral("runScene %1").arg(name);
         if (!scenes.contains(name))
             throw APIError(404, QStringLiteral("scene_not_found"), QStringLiteral("No scene called \"%1\".").arg(name));
         co_return QStringLiteral("Stored ") + name; // the server's spelling, not the caller's
@@ -152,9 +118,9 @@ TEST_F(IntentRunnerTest, VolumeSnapsThenChecksCapAndFloor)
     };
     for (const auto &c : cases) {
         targets->cap = c.cap;
-        targets->recorder.calls.clear();
+        targets->recorder.clearCalls();
         EXPECT_EQ(outcome(runner.setVolume(c.db)), QString::fromUtf8(c.outcome)) << c.db;
-        EXPECT_EQ(targets->recorder.calls.join(QLatin1Char(';')), QString::fromUtf8(c.sent)) << c.db;
+        EXPECT_EQ(targets->recorder.calls().join(QLatin1Char(';')), QString::fromUtf8(c.sent)) << c.db;
     }
     EXPECT_EQ(outcome(runner.setVolume(std::nan(""))),
               QStringLiteral("IntentError: nan dB is above the volume cap of -20.0 dB."));
@@ -165,15 +131,15 @@ TEST_F(IntentRunnerTest, PowerAndMuteDialogs)
     EXPECT_EQ(outcome(runner.setPower(PowerOption::standby, ZoneOption::zone2)), QStringLiteral("Done."));
     EXPECT_EQ(outcome(runner.mute(true)), QStringLiteral("Muted."));
     EXPECT_EQ(outcome(runner.mute(false, ZoneOption::zone2)), QStringLiteral("Unmuted."));
-    EXPECT_EQ(targets->recorder.calls,
-              QStringList({QStringLiteral("setPower standby zone2"), QStringLiteral("setMute 1 main"),
-                           QStringLiteral("setMute 0 zone2")}));
+    EXPECT_EQ(targets->recorder.calls(),
+              QStringList({QStringLiteral("setPower standby zone2"), QStringLiteral("setMute true main"),
+                           QStringLiteral("setMute false zone2")}));
 }
 
 TEST_F(IntentRunnerTest, InputIsResolvedAmongTheChosenZonesInputsOnly)
 {
     EXPECT_EQ(outcome(runner.switchInput(QStringLiteral(" hdmi-1 "))), QStringLiteral("Switched to HDMI 1."));
-    EXPECT_EQ(targets->recorder.calls.last(), QStringLiteral("setInput HDMI 1 main"));
+    EXPECT_EQ(targets->recorder.calls().last(), QStringLiteral("setInput HDMI 1 main"));
     EXPECT_EQ(outcome(runner.switchInput(QStringLiteral("tuner"))),
               QStringLiteral("unknown_name: No input called \u201ctuner\u201d. Try one of: TV, HDMI 1, Spotify."));
     EXPECT_EQ(outcome(runner.switchInput(QStringLiteral("tuner"), ZoneOption::zone2)),
@@ -183,7 +149,7 @@ TEST_F(IntentRunnerTest, InputIsResolvedAmongTheChosenZonesInputsOnly)
 TEST_F(IntentRunnerTest, SoundModeAlwaysUsesTheMainZone)
 {
     EXPECT_EQ(outcome(runner.setSoundMode(QStringLiteral("2CH STEREO"))), QStringLiteral("Sound mode 2ch Stereo."));
-    EXPECT_EQ(targets->recorder.calls,
+    EXPECT_EQ(targets->recorder.calls(),
               QStringList({QStringLiteral("soundModes main"), QStringLiteral("setSoundMode 2ch Stereo main")}));
     EXPECT_EQ(outcome(runner.setSoundMode(QStringLiteral("jazz"))),
               QStringLiteral("unknown_name: No sound mode called \u201cjazz\u201d. Try one of: Straight, 2ch Stereo."));
@@ -199,11 +165,11 @@ TEST_F(IntentRunnerTest, SceneDialogNamesTheSceneTheServerRan)
 TEST_F(IntentRunnerTest, EntityLists)
 {
     EXPECT_EQ(outcome(runner.suggestedInputs()), QStringLiteral("TV|HDMI 1|Spotify|Tuner"));
-    targets->recorder.zone2Fails = true;
+    failZone2Inputs(targets->recorder, true);
     EXPECT_EQ(outcome(runner.suggestedInputs()), QStringLiteral("TV|HDMI 1|Spotify"));
     EXPECT_EQ(outcome(runner.inputsMatching(QStringLiteral("hdmi 1"))), QStringLiteral("HDMI 1"));
-    targets->recorder.mainFails = true;
-    targets->recorder.zone2Fails = false;
+    failMainInputs(targets->recorder);
+    failZone2Inputs(targets->recorder, false);
     EXPECT_EQ(outcome(runner.suggestedInputs()), QStringLiteral("receiver_error: unreachable"));
     EXPECT_EQ(outcome(runner.soundModesMatching(QStringLiteral("stereo"))), QStringLiteral("2ch Stereo"));
     EXPECT_EQ(outcome(runner.suggestedScenes()), QStringLiteral("Movie|Morning news"));

@@ -3,7 +3,7 @@
 #include "automation/IntentError.h"
 #include "automation/IntentOptions.h"
 
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "receiver/TransportError.h"
 #include "receiver/YXCError.h"
 #include "store/MockReceiver.h"
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/automation/StoreFixture.h"
 #include "tests/support/Await.h"
 

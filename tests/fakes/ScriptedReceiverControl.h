@@ -1,16 +1,21 @@
 #pragma once
 // ScriptedReceiverControl: a ReceiverControl that answers from fields a test sets, records
-// every call as one line of text ("setVolume -30 main") and throws the failure a test
-// scripts for an operation. Header-only, so test binaries that do not use it need nothing more.
+// every call as one line of text ("setVolume -30 main"), throws the failure a test scripts
+// for an operation (or for an operation in one zone), and can hold the status reply back.
+// Safe to call from any thread. Header-only, so test binaries (and the API bench) that do not
+// use it need nothing more.
 
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/ReceiverControl.h"
+#include "platform/Sleep.h"
 
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -38,13 +43,40 @@ public:
     };
     double capDb = -20;
     double stepDb = 0.5;
-    // Operation name ("setInput", "status", ...) to the failure it throws.
+    // Operation name ("setInput", "status", ...), or name and zone ("inputs zone2"), to the
+    // failure it throws; the zone's entry wins.
     QMap<QString, std::function<void()>> failures;
+    // Holds every status reply back this long (may change while a server thread calls).
+    std::atomic<int> statusDelayMs{0};
+    // Off for long runs (the API bench), so that the call list does not grow.
+    bool recording = true;
+
+    // The same status in every zone (each with its own zone).
+    void setStatusInEveryZone(ReceiverStatus status)
+    {
+        for (const ReceiverAPI::Zone zone : {ReceiverAPI::Zone::main, ReceiverAPI::Zone::zone2}) {
+            status.zone = zone;
+            statuses[zone] = status;
+        }
+    }
 
     QStringList calls() const
     {
         QMutexLocker lock(&mutex_);
         return calls_;
+    }
+    void clearCalls()
+    {
+        QMutexLocker lock(&mutex_);
+        calls_.clear();
+    }
+    // How many calls of one operation ("status", "setPower") were made.
+    qsizetype callCount(const QString &operation) const
+    {
+        qsizetype count = 0;
+        for (const QString &call : calls())
+            count += call.section(' ', 0, 0) == operation ? 1 : 0;
+        return count;
     }
     // The calls that change the receiver, leaving out the reads.
     QStringList changes() const
@@ -60,6 +92,8 @@ public:
     QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) override
     {
         note("status", zone);
+        if (const int delay = statusDelayMs.load(); delay > 0)
+            co_await sleepFor(std::chrono::milliseconds(delay));
         co_return statuses.value(zone);
     }
     QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) override
@@ -130,11 +164,14 @@ private:
     // Records the call, then throws the failure scripted for its operation.
     void note(const QString &call, ReceiverAPI::Zone zone)
     {
-        {
+        if (recording) {
             QMutexLocker lock(&mutex_);
             calls_.append(call + " " + ReceiverAPI::rawValue(zone));
         }
-        const auto failure = failures.value(call.section(' ', 0, 0));
+        const QString operation = call.section(' ', 0, 0);
+        auto failure = failures.value(operation + " " + ReceiverAPI::rawValue(zone));
+        if (!failure)
+            failure = failures.value(operation);
         if (failure)
             failure();
     }

@@ -7,6 +7,7 @@
 #include "spotify/SpotifyError.h"
 #include "spotify/SpotifyJson.h"
 #include "spotify/SpotifyPlaylist.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,16 +18,6 @@
 
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QByteArray &bytes, std::ostream *os)
-{
-    *os << '"' << bytes.toStdString() << '"';
-}
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tw {
 

@@ -1,8 +1,10 @@
 #pragma once
-// GoogleTest printers that show Qt texts and byte arrays as readable text in failures.
+// GoogleTest printers that show Qt texts, text lists and byte arrays as readable text in
+// failures.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 
@@ -14,4 +16,9 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os)
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
 }
