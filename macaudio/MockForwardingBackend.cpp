@@ -3,10 +3,18 @@
 #include "macaudio/CaptureError.h"
 #include "macaudio/RAOPServiceResolver.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <utility>
 
 namespace tw {
+
+// The RTSP port every fixture endpoint names.
+static constexpr quint16 kMockPort = 7000;
 
 std::optional<MockForwardingBackend::Scenario> MockForwardingBackend::parseScenario(const QString &text)
 {
@@ -32,21 +40,59 @@ std::optional<MockForwardingBackend::Scenario> MockForwardingBackend::parseScena
     return std::nullopt;
 }
 
-QCoro::Task<RAOPEndpoint> MockForwardingBackend::resolve(QString host, std::optional<QString>)
+QCoro::Task<RAOPEndpoint> MockForwardingBackend::resolve(QString host, std::optional<QString> name)
 {
-    throw RAOPServiceResolver::ResolveError::notFound(host);
-    co_return RAOPEndpoint{};
+    ++resolveCount;
+    if (scenario == Scenario::notFound)
+        throw RAOPServiceResolver::ResolveError::notFound(host);
+    co_return RAOPEndpoint{host, kMockPort, QStringLiteral("MOCK@") + name.value_or(QStringLiteral("Receiver"))};
 }
 
 QCoro::Task<std::shared_ptr<AudioForwardingLink>> MockForwardingBackend::connect(RAOPEndpoint)
 {
-    throw RAOPError::network(QStringLiteral("the fixture link is not available yet"));
-    co_return std::shared_ptr<AudioForwardingLink>{};
+    ++connectCount;
+    switch (scenario) {
+    case Scenario::refused:
+        throw RAOPError::refused(QStringLiteral("ANNOUNCE"), 403);
+    case Scenario::busy:
+        throw RAOPError::refused(QStringLiteral("ANNOUNCE"), 453);
+    case Scenario::network:
+        throw RAOPError::network(QStringLiteral("mock network unavailable"));
+    default:
+        break;
+    }
+    if (onConnect)
+        co_await onConnect();
+    co_return makeLink();
+}
+
+std::shared_ptr<AudioForwardingLink> MockForwardingBackend::makeLink()
+{
+    auto link = std::make_shared<MockLink>(stopDelay);
+    links.append(link);
+    if (scenario == Scenario::takeover) {
+        // The receiver hands the session to another sender, unless we let it go first.
+        std::weak_ptr<MockLink> weak = link;
+        QTimer::singleShot(std::chrono::milliseconds(std::llround(takeoverAfter * 1000)), qApp, [weak] {
+            const auto held = weak.lock();
+            if (!held || held->stopped())
+                return;
+            if (const auto ended = held->onEnded())
+                ended(RAOPError::closedByReceiver());
+        });
+    }
+    return link;
 }
 
 std::shared_ptr<AudioCaptureSession> MockForwardingBackend::makeCapture()
 {
-    throw CaptureError::noOutputDevice();
+    if (scenario == Scenario::captureDenied)
+        throw CaptureError::coreAudio(QStringLiteral("create process tap"), -1);
+    if (onMakeCapture)
+        onMakeCapture();
+    auto capture = std::make_shared<MockCapture>(scenario == Scenario::noSignal);
+    captures.append(capture);
+    return capture;
 }
 
 } // namespace tw

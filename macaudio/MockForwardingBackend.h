@@ -1,12 +1,17 @@
 #pragma once
 // MockForwardingBackend: the scripted back end of fixture mode and tests; finds no service,
-// opens no socket and touches no audio. Its scenario names which step fails. (Its link and
-// capture are still to come: resolve, connect and makeCapture fail for now.)
+// opens no socket and touches no audio. Its scenario names which step fails and how; it counts
+// its calls and keeps every link and capture it made, for tests to look at.
 
 #include "macaudio/AudioForwardingBackend.h"
+#include "macaudio/MockCapture.h"
+#include "macaudio/MockLink.h"
 
+#include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tw {
@@ -18,21 +23,28 @@ public:
     // The launch option's reading of a scenario name; none for an unknown name.
     static std::optional<Scenario> parseScenario(const QString &text);
 
-    explicit MockForwardingBackend(Scenario scenario = Scenario::ok, double takeoverAfter = 6.0)
-        : scenario_(scenario), takeoverAfter_(takeoverAfter)
-    {
-    }
+    explicit MockForwardingBackend(Scenario scenario = Scenario::ok) : scenario(scenario) {}
 
-    bool isSupported() const override { return scenario_ != Scenario::needsMacOS; }
+    bool isSupported() const override { return scenario != Scenario::needsMacOS; }
     QCoro::Task<RAOPEndpoint> resolve(QString host, std::optional<QString> name) override;
     QCoro::Task<std::shared_ptr<AudioForwardingLink>> connect(RAOPEndpoint endpoint) override;
     std::shared_ptr<AudioCaptureSession> makeCapture() override;
-    Scenario scenario() const { return scenario_; }
-    double takeoverAfter() const { return takeoverAfter_; }
+
+    // The script, set before use.
+    Scenario scenario;
+    double takeoverAfter = 6.0; // seconds after connect that a takeover link ends by itself
+    std::function<QCoro::Task<void>()> onConnect; // awaited by every connect not scripted to fail
+    std::function<void()> onMakeCapture;          // called by every makeCapture not scripted to fail
+    double stopDelay = 0;                         // seconds every link's stop blocks
+
+    // What happened.
+    int resolveCount = 0;
+    int connectCount = 0;
+    QList<std::shared_ptr<MockLink>> links;
+    QList<std::shared_ptr<MockCapture>> captures;
 
 private:
-    Scenario scenario_;
-    double takeoverAfter_;
+    std::shared_ptr<AudioForwardingLink> makeLink();
 };
 
 } // namespace tw

@@ -15,19 +15,18 @@ QString describe(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// A read of the level whose failure becomes couldNotRead with the failure's own sentence.
+} // namespace
+
 QCoro::Task<ReceiverLevel> confirmLevel(std::shared_ptr<ReceiverVolumeControl> control)
 {
     try {
         co_return co_await control->readLevel();
     } catch (const VolumeSafetyError &) {
-        throw;
+        throw; // already says that the volume could not be confirmed
     } catch (const std::exception &error) {
         throw VolumeSafetyError::couldNotRead(describe(error));
     }
 }
-
-} // namespace
 
 qint64 allowedLevel(std::optional<qint64> capRaw, qint64 snapshotVolume)
 {

@@ -40,6 +40,10 @@ struct SettleEnvironment {
 // Audio starts no louder than the receiver was, and no louder than the user's maximum.
 qint64 allowedLevel(std::optional<qint64> capRaw, qint64 snapshotVolume);
 
+// Reads the level; any failure becomes VolumeSafetyError::couldNotRead with the failure's own
+// sentence (a couldNotRead of the control itself passes unchanged).
+QCoro::Task<ReceiverLevel> confirmLevel(std::shared_ptr<ReceiverVolumeControl> control);
+
 // Reads, lowers and re-mutes the receiver until it holds still at or below allowed, then reads
 // it once more. Throws VolumeSafetyError (couldNotRead, stillTooLoud), the control's own errors
 // from lowering or muting, or Cancelled.

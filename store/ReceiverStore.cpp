@@ -2,9 +2,7 @@
 
 #include "store/ReceiverStore.h"
 
-#include "macaudio/LiveForwardingBackend.h"
 #include "macaudio/MacAudioForwarder.h"
-#include "macaudio/MockForwardingBackend.h"
 #include "receiver/MockDiscovery.h"
 #include "receiver/ReceiverDiscovery.h"
 #include "receiver/ReceiverTransport.h"
@@ -88,7 +86,7 @@ ReceiverStore::ReceiverStore(AppSettings &settings, LaunchOptions launch, Option
 
     auto backend = options.forwardingBackend ? std::move(options.forwardingBackend)
                                              : makeForwardingBackend(launch_);
-    macAudio_ = new MacAudioForwarder(std::move(backend), &ReceiverStore::logMacAudio, this);
+    macAudio_ = new MacAudioForwarder(std::move(backend), &ReceiverStore::logMacAudio, std::move(options.macAudio), this);
     if (!launch_.isTestRun())
         macAudio_->observeSystemEvents();
 }
@@ -99,15 +97,6 @@ ReceiverStore::~ReceiverStore()
         token.cancel();
     if (listener_)
         listener_->stop();
-}
-
-std::shared_ptr<AudioForwardingBackend> ReceiverStore::makeForwardingBackend(const LaunchOptions &launch)
-{
-    if (!launch.mock && !launch.isTestRun())
-        return std::make_shared<LiveForwardingBackend>(&ReceiverStore::logMacAudio);
-    const auto scenario = launch.mockAirPlay ? MockForwardingBackend::parseScenario(*launch.mockAirPlay)
-                                             : std::nullopt;
-    return std::make_shared<MockForwardingBackend>(scenario.value_or(MockForwardingBackend::Scenario::ok), 6.0);
 }
 
 void ReceiverStore::logMacAudio(const QString &message)
@@ -317,28 +306,6 @@ void ReceiverStore::setSignalStripVisible(bool visible)
         return;
     signalStripVisible_ = visible;
     notify(&ReceiverStore::signalStripVisibleChanged);
-}
-
-void ReceiverStore::setMacAudioTarget(std::optional<Zone> zone, std::optional<QString> host)
-{
-    macAudioZone_ = zone;
-    macAudioHost_ = std::move(host);
-}
-
-void ReceiverStore::updateMacAudioForStatus()
-{
-    const auto kind = macAudio_ ? macAudio_->state().kind : MacAudioForwarder::State::Kind::idle;
-    if (kind == MacAudioForwarder::State::Kind::idle || kind == MacAudioForwarder::State::Kind::failed)
-        return;
-    if (!macAudioZone_)
-        return;
-    const auto it = status_.find(*macAudioZone_);
-    if (it == status_.end())
-        return;
-    std::optional<bool> powerOn;
-    if (it->second.power)
-        powerOn = *it->second.power == QLatin1String("on");
-    macAudio_->receiverDidChange(it->second.input, powerOn);
 }
 
 // ---- Derived values ----

@@ -3,6 +3,7 @@
 // stays connected (scan, connect, recover, push events, polling), carries out every user
 // command with an optimistic edit, and derives what the views show. Main thread only.
 
+#include "macaudio/MacAudioForwarderOptions.h"
 #include "platform/CancelToken.h"
 #include "platform/Sleep.h"
 #include "receiver/DeviceInfo.h"
@@ -44,8 +45,8 @@
 namespace tw {
 
 class AudioForwardingBackend;
-struct DiscoveredReceiver;
 class MacAudioForwarder;
+struct DiscoveredReceiver;
 class ReceiverDiscovering;
 class ReceiverTransport;
 class SpotifyHandoff;
@@ -69,6 +70,8 @@ struct ReceiverStoreOptions {
     std::shared_ptr<ReceiverDiscovering> discovery;
     std::function<std::shared_ptr<ReceiverTransport>(const QString &host)> transportFactory;
     std::shared_ptr<AudioForwardingBackend> forwardingBackend;
+    // The Mac-audio forwarder's clock, sleep and system activity (the system's when empty).
+    MacAudioForwarderOptions macAudio;
 
     // Seams for tests: the monotonic clock, the sleeps of the poller and the registration
     // loop, the throttlers' clock and timer, the event port asked for first, and the
@@ -170,7 +173,6 @@ public:
     // Not observed: where the desktop's audio is being sent.
     std::optional<Zone> macAudioZone() const { return macAudioZone_; }
     std::optional<QString> macAudioHost() const { return macAudioHost_; }
-    void setMacAudioTarget(std::optional<Zone> zone, std::optional<QString> host);
 
     // ---- Derived values ----
     std::optional<ZoneStatus> currentStatus() const;
@@ -258,8 +260,18 @@ public:
     void signalDisplayChanged();
     QCoro::Task<void> fetchSignalInfo();
 
+    // ---- Sending the computer's audio (the forwarder in macAudio()) ----
+    // Starts a session for the selected zone, unless one already serves it; refuses in read-only
+    // mode and without a connection.
+    void startMacAudio();
+    // The user picked another input (id) while audio may be flowing.
+    void stopMacAudio(const QString &inputID);
     // Informs the Mac-audio forwarder of the status of the zone it sends to.
     void updateMacAudioForStatus();
+    // The user's maximum volume in the zone's raw steps; absent without features or a scale.
+    std::optional<qint64> macAudioCapRaw(Zone zone) const;
+    // What the receiver is called in the forwarder's texts.
+    QString macAudioReceiverName(Zone zone) const;
 
 Q_SIGNALS:
     void transportChanged();

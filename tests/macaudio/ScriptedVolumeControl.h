@@ -6,7 +6,7 @@
 // manual clock, which each request moves on by its own duration.
 
 #include "macaudio/ReceiverVolumeControl.h"
-#include "platform/Sleep.h"
+#include "tests/macaudio/ManualClock.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,32 +19,6 @@
 #include <stdexcept>
 
 namespace tw::test {
-
-// A monotonic clock that only moves when told to; its sleep moves it and returns at once.
-struct ManualClock {
-    static constexpr std::chrono::steady_clock::time_point kStart{std::chrono::hours(1)};
-    std::chrono::steady_clock::time_point now = kStart;
-
-    SteadyClock clock()
-    {
-        return [this] { return now; };
-    }
-    SleepFunction sleep()
-    {
-        return [this](Duration d, CancelToken token) { return sleepFor(this, d, std::move(token)); };
-    }
-    // Seconds since the clock was made.
-    double seconds() const { return std::chrono::duration<double>(now - kStart).count(); }
-
-private:
-    static QCoro::Task<bool> sleepFor(ManualClock *self, Duration d, CancelToken token)
-    {
-        if (token.isCancelled())
-            co_return false;
-        self->now += d;
-        co_return !token.isCancelled();
-    }
-};
 
 class ScriptedVolumeControl : public ReceiverVolumeControl {
 public:

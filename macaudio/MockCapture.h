@@ -1,0 +1,39 @@
+#pragma once
+// MockCapture: the fixture capture of the desktop's sound. It hears nothing and delivers no
+// frames (the link then sends silence); a silent one never reports a signal.
+
+#include "macaudio/AudioCaptureSession.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace tw {
+
+class MockCapture : public AudioCaptureSession {
+public:
+    explicit MockCapture(bool silent) : silent_(silent) {}
+
+    int read(std::span<qint16> buffer, int frameCount) override;
+    CaptureLevels currentLevels() const override;
+    DeviceChangedAction onOutputDeviceChanged() const override;
+    void setOnOutputDeviceChanged(DeviceChangedAction action) override;
+    void start() override { started_ = true; }
+    void stop() override { stopped_ = true; }
+    void fadeIn(double seconds) override;
+
+    bool silent() const { return silent_; }
+    bool started() const { return started_; }
+    bool stopped() const { return stopped_; }
+    std::optional<double> fadeInSeconds() const;
+
+private:
+    mutable std::mutex mutex_;
+    DeviceChangedAction onOutputDeviceChanged_;
+    std::optional<double> fadeIn_;
+    const bool silent_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> stopped_{false};
+};
+
+} // namespace tw

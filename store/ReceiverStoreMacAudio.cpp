@@ -1,0 +1,121 @@
+// The store's side of sending the computer's audio: which back end the forwarder gets, starting
+// a session for the selected zone, stopping it when the user picks another input, and passing
+// the sending zone's status on.
+
+#include "macaudio/LiveForwardingBackend.h"
+#include "macaudio/MacAudioForwarder.h"
+#include "macaudio/MockForwardingBackend.h"
+#include "macaudio/TransportVolumeControl.h"
+#include "receiver/ReceiverTransport.h"
+#include "receiver/VolumeScale.h"
+#include "store/ReceiverStore.h"
+
+namespace tw {
+namespace {
+
+// The forwarder puts the receiver on AirPlay through the store's own input command, for the
+// zone selected at that moment; nothing once the store is gone.
+InputSelection selectAirPlayInput(QPointer<ReceiverStore> store)
+{
+    return [store] {
+        if (store)
+            store->setInput(QLatin1String(kAirPlayInput));
+    };
+}
+
+QCoro::Task<std::optional<QString>> currentInputOf(std::shared_ptr<ReceiverTransport> transport, Zone zone)
+{
+    TransportVolumeControl control(std::move(transport), zone);
+    co_return co_await control.currentInput();
+}
+
+const QString kReadOnlyRefusal = QStringLiteral("Read-only mode: AirPlay was not selected and no Mac audio was sent.");
+const QString kNotConnectedRefusal = QStringLiteral("Connect to the receiver first. No Mac audio was sent.");
+
+} // namespace
+
+std::shared_ptr<AudioForwardingBackend> ReceiverStore::makeForwardingBackend(const LaunchOptions &launch)
+{
+    if (!launch.mock && !launch.isTestRun())
+        return std::make_shared<LiveForwardingBackend>(&ReceiverStore::logMacAudio);
+    const auto scenario = launch.mockAirPlay ? MockForwardingBackend::parseScenario(*launch.mockAirPlay)
+                                             : std::nullopt;
+    return std::make_shared<MockForwardingBackend>(scenario.value_or(MockForwardingBackend::Scenario::ok));
+}
+
+std::optional<qint64> ReceiverStore::macAudioCapRaw(Zone zone) const
+{
+    const auto scale = volumeScale(zone);
+    if (!scale)
+        return std::nullopt;
+    return scale->rawStep(scale->cappedDB(settings_->maxVolumeDB()));
+}
+
+QString ReceiverStore::macAudioReceiverName(Zone zone) const
+{
+    if (networkName_ && !networkName_->isEmpty())
+        return *networkName_;
+    if (names_) {
+        if (const auto own = names_->zoneName(zone); own && !own->isEmpty())
+            return *own;
+    }
+    return QStringLiteral("the receiver");
+}
+
+void ReceiverStore::startMacAudio()
+{
+    const Zone zone = selectedZone_;
+    const QString host = settings_->host();
+    if (macAudio_->state().isActive() && macAudioZone_ == zone && macAudioHost_ == host)
+        return; // this session already serves the zone and the receiver
+    if (transport_ && transport_->isReadOnly()) {
+        macAudio_->stop(std::nullopt, false);
+        macAudio_->setState(MacAudioForwarder::State::failed(kReadOnlyRefusal));
+        return;
+    }
+    if (host.isEmpty() || !connection_.isConnected() || !transport_) {
+        macAudio_->stop(std::nullopt, false);
+        macAudio_->setState(MacAudioForwarder::State::failed(kNotConnectedRefusal));
+        return;
+    }
+    macAudioZone_ = zone;
+    macAudioHost_ = host;
+    ForwardingTarget target;
+    target.host = host;
+    target.receiverName = macAudioReceiverName(zone);
+    target.capRaw = macAudioCapRaw(zone);
+    target.control = std::make_shared<TransportVolumeControl>(transport_, zone);
+    target.currentInput = [transport = transport_, zone] { return currentInputOf(transport, zone); };
+    macAudio_->start(target, selectAirPlayInput(this));
+}
+
+void ReceiverStore::stopMacAudio(const QString &inputID)
+{
+    if (macAudio_->state() == MacAudioForwarder::State::idle() && !macAudio_->note())
+        return;
+    if (!macAudio_->state().isActive()) {
+        macAudio_->stop(std::nullopt, false);
+        return;
+    }
+    std::optional<QString> name;
+    if (names_)
+        name = NameText::textForID(inputID, names_->inputList);
+    macAudio_->stop(QStringLiteral("Stopped: you chose %1.").arg(name.value_or(inputID)), false);
+}
+
+void ReceiverStore::updateMacAudioForStatus()
+{
+    if (!macAudio_ || !macAudio_->state().isActive())
+        return;
+    if (!macAudioZone_)
+        return;
+    const auto it = status_.find(*macAudioZone_);
+    if (it == status_.end())
+        return;
+    std::optional<bool> powerOn;
+    if (it->second.power)
+        powerOn = *it->second.power == QLatin1String("on");
+    macAudio_->receiverDidChange(it->second.input, powerOn);
+}
+
+} // namespace tw
