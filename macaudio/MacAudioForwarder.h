@@ -95,6 +95,7 @@ public:
     bool isTearingDown() const { return !teardown_.isFinished(); }
     bool holdsActivity() const { return activity_ != nullptr; }
     bool hasTarget() const { return target_.has_value(); }
+    const std::optional<ForwardingTarget> &target() const { return target_; }
     bool hasResumeTarget() const { return resumeAfterWake_.has_value(); }
     // The link and capture of the running session (absent outside streaming).
     const std::shared_ptr<AudioForwardingLink> &link() const { return link_; }

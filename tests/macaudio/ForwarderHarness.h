@@ -5,7 +5,7 @@
 
 #include "macaudio/MacAudioForwarder.h"
 #include "macaudio/MockForwardingBackend.h"
-#include "tests/macaudio/ManualClock.h"
+#include "tests/support/ManualClock.h"
 #include "tests/macaudio/ScriptedVolumeControl.h"
 #include "tests/support/Await.h"
 

@@ -6,7 +6,7 @@
 // manual clock, which each request moves on by its own duration.
 
 #include "macaudio/ReceiverVolumeControl.h"
-#include "tests/macaudio/ManualClock.h"
+#include "tests/support/ManualClock.h"
 
 #include <QString>
 #include <QStringList>

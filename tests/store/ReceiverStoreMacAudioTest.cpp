@@ -1,0 +1,223 @@
+// The store's Mac-audio actions against the fake receiver: the cap in raw steps, the receiver's
+// name, the refusals, the duplicate start, stopping for another input, and status changes passed
+// on to a streaming session.
+
+#include "macaudio/MacAudioForwarder.h"
+#include "macaudio/MockForwardingBackend.h"
+#include "tests/store/StoreTestSupport.h"
+#include "tests/support/ManualClock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tw {
+namespace {
+
+using test::FakeReceiver;
+using State = MacAudioForwarder::State;
+
+class ReceiverStoreMacAudio : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fake.listen()); }
+
+    ReceiverStore &connect(LaunchOptions launch = test::testLaunch())
+    {
+        clock.autoAdvance = false;
+        ReceiverStoreOptions options;
+        options.forwardingBackend = backend;
+        options.macAudio = {clock.clock(), clock.sleep(), [](const LogAction &) { return std::make_shared<QObject>(); }};
+        rig = std::make_unique<test::StoreRig>(launch, options);
+        rig->settings.settings.setHost(fake.host());
+        ReceiverStore &store = rig->make();
+        test::await(store.start());
+        return store;
+    }
+    // Plays the forwarder's clock in slices, giving the receiver's replies real time between them.
+    void play(double seconds)
+    {
+        for (int i = 0; i < std::lround(seconds * 10); ++i) {
+            clock.advance(std::chrono::milliseconds(100));
+            test::waitUntil([] { return false; }, std::chrono::milliseconds(5));
+        }
+    }
+    void streamMain(ReceiverStore &store)
+    {
+        store.startMacAudio();
+        ASSERT_TRUE(test::waitUntil([&] {
+            play(0.5);
+            return store.macAudio().state() == State::streaming();
+        }));
+    }
+
+    FakeReceiver fake{test::fixturesFolder()};
+    test::ManualClock clock;
+    std::shared_ptr<MockForwardingBackend> backend = std::make_shared<MockForwardingBackend>();
+    std::unique_ptr<test::StoreRig> rig;
+};
+
+TEST_F(ReceiverStoreMacAudio, CapInRawStepsFollowsTheMaximumOnTheZonesGrid)
+{
+    ReceiverStore &store = connect();
+    const struct {
+        double maxDB;
+        qint64 capRaw;
+    } cases[] = {{-20.0, 121}, {-20.3, 120}, {20.0, 161}, {-90.0, 0}};
+    for (const auto &c : cases) {
+        store.settings().setMaxVolumeDB(c.maxDB);
+        store.startMacAudio();
+        ASSERT_TRUE(store.macAudio().target());
+        EXPECT_EQ(store.macAudio().target()->capRaw, c.capRaw) << c.maxDB;
+        store.macAudio().stop(std::nullopt, false);
+    }
+    // A scale without raw steps caps at 0; without features there is no cap.
+    store.settings().setMaxVolumeDB(-20.0);
+    QJsonObject json = fake.state(QStringLiteral("system_getFeatures"));
+    QJsonArray zones = json.value(QStringLiteral("zone")).toArray();
+    QJsonObject main = zones[0].toObject();
+    QJsonArray steps;
+    for (const auto &step : main.value(QStringLiteral("range_step")).toArray())
+        if (step.toObject().value(QStringLiteral("id")).toString() != QLatin1String("volume"))
+            steps.append(step);
+    main.insert(QStringLiteral("range_step"), steps);
+    zones[0] = main;
+    json.insert(QStringLiteral("zone"), zones);
+    store.setFeatures(ReceiverTransport::decodeReply<Features>(QJsonDocument(json).toJson(), QStringLiteral("system/getFeatures")));
+    EXPECT_EQ(store.macAudioCapRaw(Zone::main), 0);
+    store.setFeatures(std::nullopt);
+    store.startMacAudio();
+    EXPECT_EQ(store.macAudio().target()->capRaw, std::nullopt);
+}
+
+TEST_F(ReceiverStoreMacAudio, ReceiverNameFallsBackToTheZoneTextThenAGenericName)
+{
+    QJsonObject network = fake.state(QStringLiteral("system_getNetworkStatus"));
+    network.insert(QStringLiteral("network_name"), QString());
+    fake.setState(QStringLiteral("system_getNetworkStatus"), network);
+    ReceiverStore &store = connect();
+    EXPECT_EQ(store.macAudioReceiverName(Zone::main), QStringLiteral("Den"));
+    EXPECT_EQ(store.macAudioReceiverName(Zone::zone2), QStringLiteral("Patio"));
+    store.setNames(std::nullopt);
+    EXPECT_EQ(store.macAudioReceiverName(Zone::main), QStringLiteral("the receiver"));
+    store.setSelectedZone(Zone::zone2);
+    store.startMacAudio();
+    const auto &target = store.macAudio().target();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->receiverName, QStringLiteral("the receiver"));
+    EXPECT_EQ(target->host, fake.host());
+    // The control and the input reader address the zone that was selected, over the same transport.
+    EXPECT_EQ(test::await(target->currentInput()), fake.state("zone2_getStatus").value("input").toString());
+}
+
+TEST_F(ReceiverStoreMacAudio, RefusalsStopTheForwarderAndShowWhy)
+{
+    LaunchOptions readOnly = test::testLaunch();
+    readOnly.readOnly = true;
+    ReceiverStore &store = connect(readOnly);
+    store.startMacAudio();
+    EXPECT_EQ(store.macAudio().state(),
+              State::failed("Read-only mode: AirPlay was not selected and no Mac audio was sent."));
+    EXPECT_EQ(backend->resolveCount, 0);
+    EXPECT_TRUE(test::commandLog(fake, false).isEmpty());
+
+    ReceiverStore &writable = connect();
+    writable.settings().setHost(QString());
+    writable.startMacAudio();
+    EXPECT_EQ(writable.macAudio().state(), State::failed("Connect to the receiver first. No Mac audio was sent."));
+    writable.settings().setHost(fake.host());
+    writable.reconnect(); // connecting, with a transport
+    writable.startMacAudio();
+    EXPECT_EQ(writable.macAudio().state(), State::failed("Connect to the receiver first. No Mac audio was sent."));
+    EXPECT_FALSE(writable.macAudio().target());
+}
+
+TEST_F(ReceiverStoreMacAudio, StartingTwiceForTheSameZoneKeepsTheSession)
+{
+    ReceiverStore &store = connect();
+    store.startMacAudio();
+    const auto first = store.macAudio().target()->control;
+    play(1.0);
+    store.startMacAudio();
+    EXPECT_EQ(store.macAudio().target()->control, first);
+    // The receiver was put on AirPlay once, through the store's own input command.
+    EXPECT_TRUE(test::waitUntil([&] { return test::commandLog(fake, false).contains("main/setInput?input=airplay"); }));
+    EXPECT_EQ(store.status().at(Zone::main).input, QStringLiteral("airplay"));
+
+    store.setSelectedZone(Zone::zone2);
+    store.startMacAudio();
+    EXPECT_NE(store.macAudio().target()->control, first);
+    EXPECT_EQ(store.macAudioZone(), Zone::zone2);
+
+    store.macAudio().setState(State::failed("x"));
+    const auto second = store.macAudio().target()->control;
+    store.startMacAudio();
+    EXPECT_NE(store.macAudio().target()->control, second);
+}
+
+TEST_F(ReceiverStoreMacAudio, PickingAnotherInputStopsWithItsName)
+{
+    ReceiverStore &store = connect();
+    store.stopMacAudio("hdmi1"); // idle without a note: nothing
+    EXPECT_EQ(store.macAudio().note(), std::nullopt);
+    const struct {
+        const char *input;
+        bool withNames;
+        const char *note;
+    } cases[] = {{"hdmi2", true, "Stopped: you chose Game."},
+                 {"tape_deck", true, "Stopped: you chose tape_deck."},
+                 {"hdmi2", false, "Stopped: you chose hdmi2."}};
+    const NameText names = *store.names();
+    for (const auto &c : cases) {
+        store.setNames(c.withNames ? std::optional<NameText>(names) : std::nullopt);
+        store.startMacAudio();
+        store.stopMacAudio(c.input);
+        EXPECT_EQ(store.macAudio().state(), State::idle());
+        EXPECT_EQ(store.macAudio().note(), QString::fromUtf8(c.note));
+    }
+    // An idle forwarder keeps its note; a failed one is cleared.
+    store.stopMacAudio("hdmi1");
+    EXPECT_EQ(store.macAudio().note(), QStringLiteral("Stopped: you chose hdmi2."));
+    store.macAudio().setState(State::failed("x"));
+    store.stopMacAudio("hdmi1");
+    EXPECT_EQ(store.macAudio().state(), State::idle());
+    EXPECT_EQ(store.macAudio().note(), std::nullopt);
+}
+
+TEST_F(ReceiverStoreMacAudio, SendingZonesStatusIsPassedOnAfterEveryChange)
+{
+    ReceiverStore &store = connect();
+    const struct {
+        const char *name;
+        std::function<void(ReceiverStore &)> change;
+        std::optional<QString> note; // absent: still streaming
+    } cases[] = {
+        {"main switched to another input", [](ReceiverStore &s) { s.editZoneStatus(Zone::main, [](ZoneStatus &z) { z.input = "spotify"; }); },
+         QStringLiteral("Stopped: Den switched to another input.")},
+        // A change of zone 2 passes main's status on again: main is in standby by now.
+        {"zone 2 changed while main is off",
+         [](ReceiverStore &s) {
+             ZoneStatus main = s.status().at(Zone::main);
+             main.power = "standby";
+             std::map<Zone, ZoneStatus> all = s.status();
+             all[Zone::main] = main;
+             s.setStatus(all);
+             s.editZoneStatus(Zone::zone2, [](ZoneStatus &z) { z.volume = 3; });
+         },
+         QStringLiteral("Stopped: Den was switched off.")},
+        {"main without power, on AirPlay",
+         [](ReceiverStore &s) { s.editZoneStatus(Zone::main, [](ZoneStatus &z) { z.power.reset(); }); }, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store.editZoneStatus(Zone::main, [](ZoneStatus &z) { z.power = "on"; });
+        streamMain(store);
+        play(3.2);
+        c.change(store);
+        EXPECT_EQ(store.macAudio().note(), c.note);
+        EXPECT_EQ(store.macAudio().state(), c.note ? State::idle() : State::streaming());
+        store.macAudio().stop(std::nullopt, false);
+    }
+}
+
+} // namespace
+} // namespace tw
