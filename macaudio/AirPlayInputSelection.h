@@ -10,4 +10,7 @@ namespace tw {
 
 using AirPlayInputSelection = std::function<void()>;
 
+// The receiver's input id of its AirPlay input.
+inline constexpr auto kAirPlayInputID = "airplay";
+
 } // namespace tw

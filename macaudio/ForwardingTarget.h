@@ -2,6 +2,7 @@
 // ForwardingTarget: what a sending session is started with: where the receiver is, what it is
 // called, the user's maximum in raw steps, and its volume control and input reader.
 
+#include "macaudio/AirPlayInputSelection.h"
 #include "macaudio/ReceiverVolumeControl.h"
 
 #include <QString>
@@ -22,11 +23,5 @@ struct ForwardingTarget {
     // The zone's current input id; absent when it cannot be read. Never fails.
     std::function<QCoro::Task<std::optional<QString>>()> currentInput;
 };
-
-// Puts the receiver on its AirPlay input; returns at once. Built by the store.
-using InputSelection = std::function<void()>;
-
-// The receiver's AirPlay input id.
-inline constexpr auto kAirPlayInput = "airplay";
 
 } // namespace tw

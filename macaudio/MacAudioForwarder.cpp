@@ -133,7 +133,7 @@ void MacAudioForwarder::setStats(const RAOPStats &stats)
 
 // ---- Start and stop ----
 
-void MacAudioForwarder::start(const ForwardingTarget &target, InputSelection selectInput)
+void MacAudioForwarder::start(const ForwardingTarget &target, AirPlayInputSelection selectInput)
 {
     begin(target, std::move(selectInput), false);
 }
@@ -143,7 +143,7 @@ void MacAudioForwarder::resume(const ForwardingTarget &target)
     begin(target, {}, true);
 }
 
-void MacAudioForwarder::begin(const ForwardingTarget &target, InputSelection selectInput, bool isResume)
+void MacAudioForwarder::begin(const ForwardingTarget &target, AirPlayInputSelection selectInput, bool isResume)
 {
     stop(std::nullopt, false);
     setReceiverName(target.receiverName);
@@ -160,7 +160,7 @@ void MacAudioForwarder::begin(const ForwardingTarget &target, InputSelection sel
     beginActivity();
     CancelToken token;
     runTask_ = token;
-    spawnDetached(run(this, g, target, 0, isResume ? InputSelection() : std::move(selectInput), token),
+    spawnDetached(run(this, g, target, 0, isResume ? AirPlayInputSelection() : std::move(selectInput), token),
                   QStringLiteral("mac audio attempt"));
 }
 
@@ -262,7 +262,7 @@ void MacAudioForwarder::receiverDidChange(const std::optional<QString> &input, s
     const QString who = receiverName_.value_or(forwarderText::unnamedReceiver());
     if (powerOn == false)
         stop(forwarderText::switchedOff(who), false);
-    else if (input && *input != QLatin1String(kAirPlayInput))
+    else if (input && *input != QLatin1String(kAirPlayInputID))
         stop(forwarderText::switchedInput(who), false);
 }
 

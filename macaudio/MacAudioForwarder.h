@@ -108,7 +108,7 @@ public:
 
     // Starts a session for target, stopping any earlier one; selectInput puts the receiver on
     // AirPlay when the attempt gets that far (or at once when this machine cannot send).
-    void start(const ForwardingTarget &target, InputSelection selectInput);
+    void start(const ForwardingTarget &target, AirPlayInputSelection selectInput);
     // Ends whatever the forwarder is doing and goes idle; a synchronous stop waits here for
     // the link's teardown (application exit).
     void stop(const std::optional<QString> &note, bool sync);
@@ -142,7 +142,7 @@ private:
     void setLastSettle(const SettleReport &report);
     void setStats(const RAOPStats &stats);
 
-    void begin(const ForwardingTarget &target, InputSelection selectInput, bool isResume);
+    void begin(const ForwardingTarget &target, AirPlayInputSelection selectInput, bool isResume);
     void resume(const ForwardingTarget &target);
     void fail(const std::exception_ptr &error);
     void shutDownStreaming(bool sync);
@@ -157,9 +157,9 @@ private:
 
     // The tasks; each holds the forwarder weakly and its arguments by value.
     static QCoro::Task<void> run(QPointer<MacAudioForwarder> self, quint64 g, ForwardingTarget target, int n,
-                                 InputSelection selectInput, CancelToken token);
+                                 AirPlayInputSelection selectInput, CancelToken token);
     static QCoro::Task<void> runSteps(QPointer<MacAudioForwarder> self, quint64 g, ForwardingTarget target, int n,
-                                      InputSelection selectInput, CancelToken token,
+                                      AirPlayInputSelection selectInput, CancelToken token,
                                       std::shared_ptr<Progress> progress);
     static QCoro::Task<void> handleFailure(QPointer<MacAudioForwarder> self, quint64 g, ForwardingTarget target,
                                            int n, std::exception_ptr failure, Progress progress, CancelToken token);

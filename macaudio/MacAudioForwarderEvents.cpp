@@ -56,7 +56,7 @@ QCoro::Task<void> MacAudioForwarder::didWake()
     const std::optional<QString> input = co_await saved.currentInput();
     if (!self || self->state_ != State::idle())
         co_return;
-    if (input == QLatin1String(kAirPlayInput))
+    if (input == QLatin1String(kAirPlayInputID))
         self->resume(saved);
     else
         self->setNote(forwarderText::notResumed(saved.receiverName));

@@ -5,6 +5,7 @@
 #include "macaudio/MacAudioForwarder.h"
 #include "macaudio/RAOPError.h"
 #include "platform/Cancelled.h"
+#include "platform/Outcome.h"
 
 #include <QCoroFuture>
 #include <QMetaObject>
@@ -40,21 +41,17 @@ constexpr double kFadeInSeconds = 1.5;
 } // namespace
 
 QCoro::Task<void> MacAudioForwarder::run(QPointer<MacAudioForwarder> self, quint64 g, ForwardingTarget target,
-                                         int n, InputSelection selectInput, CancelToken token)
+                                         int n, AirPlayInputSelection selectInput, CancelToken token)
 {
     auto progress = std::make_shared<Progress>();
-    std::exception_ptr failure;
-    try {
-        co_await runSteps(self, g, target, n, std::move(selectInput), token, progress);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure
+        = co_await failureOf(runSteps(self, g, target, n, std::move(selectInput), token, progress));
     if (failure)
         co_await handleFailure(self, g, target, n, failure, *progress, token);
 }
 
 QCoro::Task<void> MacAudioForwarder::runSteps(QPointer<MacAudioForwarder> self, quint64 g, ForwardingTarget target,
-                                              int n, InputSelection selectInput, CancelToken token,
+                                              int n, AirPlayInputSelection selectInput, CancelToken token,
                                               std::shared_ptr<Progress> progress)
 {
     const auto current = [&] { return self && self->isCurrent(g); };
@@ -75,7 +72,7 @@ QCoro::Task<void> MacAudioForwarder::runSteps(QPointer<MacAudioForwarder> self, 
 
     if (n > 0) {
         const std::optional<QString> input = co_await target.currentInput();
-        if (input && *input != QLatin1String(kAirPlayInput)) {
+        if (input && *input != QLatin1String(kAirPlayInputID)) {
             if (current())
                 self->stop(forwarderText::notReconnected(name), false);
             co_return;

@@ -9,19 +9,10 @@
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
 #include "store/ReceiverStore.h"
+#include "store/StoreInputSelection.h"
 
 namespace tw {
 namespace {
-
-// The forwarder puts the receiver on AirPlay through the store's own input command, for the
-// zone selected at that moment; nothing once the store is gone.
-InputSelection selectAirPlayInput(QPointer<ReceiverStore> store)
-{
-    return [store] {
-        if (store)
-            store->setInput(QLatin1String(kAirPlayInput));
-    };
-}
 
 QCoro::Task<std::optional<QString>> currentInputOf(std::shared_ptr<ReceiverTransport> transport, Zone zone)
 {
@@ -86,7 +77,7 @@ void ReceiverStore::startMacAudio()
     target.capRaw = macAudioCapRaw(zone);
     target.control = std::make_shared<TransportVolumeControl>(transport_, zone);
     target.currentInput = [transport = transport_, zone] { return currentInputOf(transport, zone); };
-    macAudio_->start(target, selectAirPlayInput(this));
+    macAudio_->start(target, airPlayInputSelection(*this));
 }
 
 void ReceiverStore::stopMacAudio(const QString &inputID)

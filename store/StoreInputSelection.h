@@ -8,9 +8,6 @@ namespace tw {
 
 class ReceiverStore;
 
-// The receiver's input id of its AirPlay input.
-inline constexpr auto kAirPlayInputID = "airplay";
-
 // Runs ReceiverStore::setInput("airplay") while the store exists, else nothing.
 AirPlayInputSelection airPlayInputSelection(ReceiverStore &store);
 

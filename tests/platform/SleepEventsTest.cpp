@@ -49,7 +49,8 @@ TEST_F(SleepEventsTest, InhibitorIsHeldUntilDestroyed)
     EXPECT_EQ(taken.mode, "delay");
     EXPECT_TRUE(logind->isHeld(0));
     inhibitor.reset();
-    EXPECT_FALSE(logind->isHeld(0));
+    // The bus hands the descriptor on asynchronously; every copy is closed shortly after.
+    EXPECT_TRUE(test::waitUntil([&] { return !logind->isHeld(0); }));
 }
 
 TEST_F(SleepEventsTest, PrepareForSleepArrivesAsSleepAndWake)
