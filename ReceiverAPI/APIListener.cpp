@@ -105,11 +105,19 @@ void APIListener::stop()
 
 void APIListener::acceptWaiting()
 {
-    while (listener_.isListening()) {
+    // Accepting in batches lets the event loop read the requests of callers just admitted:
+    // under a flood of new callers, one without end would push each newcomer out before
+    // its request, already in its socket, was ever read.
+    for (int batch = 0; batch < kAcceptBatch && listener_.isListening(); ++batch) {
         if (registry_.size() >= maxConnections_) {
-            // At the cap: further callers wait in the backlog until a connection closes.
-            listener_.setNotifying(false);
-            return;
+            if (!listener_.hasWaiting())
+                return;
+            if (!makeRoom()) {
+                // Every connection has its request: further callers wait in the backlog
+                // until one closes.
+                listener_.setNotifying(false);
+                return;
+            }
         }
         TcpListener::Accepted accepted;
         int code = 0;
@@ -134,6 +142,21 @@ void APIListener::acceptWaiting()
             return;
         }
     }
+}
+
+bool APIListener::makeRoom()
+{
+    // Slow or idle callers must not lock everyone else out: the one that has waited longest
+    // without a complete request gives its place to the newcomer.
+    HTTPConnection *oldest = registry_.longestWaitingForRequest();
+    if (!oldest)
+        return false;
+    if (!evictionLogged_) {
+        qCInfo(lcAPIServer) << "connection limit reached; closing the callers that wait longest for their request";
+        evictionLogged_ = true;
+    }
+    oldest->cancel(); // unregisters it at once
+    return true;
 }
 
 void APIListener::resume()

@@ -1,8 +1,10 @@
 #pragma once
 // APIListener: the API server's TCP listener and its connections, on the server's thread.
 // Admits callers (only loopback ones in localhost-only mode), keeps at most a capped number
-// of connections open (the rest wait in the backlog), recovers when the process runs out of
-// descriptors, and hands each complete request to the request handler in a task of its own.
+// of connections open (when full, a new caller replaces the one that has waited longest for
+// its request; when every connection has its request, the rest wait in the backlog), recovers
+// when the process runs out of descriptors, and hands each complete request to the request
+// handler in a task of its own.
 
 #include "ReceiverAPI/ConnectionRegistry.h"
 #include "ReceiverAPI/ConnectionLimits.h"
@@ -42,6 +44,9 @@ public:
 
 private:
     void acceptWaiting();
+    // At the cap: closes the connection that has waited longest for its request. False when
+    // every open connection has a complete request.
+    bool makeRoom();
     void admit(const TcpListener::Accepted &accepted);
     void onRequest(quint64 id, const HTTPRequest &request);
     void onClosed(quint64 id);
@@ -56,6 +61,7 @@ private:
     std::shared_ptr<ReplyMailbox> mailbox_;
     quint64 nextId_ = 1;
     bool shortageLogged_ = false;
+    bool evictionLogged_ = false;
 };
 
 } // namespace tw

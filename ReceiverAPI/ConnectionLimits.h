@@ -7,8 +7,12 @@ namespace tw {
 
 // Largest single read from a connection.
 inline constexpr qsizetype kMaxReadBytes = 65536;
-// Open connections per listener; further callers wait in the listen backlog until one closes.
+// Open connections per listener. A caller beyond them takes the place of the one that has waited
+// longest for its request to arrive; while every open connection has a complete request,
+// further callers wait in the listen backlog until one closes.
 inline constexpr int kMaxOpenConnections = 256;
+// Callers accepted at most before the waiting connections get to read.
+inline constexpr int kAcceptBatch = 16;
 // Connections the kernel holds for us while we are at the cap.
 inline constexpr int kListenBacklog = 1024;
 // A reply that the peer does not take within this time is given up.

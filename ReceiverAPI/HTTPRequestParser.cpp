@@ -8,6 +8,7 @@ namespace tw {
 namespace {
 
 constexpr QByteArrayView kHeadEnd("\r\n\r\n");
+const QString kContentLength = QStringLiteral("content-length");
 
 // A whole decimal number: optional sign, ASCII digits only, within 64-bit signed range.
 std::optional<qint64> parseContentLength(const QString &text)
@@ -126,15 +127,23 @@ std::optional<APIError> HTTPRequestParser::readHead(qsizetype headEnd)
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
             return RequestErrors::malformedHeaderLine();
+        // White space between a name and its colon is refused: a proxy in front may read
+        // such a line differently, which is how requests are smuggled past it.
+        if (colon > 0 && unicode::isWhiteSpace(line[colon - 1].unicode()))
+            return RequestErrors::malformedHeaderLine();
         const QString name = unicode::trimmedWhiteSpace(line.left(colon)).toLower();
-        head.headers.insert(name, unicode::trimmedWhiteSpace(line.mid(colon + 1)));
+        const QString value = unicode::trimmedWhiteSpace(line.mid(colon + 1));
+        // Two lengths that differ leave the body's end open to interpretation: refused.
+        if (name == kContentLength && head.headers.contains(name) && head.headers.value(name) != value)
+            return RequestErrors::invalidContentLength();
+        head.headers.insert(name, value);
     }
 
     if (head.headers.contains(QStringLiteral("transfer-encoding")))
         return RequestErrors::chunkedNotSupported();
 
     qint64 length = 0;
-    const auto lengthHeader = head.headers.constFind(QStringLiteral("content-length"));
+    const auto lengthHeader = head.headers.constFind(kContentLength);
     if (lengthHeader != head.headers.constEnd()) {
         const auto parsed = parseContentLength(*lengthHeader);
         if (!parsed || *parsed < 0)

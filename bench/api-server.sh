@@ -10,8 +10,6 @@ set -euo pipefail
 seconds=${1:-60}
 connections=${2:-32}
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=$(cd "$here/.." && pwd)
-build_dir=$source_dir/build-bench
 for tool in wrk nginx; do
     command -v $tool >/dev/null || { echo "api-server.sh: needs $tool (apt-get install wrk nginx-light)" >&2; exit 2; }
 done
@@ -24,15 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Release build of the two libraries the server needs, then the benchmark's own server.
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEWICK_TESTS=OFF >/dev/null
-cmake --build "$build_dir" --target tw_ReceiverAPI tw_platform >/dev/null
-c++ -std=c++20 -O2 -fPIC -I"$source_dir" "$here/api-server/main.cpp" -o "$work/api_server" \
-    "$build_dir/libtw_ReceiverAPI.a" "$build_dir/libtw_platform.a" \
-    $(pkg-config --cflags --libs Qt6Network Qt6DBus Qt6Gui Qt6Core libsecret-1 libcrypto libpulse avahi-client) \
-    -I/usr/include/qcoro6 -I/usr/include/qcoro6/qcoro -I/usr/include/qcoro6/QCoro -lQCoro6Core -lQCoro6Network -lQCoro6DBus -pthread
+source "$here/build-api-server.sh"
+build_api_server "$work/api_server"
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 token=$(python3 -c 'import secrets; print(secrets.token_urlsafe(32))')
 
 api_port=$(free_port)

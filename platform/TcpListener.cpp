@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -127,6 +128,14 @@ TcpListener::AcceptResult TcpListener::accept(Accepted *out, int *errorCode)
     out->peerPort = peer.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&peer)->sin6_port)
                                                : ntohs(reinterpret_cast<sockaddr_in *>(&peer)->sin_port);
     return AcceptResult::Accepted;
+}
+
+bool TcpListener::hasWaiting() const
+{
+    if (fd_ < 0)
+        return false;
+    pollfd entry{fd_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN);
 }
 
 void TcpListener::setNotifying(bool enabled)

@@ -31,6 +31,8 @@ public:
     quint16 port() const { return port_; }
     void close();
 
+    // True when a connection waits to be taken.
+    bool hasWaiting() const;
     // Takes one waiting connection. Failed sets *errorCode to the errno value.
     AcceptResult accept(Accepted *out, int *errorCode);
 

@@ -122,6 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"tabIsNotASeparator", "GET\t/x HTTP/1.1\r\n\r\n", tw::RequestErrors::malformedRequestLine()},
         Refusal{"headerWithoutColon", "GET /x HTTP/1.1\r\nHost x\r\nbad\r\n\r\n",
                 tw::RequestErrors::malformedHeaderLine()},
+        Refusal{"spaceBeforeColon", "POST /x HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc",
+                tw::RequestErrors::malformedHeaderLine()},
+        Refusal{"tabBeforeColon", "GET /x HTTP/1.1\r\nHost\t: x\r\n\r\n", tw::RequestErrors::malformedHeaderLine()},
+        Refusal{"twoDifferentLengths", "POST /x HTTP/1.1\r\nContent-Length: 3\r\ncontent-length: 5\r\n\r\nabcde",
+                tw::RequestErrors::invalidContentLength()},
         Refusal{"notUtf8", "GET /x HTTP/1.1\r\nX: \xc3\x28\r\n\r\n", tw::RequestErrors::headersNotUtf8()},
         Refusal{"overlongUtf8", "GET /\xc0\xaf HTTP/1.1\r\n\r\n", tw::RequestErrors::headersNotUtf8()},
         Refusal{"transferEncodingBeforeLength",
@@ -144,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HTTPRequestParser, ReadsHeadersAndLengths)
 {
-    const State lower = parseWhole("get /x HTTP/1.0\r\nContent-Type :  text/plain \r\nX-A: 1\r\nX-A: 2\r\n\r\n");
+    const State lower = parseWhole("get /x HTTP/1.0\r\nContent-Type:  text/plain \r\nX-A: 1\r\nX-A: 2\r\n\r\n");
     ASSERT_TRUE(lower.isComplete());
     EXPECT_EQ(lower.request().method, "GET");
     EXPECT_EQ(lower.request().headers.value("content-type"), "text/plain");
@@ -155,6 +160,10 @@ TEST(HTTPRequestParser, ReadsHeadersAndLengths)
     const State plus = parseWhole("POST /x HTTP/1.1\r\nContent-Length: +5\r\n\r\nabcde");
     ASSERT_TRUE(plus.isComplete());
     EXPECT_EQ(plus.request().body, "abcde");
+
+    const State sameLengthTwice = parseWhole("POST /x HTTP/1.1\r\nContent-Length: 3\r\nContent-Length:  3\r\n\r\nabc");
+    ASSERT_TRUE(sameLengthTwice.isComplete());
+    EXPECT_EQ(sameLengthTwice.request().body, "abc");
 
     const State extra = parseWhole("POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcde");
     ASSERT_TRUE(extra.isComplete());

@@ -400,37 +400,100 @@ TEST_F(ServerTest, ANewTokenTakesEffectAtOnceAndAFailedSaveKeepsTheOldOne)
     EXPECT_EQ(locked->authenticator()->token(), kToken);
 }
 
-TEST_F(ServerTest, CapsOpenConnectionsExtraCallersWaitAndDescriptorsReturn)
+TEST_F(ServerTest, AFullServerLetsANewCallerInByClosingTheOneWaitingLongest)
 {
     const int baseline = openDescriptors();
-    const quint16 port = startServer(1.0);
+    const quint16 port = startServer(); // the 10 s arrival limit: no caller times out here
     const int afterStart = openDescriptors();
-    const int idleCount = kMaxOpenConnections + 40;
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (int i = 0; i < idleCount; ++i) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(QHostAddress::LocalHost, port);
-    }
+    // The server fills with slow callers (half a request head) and idle ones (nothing sent).
+    std::vector<std::unique_ptr<QTcpSocket>> callers;
+    auto call = [&](bool slow) {
+        callers.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket *socket = callers.back().get();
+        if (slow)
+            QObject::connect(socket, &QTcpSocket::connected, socket,
+                             [socket] { socket->write("GET /api/v1/status HTTP/1.1\r\nHo"); });
+        socket->connectToHost(QHostAddress::LocalHost, port);
+    };
+    call(true);
+    ASSERT_TRUE(test::waitUntil([&] { return server->openConnections() == 1; }));
+    for (int i = 1; i < kMaxOpenConnections; ++i)
+        call(i % 2 == 0);
     ASSERT_TRUE(test::waitUntil([&] { return server->openConnections() == kMaxOpenConnections; }));
-    QThread::msleep(100);
+    const int late = 40;
+    for (int i = 0; i < late; ++i)
+        call(false);
+    // The first comers go, the newest stay, and the server stays at its cap.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return callers.front()->state() == QAbstractSocket::UnconnectedState
+               && callers[late - 1]->state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(callers[late]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(callers.back()->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server->openConnections(), kMaxOpenConnections);
 
-    // A caller beyond the cap waits in the backlog and is served once the idle ones reach
-    // their arrival limit.
-    Client waiting;
-    ASSERT_TRUE(waiting.connectTo(port));
-    waiting.send(statusRequest());
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(waiting.readToEnd(8000), reply("HTTP/1.1 200 OK", kStatusBody));
-    EXPECT_GE(t.elapsed(), 500);
+    // A real caller is served at once, long before any slow caller reaches its limit.
+    const ProcessResult status = curl(port, QStringLiteral("/api/v1/status"),
+                                      {QStringLiteral("--max-time"), QStringLiteral("3"), QStringLiteral("-H"),
+                                       QStringLiteral("Authorization: Bearer ") + kToken});
+    EXPECT_EQ(status.output, reply("HTTP/1.1 200 OK", kStatusBody));
 
-    ASSERT_TRUE(test::waitUntil([&] { return server->openConnections() == 0; }, 10s));
-    idle.clear();
-    waiting.socket.close();
+    callers.clear();
+    EXPECT_TRUE(test::waitUntil([&] { return server->openConnections() == 0; }));
     EXPECT_TRUE(test::waitUntil([&] { return openDescriptors() <= afterStart; }));
     server.reset();
     EXPECT_TRUE(test::waitUntil([&] { return openDescriptors() <= baseline; }));
+}
+
+TEST_F(ServerTest, CallersWhoseRequestArrivedAreNeverPushedOutLaterOnesWait)
+{
+    const quint16 port = startServer();
+    control->statusDelayMs = 800;
+    std::vector<std::unique_ptr<Client>> answered;
+    for (int i = 0; i < kMaxOpenConnections; ++i) {
+        answered.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(answered.back()->connectTo(port));
+        answered.back()->send(statusRequest());
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return control->statusCalls.load() == kMaxOpenConnections; }));
+    Client waiting;
+    ASSERT_TRUE(waiting.connectTo(port));
+    waiting.send(statusRequest());
+    QThread::msleep(200);
+    EXPECT_EQ(server->openConnections(), kMaxOpenConnections);
+    EXPECT_EQ(control->statusCalls.load(), kMaxOpenConnections);
+
+    for (const auto &client : answered)
+        EXPECT_EQ(client->readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
+    EXPECT_EQ(waiting.readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
+}
+
+TEST_F(ServerTest, RefusesFramingThatAProxyCouldReadDifferentlyBeforeAnythingRuns)
+{
+    const quint16 port = startServer();
+    const QByteArray body = R"({"power":"standby"})";
+    const QByteArray head = "POST /api/v1/power HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + kToken.toUtf8() + "\r\n";
+    const QByteArray length = QByteArray::number(body.size());
+    const auto badRequest = [](const char *message) {
+        return reply("HTTP/1.1 400 Bad Request",
+                     QByteArray(R"({"error":{"code":"malformed_request","message":")") + message + R"(","status":400}})");
+    };
+    struct Case {
+        const char *name;
+        QByteArray lengthLines;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"two lengths", "Content-Length: 2\r\nContent-Length: " + length + "\r\n", badRequest("Invalid Content-Length.")},
+        {"space before the colon", "Content-Length : " + length + "\r\n", badRequest("Malformed header line.")},
+    };
+    for (const Case &c : cases) {
+        Client client;
+        ASSERT_TRUE(client.connectTo(port));
+        client.send(head + c.lengthLines + "\r\n" + body);
+        EXPECT_EQ(client.readToEnd(), c.expected) << c.name;
+    }
+    EXPECT_EQ(control->powerCalls.load(), 0);
 }
 
 TEST_F(ServerTest, RecoversWhenTheProcessRunsOutOfDescriptors)
