@@ -455,13 +455,13 @@ TEST_F(ServerTest, CallersWhoseRequestArrivedAreNeverPushedOutLaterOnesWait)
         ASSERT_TRUE(answered.back()->connectTo(port));
         answered.back()->send(statusRequest());
     }
-    ASSERT_TRUE(test::waitUntil([&] { return control->statusCalls.load() == kMaxOpenConnections; }));
+    ASSERT_TRUE(test::waitUntil([&] { return control->callCount(QStringLiteral("status")) == kMaxOpenConnections; }));
     Client waiting;
     ASSERT_TRUE(waiting.connectTo(port));
     waiting.send(statusRequest());
     QThread::msleep(200);
     EXPECT_EQ(server->openConnections(), kMaxOpenConnections);
-    EXPECT_EQ(control->statusCalls.load(), kMaxOpenConnections);
+    EXPECT_EQ(control->callCount(QStringLiteral("status")), kMaxOpenConnections);
 
     for (const auto &client : answered)
         EXPECT_EQ(client->readToEnd(), reply("HTTP/1.1 200 OK", kStatusBody));
@@ -493,7 +493,7 @@ TEST_F(ServerTest, RefusesFramingThatAProxyCouldReadDifferentlyBeforeAnythingRun
         client.send(head + c.lengthLines + "\r\n" + body);
         EXPECT_EQ(client.readToEnd(), c.expected) << c.name;
     }
-    EXPECT_EQ(control->powerCalls.load(), 0);
+    EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 0);
 }
 
 TEST_F(ServerTest, RecoversWhenTheProcessRunsOutOfDescriptors)
