@@ -13,15 +13,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in wrk nginx; do
     command -v $tool >/dev/null || { echo "api-server.sh: needs $tool (apt-get install wrk nginx-light)" >&2; exit 2; }
 done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$here/build-api-server.sh"
 build_api_server "$work/api_server"
 

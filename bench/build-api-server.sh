@@ -1,6 +1,16 @@
-# Sourced by the API server benchmarks: builds the benchmark's server (bench/api-server/main.cpp,
-# the real server and router over a scripted receiver) in Release mode.
+# Sourced by the API server benchmarks: a scratch folder removed at exit with every process
+# listed in `pids`, and the benchmark's server (bench/api-server/main.cpp, the real server and
+# router over a scripted receiver) built in Release mode.
 #   build_api_server <output binary>
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
 build_api_server() {
     local here source_dir build_dir
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -13,16 +13,7 @@ slow=${1:-500}
 idle=${2:-2000}
 seconds=${3:-20}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 ulimit -n $((slow + idle + 1024)) 2>/dev/null || true
-
 source "$here/build-api-server.sh"
 build_api_server "$work/api_server"
 

@@ -152,6 +152,16 @@ HttpReplyReader::State HttpReplyReader::appendBody(QByteArrayView bytes)
     return State::NeedMore;
 }
 
+HttpReplyReader::State HttpReplyReader::takeCounted()
+{
+    const qsizetype take = static_cast<qsizetype>(std::min<qint64>(remaining_, pending_.size()));
+    if (const State state = appendBody(QByteArrayView(pending_).first(take)); state != State::NeedMore)
+        return state;
+    pending_.remove(0, take);
+    remaining_ -= take;
+    return State::NeedMore;
+}
+
 HttpReplyReader::State HttpReplyReader::readBody()
 {
     while (true) {
@@ -165,17 +175,11 @@ HttpReplyReader::State HttpReplyReader::readBody()
             pending_.clear();
             return state;
         }
-        case Phase::LengthBody: {
-            const qsizetype take = static_cast<qsizetype>(std::min<qint64>(remaining_, pending_.size()));
-            if (const State state = appendBody(QByteArrayView(pending_).first(take)); state != State::NeedMore)
+        case Phase::LengthBody:
+            if (const State state = takeCounted(); state != State::NeedMore || remaining_ > 0)
                 return state;
-            pending_.remove(0, take);
-            remaining_ -= take;
-            if (remaining_ > 0)
-                return State::NeedMore;
             phase_ = Phase::Done;
             return State::Complete;
-        }
         case Phase::ChunkSize: {
             const auto line = takeLine(kMaxChunkLine, &tooLong);
             if (tooLong)
@@ -191,17 +195,11 @@ HttpReplyReader::State HttpReplyReader::readBody()
             phase_ = *size == 0 ? Phase::Trailers : Phase::ChunkData;
             break;
         }
-        case Phase::ChunkData: {
-            const qsizetype take = static_cast<qsizetype>(std::min<qint64>(remaining_, pending_.size()));
-            if (const State state = appendBody(QByteArrayView(pending_).first(take)); state != State::NeedMore)
+        case Phase::ChunkData:
+            if (const State state = takeCounted(); state != State::NeedMore || remaining_ > 0)
                 return state;
-            pending_.remove(0, take);
-            remaining_ -= take;
-            if (remaining_ > 0)
-                return State::NeedMore;
             phase_ = Phase::ChunkDataEnd;
             break;
-        }
         case Phase::ChunkDataEnd: {
             const auto line = takeLine(kMaxChunkLine, &tooLong);
             if (!line)

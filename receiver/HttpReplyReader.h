@@ -38,6 +38,8 @@ private:
     State readHead();
     State readBody();
     State appendBody(QByteArrayView bytes);
+    // Moves up to remaining_ pending bytes into the body.
+    State takeCounted();
     // One line (without its line end) from pending_, or nothing until a whole line is there.
     std::optional<QByteArray> takeLine(qsizetype maxLength, bool *tooLong);
 

@@ -1,6 +1,7 @@
 #include "tests/fakes/FaultyReceiver.h"
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 
 #include <arpa/inet.h>
@@ -18,6 +19,22 @@ QByteArray normalReply()
 {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(kBody.size())
            + "\r\n\r\n" + kBody;
+}
+
+// The head of an endless reply, and what it repeats after it.
+std::pair<QByteArray, QByteArray> endless(FaultyReceiver::Mode mode)
+{
+    const QByteArray status = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    switch (mode) {
+    case FaultyReceiver::Mode::EndlessChunked:
+        return {status + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n"};
+    case FaultyReceiver::Mode::EndlessLength:
+        return {status + "Content-Length: 1099511627776\r\n\r\n", QByteArray(0x10000, ' ')};
+    case FaultyReceiver::Mode::HugeHeader:
+        return {status + "X-Filler: ", QByteArray(0x10000, 'a')};
+    default:
+        return {status + "Connection: close\r\n\r\n", QByteArray(0x10000, ' ')};
+    }
 }
 
 // Waits up to the given time for the socket to become readable; false on a time-out.
@@ -133,28 +150,12 @@ void FaultyReceiver::serve(int fd)
         case Mode::Normal:
             open = sendAll(fd, reply.constData(), static_cast<size_t>(reply.size()));
             break;
-        case Mode::EndlessChunked: {
-            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
-            const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
-            open = sendAll(fd, head.constData(), static_cast<size_t>(head.size())) && sendEndless(fd, chunk);
-            break;
-        }
-        case Mode::EndlessLength: {
-            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1099511627776\r\n\r\n";
-            open = sendAll(fd, head.constData(), static_cast<size_t>(head.size()))
-                   && sendEndless(fd, QByteArray(0x10000, ' '));
-            break;
-        }
-        case Mode::EndlessUnframed: {
-            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
-            open = sendAll(fd, head.constData(), static_cast<size_t>(head.size()))
-                   && sendEndless(fd, QByteArray(0x10000, ' '));
-            break;
-        }
+        case Mode::EndlessChunked:
+        case Mode::EndlessLength:
+        case Mode::EndlessUnframed:
         case Mode::HugeHeader: {
-            const QByteArray head = "HTTP/1.1 200 OK\r\nX-Filler: ";
-            open = sendAll(fd, head.constData(), static_cast<size_t>(head.size()))
-                   && sendEndless(fd, QByteArray(0x10000, 'a'));
+            const auto [head, pattern] = endless(mode_);
+            open = sendAll(fd, head.constData(), static_cast<size_t>(head.size())) && sendEndless(fd, pattern);
             break;
         }
         case Mode::Drip:
