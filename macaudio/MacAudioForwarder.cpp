@@ -9,6 +9,7 @@
 #include "platform/SleepInhibitor.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,16 +19,22 @@
 namespace tw {
 namespace {
 
-// The system's delay inhibitor; the first time logind cannot be asked leaves one log line.
+// The system's delay inhibitor. Without logind nothing is held, and the first time says so in
+// one log line.
 std::shared_ptr<QObject> systemSleepInhibitor(const LogAction &log)
 {
-    auto inhibitor = std::make_shared<SleepInhibitor>(QDBusConnection::systemBus(), QStringLiteral("Tonewick"),
-                                                      forwarderText::activityReason());
-    QObject::connect(inhibitor.get(), &SleepInhibitor::unavailable, inhibitor.get(), [log](const QString &reason) {
-        static std::atomic<bool> logged{false};
+    static std::atomic<bool> logged{false};
+    const auto noLogind = [log](const QString &reason) {
         if (!logged.exchange(true) && log)
             log(QStringLiteral("no sleep inhibitor (logind not reachable: %1)").arg(reason));
-    });
+    };
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        noLogind(bus.lastError().message());
+        return std::make_shared<QObject>();
+    }
+    auto inhibitor = std::make_shared<SleepInhibitor>(bus, QStringLiteral("Tonewick"), forwarderText::activityReason());
+    QObject::connect(inhibitor.get(), &SleepInhibitor::unavailable, inhibitor.get(), noLogind);
     return inhibitor;
 }
 
