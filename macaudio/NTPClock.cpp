@@ -1,0 +1,32 @@
+#include "macaudio/NTPClock.h"
+
+#include "platform/HostClock.h"
+
+namespace tw {
+
+quint64 ntpTimestamp(double seconds)
+{
+    const auto whole = quint64(seconds);
+    const auto fraction = quint64((seconds - double(whole)) * 4294967296.0) & 0xFFFFFFFFull;
+    return (whole << 32) | fraction;
+}
+
+NTPClock NTPClock::anchored()
+{
+    NTPClock clock;
+    clock.anchorNTP = ntpTimestamp(wallClockSeconds());
+    clock.anchorTicks = continuousTicks();
+    return clock;
+}
+
+quint64 NTPClock::now() const { return at(continuousTicks()); }
+
+quint64 NTPClock::at(quint64 ticks) const
+{
+    const quint64 ns = (ticks - anchorTicks) * numer / denom;
+    const quint64 us = (ns / 1000) % 1'000'000;
+    const quint64 elapsed = ((ns / 1'000'000'000) << 32) | ((us << 32) / 1'000'000);
+    return anchorNTP + elapsed;
+}
+
+} // namespace tw
