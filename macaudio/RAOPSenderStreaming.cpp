@@ -1,0 +1,267 @@
+// RAOPSender: the worker threads of a session: audio pacing, resends and sync packets,
+// timing answers, the RTSP liveness check and keep-alive.
+
+#include "macaudio/RAOPSender.h"
+
+#include "macaudio/RAOPSockets.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace tw {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+constexpr int kPollMs = 200;
+constexpr Seconds kSyncInterval{1.0};
+constexpr Seconds kLivenessInterval{1.0};
+constexpr Seconds kKeepAliveInterval{25.0};
+constexpr Seconds kKeepAliveTick{0.25};
+constexpr double kMinPacingSleep = 0.001;
+constexpr double kMaxPacingSleep = 0.005;
+
+// Waits up to kPollMs for input on socket; false on time-out, error or a closed socket.
+bool readable(int socket)
+{
+    if (socket < 0)
+        return false;
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, kPollMs) == 1 && (p.revents & POLLIN);
+}
+
+} // namespace
+
+bool RAOPSender::sendDatagram(const char *bytes, qsizetype size, int socket, quint16 port, int *error)
+{
+    if (socket < 0 || port == 0) {
+        if (error)
+            *error = EBADF;
+        return false;
+    }
+    sockaddr_in to = peer_;
+    to.sin_port = htons(port);
+    const ssize_t sent = ::sendto(socket, bytes, size_t(size), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to),
+                                  sizeof to);
+    if (sent < 0 && error)
+        *error = errno;
+    return sent >= 0;
+}
+
+qsizetype RAOPSender::receiveFromPeer(int socket, char *buffer, qsizetype capacity, quint16 *sourcePort)
+{
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t got = ::recvfrom(socket, buffer, size_t(capacity), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from),
+                                   &length);
+    // Only the receiver may ask for resends or time: anything else is dropped unseen.
+    if (got <= 0 || from.sin_family != AF_INET || from.sin_addr.s_addr != peer_.sin_addr.s_addr)
+        return 0;
+    if (sourcePort)
+        *sourcePort = ntohs(from.sin_port);
+    return got;
+}
+
+void RAOPSender::audioLoop()
+{
+    std::array<qint16, kFramesPerPacket * 2> samples{};
+    bool first = true;
+    for (;;) {
+        const quint64 now = NTPClock::frames(clock_.now());
+        std::shared_ptr<RAOPAudioSource> source;
+        quint64 head;
+        {
+            std::lock_guard guard(lock_);
+            if (!running_)
+                return;
+            if (headTS_ + latencyFrames_ < now) {
+                headTS_ = now - kFramesPerPacket;
+                ++stats_.catchUpSkips;
+            }
+            head = headTS_;
+            source = source_;
+        }
+        if (now < head + kFramesPerPacket) {
+            const double wait = double(head + kFramesPerPacket - now) / 44100.0;
+            std::this_thread::sleep_for(Seconds(std::clamp(wait, kMinPacingSleep, kMaxPacingSleep)));
+            continue;
+        }
+        const bool hadSource = source != nullptr;
+        int delivered = 0;
+        if (source) {
+            // A count outside 0...352 is taken as the nearest sensible one.
+            delivered = std::clamp(source->read(std::span<qint16>(samples), kFramesPerPacket), 0, kFramesPerPacket);
+            std::fill(samples.begin() + delivered * 2, samples.end(), qint16(0));
+            source.reset();
+        } else {
+            samples.fill(0);
+        }
+
+        // Only this thread writes the backlog, so the slot can be sent from after unlocking.
+        const char *packet;
+        {
+            std::lock_guard guard(lock_);
+            if (first)
+                sendSync(true);
+            ++seq_;
+            BacklogSlot &slot = backlog_[seq_ % backlog_.size()];
+            writeAudioPacket(slot.packet.data(), first, seq_, quint32(headTS_), ssrc_, samples.data());
+            slot.used = true;
+            slot.seq = seq_;
+            packet = slot.packet.data();
+            headTS_ += kFramesPerPacket;
+            ++stats_.packetsSent;
+            if (hadSource)
+                stats_.silentFramesPadded += kFramesPerPacket - delivered;
+        }
+        int error = 0;
+        if (!sendDatagram(packet, kAudioPacketBytes, audioSock_, serverPort_, &error) && error != ENOBUFS) {
+            sessionEnded(RAOPError::network(QStringLiteral("audio send: ") + systemErrorText(error)));
+            return;
+        }
+        first = false;
+    }
+}
+
+void RAOPSender::sendSync(bool first)
+{
+    if (!running_ || controlSock_ < 0)
+        return;
+    const QByteArray packet = syncPacket(first, headTS_, latencyFrames_);
+    ++stats_.syncsSent;
+    sendDatagram(packet.constData(), packet.size(), controlSock_, controlPort_);
+}
+
+void RAOPSender::controlLoop()
+{
+    auto lastSync = Clock::now();
+    auto lastCheck = lastSync;
+    for (;;) {
+        {
+            std::lock_guard guard(lock_);
+            if (!running_)
+                return;
+        }
+        if (readable(controlSock_))
+            handleResendRequest();
+        const auto now = Clock::now();
+        if (now - lastSync >= kSyncInterval) {
+            lastSync = now;
+            std::lock_guard guard(lock_);
+            sendSync(false);
+        }
+        if (now - lastCheck >= kLivenessInterval) {
+            lastCheck = now;
+            checkLiveness();
+        }
+    }
+}
+
+void RAOPSender::checkLiveness()
+{
+    std::unique_lock guard(rtspLock_, std::try_to_lock);
+    if (!guard.owns_lock())
+        return; // a request is in flight and will notice a closed connection itself
+    char byte;
+    const ssize_t got = ::recv(rtsp_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0)
+        sessionEnded(RAOPError::closedByReceiver());
+    else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        sessionEnded(RAOPError::network(QStringLiteral("RTSP: ") + systemErrorText(errno)));
+}
+
+void RAOPSender::handleResendRequest()
+{
+    char buffer[2048];
+    const qsizetype size = receiveFromPeer(controlSock_, buffer, sizeof buffer, nullptr);
+    const auto request = size > 0 ? parseResendRequest(buffer, size) : std::nullopt;
+    if (!request)
+        return;
+    std::vector<QByteArray> answers;
+    {
+        std::lock_guard guard(lock_);
+        ++stats_.resendRequests;
+        for (quint16 i = 0; i < request->count; ++i) {
+            const quint16 seq = quint16(request->first + i);
+            const BacklogSlot &slot = backlog_[seq % backlog_.size()];
+            if (slot.used && slot.seq == seq)
+                answers.push_back(resendAnswer(slot.packet.data()));
+        }
+        stats_.retransmitted += qint64(answers.size());
+    }
+    for (const QByteArray &answer : answers)
+        sendDatagram(answer.constData(), answer.size(), controlSock_, controlPort_);
+}
+
+void RAOPSender::timingLoop()
+{
+    for (;;) {
+        {
+            std::lock_guard guard(lock_);
+            if (!timingRunning_)
+                return;
+        }
+        if (readable(timingSock_))
+            answerTimingRequest();
+    }
+}
+
+void RAOPSender::answerTimingRequest()
+{
+    char buffer[256];
+    quint16 sourcePort = 0;
+    const qsizetype size = receiveFromPeer(timingSock_, buffer, sizeof buffer, &sourcePort);
+    if (size <= 0)
+        return;
+    const quint64 now = clock_.now();
+    const auto reply = timingReply(buffer, size, now);
+    if (!reply)
+        return;
+    quint16 port;
+    {
+        std::lock_guard guard(lock_);
+        ++stats_.timingRequests;
+        lastTimingAt_ = now;
+        port = timingPort_ != 0 ? timingPort_ : sourcePort;
+    }
+    sendDatagram(reply->constData(), reply->size(), timingSock_, port);
+}
+
+void RAOPSender::keepAliveLoop()
+{
+    auto last = Clock::now();
+    for (;;) {
+        {
+            std::lock_guard guard(lock_);
+            if (!running_)
+                return;
+        }
+        std::this_thread::sleep_for(kKeepAliveTick);
+        if (Clock::now() - last < kKeepAliveInterval)
+            continue;
+        {
+            std::lock_guard guard(lock_);
+            if (!running_)
+                return;
+        }
+        last = Clock::now();
+        try {
+            const RTSPResponse reply = sendRequest({QStringLiteral("OPTIONS"), QStringLiteral("*"), {}, {}});
+            if (reply.status != 200 && reply.status != 501)
+                log_(QStringLiteral("keepalive OPTIONS %1").arg(reply.status));
+        } catch (const RAOPError &error) {
+            sessionEnded(error);
+        } catch (const std::exception &error) {
+            sessionEnded(RAOPError::network(QString::fromUtf8(error.what())));
+        }
+    }
+}
+
+} // namespace tw
