@@ -1,0 +1,59 @@
+#pragma once
+// Runs test cases of this binary inside the AirPlay rig (tests/rigs/airplay-rig.sh): a network
+// namespace with a real shairport-sync, one rig start for all the cases the filter names.
+// Inside, the rig's environment (TW_RIG_HOST, TW_RIG_PORT, TW_RIG_CAPTURE, TW_RIG_LOG, ...)
+// is set; outside it is not, and cases meant for the inside skip themselves.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+
+// True inside the rig.
+inline bool insideAirPlayRig() { return !qEnvironmentVariable("TW_RIG_CAPTURE").isEmpty(); }
+
+inline QString airPlayRigScript() { return QStringLiteral(TONEWICK_SOURCE_DIR "/tests/rigs/airplay-rig.sh"); }
+
+// Runs this binary's cases matching filter inside one rig started with rigOptions (e.g.
+// {"--interrupt"}); every case must pass. Skips when the rig cannot be made here.
+inline void runInsideAirPlayRig(const QStringList &rigOptions, const QString &filter, int timeoutMs = 90000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList args = rigOptions;
+    args << QStringLiteral("--") << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=") + filter;
+    process.start(airPlayRigScript(), args);
+    ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill(), process.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    ASSERT_TRUE(finished) << "the rig run did not finish:\n" << output.toStdString();
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 77)
+        GTEST_SKIP() << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.toStdString();
+}
+
+// The bytes a file gained since `from`.
+inline QByteArray fileTail(const QString &path, qint64 from)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+        return {};
+    return file.readAll();
+}
+
+inline qint64 fileSize(const QString &path) { return QFile(path).size(); }
+
+} // namespace tw::test
