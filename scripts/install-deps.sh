@@ -16,6 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   locales curl python3 iproute2 dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth trayer
+  # the AirPlay rig: a real receiver in a network namespace, packet loss and captures
+  shairport-sync avahi-daemon pulseaudio nftables tcpdump
   # desktop integration used by the running app
   xdg-utils libglib2.0-bin desktop-file-utils
 )
