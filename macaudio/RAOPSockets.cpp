@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -53,12 +54,22 @@ int connectTCP(const sockaddr_in &address, double timeoutSeconds)
     return fd;
 }
 
-QString localIPv4Address(int socket)
+namespace {
+
+sockaddr_in localAddress(int socket)
 {
     sockaddr_in local{};
     socklen_t length = sizeof local;
     if (::getsockname(socket, reinterpret_cast<sockaddr *>(&local), &length) != 0)
         throw RAOPError::network(QStringLiteral("getsockname failed"));
+    return local;
+}
+
+} // namespace
+
+QString localIPv4Address(int socket)
+{
+    const sockaddr_in local = localAddress(socket);
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
     return QString::fromLatin1(text);
@@ -80,14 +91,7 @@ int makeUDPSocket()
     return fd;
 }
 
-quint16 localPort(int socket)
-{
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(socket, reinterpret_cast<sockaddr *>(&local), &length) != 0)
-        throw RAOPError::network(QStringLiteral("getsockname failed"));
-    return ntohs(local.sin_port);
-}
+quint16 localPort(int socket) { return ntohs(localAddress(socket).sin_port); }
 
 void setSocketTimeouts(int socket, double seconds)
 {
