@@ -1,0 +1,113 @@
+#include "platform/PrivateSinkRouting.h"
+
+#include <QUrl>
+
+#include <vector>
+
+namespace tw {
+namespace {
+
+// The sink property that remembers the previous default sink, percent-encoded so that no
+// sink name can break out of the module's argument text.
+constexpr char kPreviousSinkKey[] = "tonewick.previous_sink";
+
+QString moduleArguments(const QString &previousDefault)
+{
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(previousDefault));
+    return QStringLiteral("sink_name=%1 format=s16le rate=44100 channels=2 "
+                          "sink_properties='device.description=\"%2\" %3=\"%4\"'")
+        .arg(QLatin1String(kPrivateSinkName), QLatin1String(kPrivateSinkDescription),
+             QLatin1String(kPreviousSinkKey), encoded);
+}
+
+const PulseConnection::Sink *findSink(const std::vector<PulseConnection::Sink> &sinks, const QString &name)
+{
+    for (const PulseConnection::Sink &sink : sinks)
+        if (sink.name == name)
+            return &sink;
+    return nullptr;
+}
+
+// The first failure of a series of requests, or 0.
+void keepFirstFailure(int *first, int status)
+{
+    if (*first == 0)
+        *first = status;
+}
+
+} // namespace
+
+std::optional<PrivateSinkFailure> routeToPrivateSink(PulseConnection &connection, PrivateSinkRoute *route)
+{
+    undoPrivateSinkRouting(connection); // what a crashed run left
+
+    QString previous;
+    if (const int status = connection.defaultSink(&previous))
+        return PrivateSinkFailure{status};
+    std::vector<PulseConnection::Sink> sinks;
+    if (const int status = connection.sinks(nullptr, &sinks))
+        return PrivateSinkFailure{status};
+    if (previous.isEmpty() || !findSink(sinks, previous))
+        return PrivateSinkFailure{0};
+
+    uint32_t module = 0;
+    if (const int status = connection.loadModule(QStringLiteral("module-null-sink"), moduleArguments(previous), &module))
+        return PrivateSinkFailure{status};
+    const QString ours = QLatin1String(kPrivateSinkName);
+    if (const int status = connection.setDefaultSink(ours)) {
+        undoPrivateSinkRouting(connection);
+        return PrivateSinkFailure{status};
+    }
+    std::vector<PulseConnection::SinkInput> inputs;
+    connection.sinkInputs(&inputs);
+    int moved = 0;
+    for (const PulseConnection::SinkInput &input : inputs)
+        if (connection.moveSinkInput(input.index, ours) == 0) // a stream pinned to its sink stays
+            ++moved;
+    route->previousDefault = previous;
+    route->streamsMoved = moved;
+    return std::nullopt;
+}
+
+QList<int> undoPrivateSinkRouting(PulseConnection &connection)
+{
+    std::vector<PulseConnection::Sink> sinks;
+    if (const int status = connection.sinks(kPreviousSinkKey, &sinks))
+        return {status};
+    const QString ours = QLatin1String(kPrivateSinkName);
+    const PulseConnection::Sink *sink = findSink(sinks, ours);
+    if (!sink)
+        return {};
+
+    QList<int> statuses;
+    QString current;
+    statuses << connection.defaultSink(&current);
+    if (current == ours) {
+        const QString previous = QUrl::fromPercentEncoding(sink->property.toLatin1());
+        if (previous != ours && findSink(sinks, previous)) {
+            statuses << connection.setDefaultSink(previous);
+            statuses << connection.defaultSink(&current);
+        }
+    }
+    if (!current.isEmpty() && current != ours) {
+        std::vector<PulseConnection::SinkInput> inputs;
+        int moves = connection.sinkInputs(&inputs);
+        for (const PulseConnection::SinkInput &input : inputs)
+            if (input.sink == sink->index)
+                keepFirstFailure(&moves, connection.moveSinkInput(input.index, current));
+        statuses << moves;
+    }
+    // Unloading also hands any stream still on the sink to the server's fallback.
+    statuses << connection.unloadModule(sink->ownerModule);
+    return statuses;
+}
+
+QList<int> recoverPrivateSinkRouting()
+{
+    PulseConnection connection("tw.capture.fix");
+    if (connection.connect(QStringLiteral("Tonewick")) != 0)
+        return {};
+    return undoPrivateSinkRouting(connection);
+}
+
+} // namespace tw

@@ -1,0 +1,262 @@
+#include "platform/PulseConnection.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <sys/time.h>
+
+namespace tw {
+
+namespace {
+
+// One request under way: its callbacks run on the loop's thread and wake the waiting caller.
+struct Request {
+    pa_threaded_mainloop *loop = nullptr;
+    bool done = false;
+    int error = 0;
+
+    void finish(pa_context *context, bool ok)
+    {
+        error = ok ? 0 : pa_context_errno(context);
+        if (!ok && error == 0)
+            error = PA_ERR_UNKNOWN;
+        done = true;
+        pa_threaded_mainloop_signal(loop, 0);
+    }
+};
+
+void onSuccess(pa_context *context, int success, void *userdata)
+{
+    static_cast<Request *>(userdata)->finish(context, success != 0);
+}
+
+void onStateChange(pa_context *, void *loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+}
+
+} // namespace
+
+PulseConnection::Lock::Lock(const PulseConnection &connection) : loop_(connection.loop_)
+{
+    pa_threaded_mainloop_lock(loop_);
+}
+
+PulseConnection::Lock::~Lock()
+{
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+PulseConnection::PulseConnection(const char *threadName)
+{
+    loop_ = pa_threaded_mainloop_new();
+    pa_threaded_mainloop_set_name(loop_, threadName);
+    running_ = pa_threaded_mainloop_start(loop_) == 0;
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (context_) {
+        {
+            Lock lock(*this);
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+        }
+    }
+    if (running_)
+        pa_threaded_mainloop_stop(loop_);
+    if (context_)
+        pa_context_unref(context_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+int PulseConnection::connect(const QString &clientName)
+{
+    if (!running_)
+        return PA_ERR_INTERNAL;
+    Lock lock(*this);
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName.toUtf8().constData());
+    if (!context_)
+        return PA_ERR_INTERNAL;
+    pa_context_set_state_callback(context_, &onStateChange, loop_);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return error();
+    const bool ready = waitUntil([this] {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (ready && pa_context_get_state(context_) == PA_CONTEXT_READY)
+        return 0;
+    return error();
+}
+
+int PulseConnection::error() const
+{
+    if (timedOut_)
+        return PA_ERR_TIMEOUT;
+    const int code = context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL;
+    return code != 0 ? code : PA_ERR_UNKNOWN;
+}
+
+bool PulseConnection::waitUntil(const std::function<bool()> &done)
+{
+    struct Timer {
+        pa_threaded_mainloop *loop;
+        bool fired = false;
+    } timer{loop_};
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop_);
+    timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(kRequestTimeout.count()) * PA_USEC_PER_MSEC);
+    pa_time_event *event = api->time_new(
+        api, &when,
+        [](pa_mainloop_api *, pa_time_event *, const timeval *, void *userdata) {
+            auto *t = static_cast<Timer *>(userdata);
+            t->fired = true;
+            pa_threaded_mainloop_signal(t->loop, 0);
+        },
+        &timer);
+    const auto broken = [this] { return context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); };
+    while (!done() && !timer.fired && !broken())
+        pa_threaded_mainloop_wait(loop_);
+    api->time_free(event);
+    const bool ok = done();
+    timedOut_ = !ok && timer.fired;
+    return ok;
+}
+
+template <typename Request, typename Start>
+int PulseConnection::run(Request &request, Start start)
+{
+    request.loop = loop_;
+    Lock lock(*this);
+    if (!context_)
+        return PA_ERR_BADSTATE;
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY)
+        return error();
+    pa_operation *operation = start(context_);
+    if (!operation)
+        return error();
+    const bool done = waitUntil([&request] { return request.done; });
+    if (!done)
+        pa_operation_cancel(operation); // its callback will not run any more
+    pa_operation_unref(operation);
+    return done ? request.error : error();
+}
+
+int PulseConnection::defaultSink(QString *name)
+{
+    struct Info : Request {
+        QString *name;
+    } request;
+    request.name = name;
+    return run(request, [&request](pa_context *context) {
+        return pa_context_get_server_info(
+            context,
+            [](pa_context *c, const pa_server_info *info, void *userdata) {
+                auto *r = static_cast<Info *>(userdata);
+                *r->name = info && info->default_sink_name ? QString::fromUtf8(info->default_sink_name) : QString();
+                r->finish(c, info != nullptr);
+            },
+            &request);
+    });
+}
+
+int PulseConnection::sinks(const char *propertyKey, std::vector<Sink> *out)
+{
+    struct List : Request {
+        std::vector<Sink> *out;
+        const char *key;
+    } request;
+    request.out = out;
+    request.key = propertyKey;
+    out->clear();
+    return run(request, [&request](pa_context *context) {
+        return pa_context_get_sink_info_list(
+            context,
+            [](pa_context *c, const pa_sink_info *info, int eol, void *userdata) {
+                auto *r = static_cast<List *>(userdata);
+                if (eol != 0) {
+                    r->finish(c, eol > 0);
+                    return;
+                }
+                const char *value = r->key ? pa_proplist_gets(info->proplist, r->key) : nullptr;
+                r->out->push_back({info->index, QString::fromUtf8(info->name), info->owner_module,
+                                   value ? QString::fromUtf8(value) : QString()});
+            },
+            &request);
+    });
+}
+
+int PulseConnection::sinkInputs(std::vector<SinkInput> *out)
+{
+    struct List : Request {
+        std::vector<SinkInput> *out;
+    } request;
+    request.out = out;
+    out->clear();
+    return run(request, [&request](pa_context *context) {
+        return pa_context_get_sink_input_info_list(
+            context,
+            [](pa_context *c, const pa_sink_input_info *info, int eol, void *userdata) {
+                auto *r = static_cast<List *>(userdata);
+                if (eol != 0) {
+                    r->finish(c, eol > 0);
+                    return;
+                }
+                r->out->push_back({info->index, info->sink});
+            },
+            &request);
+    });
+}
+
+int PulseConnection::loadModule(const QString &name, const QString &arguments, uint32_t *index)
+{
+    struct Load : Request {
+        uint32_t *index;
+    } request;
+    request.index = index;
+    const QByteArray module = name.toUtf8();
+    const QByteArray args = arguments.toUtf8();
+    return run(request, [&](pa_context *context) {
+        return pa_context_load_module(
+            context, module.constData(), args.constData(),
+            [](pa_context *c, uint32_t idx, void *userdata) {
+                auto *r = static_cast<Load *>(userdata);
+                *r->index = idx;
+                r->finish(c, idx != PA_INVALID_INDEX);
+            },
+            &request);
+    });
+}
+
+int PulseConnection::unloadModule(uint32_t index)
+{
+    Request request;
+    return run(request, [&](pa_context *context) {
+        return pa_context_unload_module(context, index, &onSuccess, &request);
+    });
+}
+
+int PulseConnection::setDefaultSink(const QString &name)
+{
+    Request request;
+    const QByteArray sink = name.toUtf8();
+    return run(request, [&](pa_context *context) {
+        return pa_context_set_default_sink(context, sink.constData(), &onSuccess, &request);
+    });
+}
+
+int PulseConnection::moveSinkInput(uint32_t index, const QString &sinkName)
+{
+    Request request;
+    const QByteArray sink = sinkName.toUtf8();
+    return run(request, [&](pa_context *context) {
+        return pa_context_move_sink_input_by_name(context, index, sink.constData(), &onSuccess, &request);
+    });
+}
+
+} // namespace tw

@@ -1,0 +1,85 @@
+#pragma once
+// PulseConnection: one client connection to the sound server (PulseAudio, or PipeWire's pulse
+// server), on a threaded main loop of its own. Its requests block the calling thread (never
+// the loop's) for a bounded time and return 0 or the server's error code.
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+
+namespace tw {
+
+class PulseConnection {
+public:
+    struct Sink {
+        uint32_t index = 0;
+        QString name;
+        uint32_t ownerModule = 0;
+        QString property; // the value of the property asked for, empty when absent
+    };
+    struct SinkInput {
+        uint32_t index = 0;
+        uint32_t sink = 0;
+    };
+
+    // How long one request (or the connect) may take.
+    static constexpr std::chrono::milliseconds kRequestTimeout{3000};
+
+    // The loop's thread is named threadName (at most 15 characters).
+    explicit PulseConnection(const char *threadName);
+    // Disconnects and stops the loop. Never call it on the loop's thread.
+    ~PulseConnection();
+    PulseConnection(const PulseConnection &) = delete;
+    PulseConnection &operator=(const PulseConnection &) = delete;
+
+    // Connects to the server that PULSE_SERVER or the user's configuration names, without
+    // starting one.
+    int connect(const QString &clientName);
+
+    int defaultSink(QString *name);
+    // Every sink, with the value of one of its properties.
+    int sinks(const char *propertyKey, std::vector<Sink> *out);
+    int sinkInputs(std::vector<SinkInput> *out);
+    int loadModule(const QString &name, const QString &arguments, uint32_t *index);
+    int unloadModule(uint32_t index);
+    int setDefaultSink(const QString &name);
+    int moveSinkInput(uint32_t index, const QString &sinkName);
+
+    // For the owners of streams on this connection. The loop's lock must be held while
+    // touching the context from outside the loop's thread; waitUntil is called with it held.
+    pa_threaded_mainloop *loop() const { return loop_; }
+    pa_context *context() const { return context_; }
+    // Waits (bounded) until done() holds or the connection breaks; true when done() holds.
+    bool waitUntil(const std::function<bool()> &done);
+    // The context's current error code, or a time-out's.
+    int error() const;
+
+    class Lock {
+    public:
+        explicit Lock(const PulseConnection &connection);
+        ~Lock();
+        Lock(const Lock &) = delete;
+        Lock &operator=(const Lock &) = delete;
+
+    private:
+        pa_threaded_mainloop *loop_;
+    };
+
+private:
+    // Starts one request with the lock held and waits for its answer.
+    template <typename Request, typename Start>
+    int run(Request &request, Start start);
+
+    pa_threaded_mainloop *loop_ = nullptr;
+    pa_context *context_ = nullptr;
+    bool running_ = false;
+    bool timedOut_ = false;
+};
+
+} // namespace tw

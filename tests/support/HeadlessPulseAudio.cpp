@@ -1,0 +1,175 @@
+#include "tests/support/HeadlessPulseAudio.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace tw::test {
+namespace {
+
+constexpr int kRate = 44100;
+
+QByteArray wavOfTone(double hz, double amplitude, double seconds)
+{
+    const quint32 frames = static_cast<quint32>(seconds * kRate);
+    const quint32 dataBytes = frames * 4;
+    QByteArray wav;
+    const auto put32 = [&wav](quint32 v) {
+        v = qToLittleEndian(v);
+        wav.append(reinterpret_cast<const char *>(&v), 4);
+    };
+    const auto put16 = [&wav](quint16 v) {
+        v = qToLittleEndian(v);
+        wav.append(reinterpret_cast<const char *>(&v), 2);
+    };
+    wav.append("RIFF");
+    put32(36 + dataBytes);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1); // PCM
+    put16(2);
+    put32(kRate);
+    put32(kRate * 4);
+    put16(4);
+    put16(16);
+    wav.append("data");
+    put32(dataBytes);
+    for (quint32 i = 0; i < frames; ++i) {
+        const auto s = static_cast<qint16>(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * hz * i / kRate)));
+        put16(static_cast<quint16>(s));
+        put16(static_cast<quint16>(s));
+    }
+    return wav;
+}
+
+} // namespace
+
+HeadlessPulseAudio::HeadlessPulseAudio(const QStringList &sinks)
+{
+    savedServer_ = qgetenv("PULSE_SERVER");
+    savedCookie_ = qgetenv("PULSE_COOKIE");
+    const QString socket = dir_.filePath(QStringLiteral("native"));
+    QString script = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n").arg(socket);
+    for (const QString &sink : sinks)
+        script += QStringLiteral("load-module module-null-sink sink_name=%1 rate=44100 sink_properties=device.description=%1\n")
+                      .arg(sink);
+    if (!sinks.isEmpty())
+        script += QStringLiteral("set-default-sink %1\n").arg(sinks.first());
+    QFile file(dir_.filePath(QStringLiteral("server.pa")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+        return;
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path());
+    daemon_.setProcessEnvironment(env);
+    daemon_.setProcessChannelMode(QProcess::MergedChannels);
+    daemon_.start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("-n"), QStringLiteral("-F"), file.fileName(), QStringLiteral("--daemonize=no"),
+                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                   QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
+                   QStringLiteral("--log-level=error"), QStringLiteral("--log-target=stderr")});
+    if (!daemon_.waitForStarted(5000))
+        return;
+    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    qputenv("PULSE_COOKIE", dir_.filePath(QStringLiteral("cookie")).toUtf8());
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && daemon_.state() == QProcess::Running) {
+        if (QFileInfo::exists(socket) && !pactl({QStringLiteral("info")}).isEmpty()) {
+            running_ = true;
+            return;
+        }
+        QThread::msleep(20);
+    }
+}
+
+HeadlessPulseAudio::~HeadlessPulseAudio()
+{
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(3000)) {
+        daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+    const auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("PULSE_SERVER", savedServer_);
+    restore("PULSE_COOKIE", savedCookie_);
+}
+
+QString HeadlessPulseAudio::log() const
+{
+    return QString::fromLocal8Bit(const_cast<QProcess &>(daemon_).readAll());
+}
+
+QString HeadlessPulseAudio::pactl(const QStringList &args) const
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), args);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString HeadlessPulseAudio::defaultSink() const
+{
+    return pactl({QStringLiteral("get-default-sink")});
+}
+
+QStringList HeadlessPulseAudio::sinkNames() const
+{
+    QStringList names;
+    const QStringList lines = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        names.append(line.section(QLatin1Char('\t'), 1, 1));
+    return names;
+}
+
+std::unique_ptr<QProcess> HeadlessPulseAudio::playTone(double hz, double amplitude, double seconds) const
+{
+    const QString path = dir_.filePath(QStringLiteral("tone-%1.wav").arg(hz));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(wavOfTone(hz, amplitude, seconds)) < 0)
+        return nullptr;
+    file.close();
+    auto player = std::make_unique<QProcess>();
+    // A short buffer: the null sink then renders in small blocks, and a recording of its
+    // monitor starts at once instead of after up to two seconds.
+    player->start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), path});
+    player->waitForStarted(5000);
+    return player;
+}
+
+std::vector<qint16> HeadlessPulseAudio::record(const QString &source, double seconds) const
+{
+    QProcess recorder;
+    recorder.start(QStringLiteral("parec"),
+                   {QStringLiteral("-d"), source, QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                    QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+    if (!recorder.waitForStarted(5000))
+        return {};
+    recorder.waitForFinished(static_cast<int>(seconds * 1000));
+    recorder.terminate();
+    recorder.waitForFinished(3000);
+    const QByteArray bytes = recorder.readAllStandardOutput();
+    std::vector<qint16> samples(static_cast<std::size_t>(bytes.size()) / 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+} // namespace tw::test

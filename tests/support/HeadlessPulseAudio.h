@@ -1,0 +1,48 @@
+#pragma once
+// A sound server of a test's own: pulseaudio in user mode on a private socket, with null sinks
+// in place of speakers. While it lives, this process's sound clients (and the programs it
+// starts) talk to it through PULSE_SERVER; paplay plays into it and parec records from it.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace tw::test {
+
+class HeadlessPulseAudio {
+public:
+    // Null sinks with these names; the first is the default. None: a server with no sink.
+    explicit HeadlessPulseAudio(const QStringList &sinks = {QStringLiteral("speakers"), QStringLiteral("headphones")});
+    ~HeadlessPulseAudio();
+    HeadlessPulseAudio(const HeadlessPulseAudio &) = delete;
+    HeadlessPulseAudio &operator=(const HeadlessPulseAudio &) = delete;
+
+    bool isRunning() const { return running_; }
+    // The log of the server, for failure messages.
+    QString log() const;
+
+    // Runs pactl with args; its standard output.
+    QString pactl(const QStringList &args) const;
+    QString defaultSink() const;
+    QStringList sinkNames() const;
+
+    // Starts paplay playing a sine of hz at amplitude (of full scale) on both channels for
+    // seconds, to the default sink; it ends with the returned process.
+    std::unique_ptr<QProcess> playTone(double hz, double amplitude, double seconds = 30) const;
+    // Records seconds of interleaved stereo 44.1 kHz samples from a source (such as
+    // "speakers.monitor").
+    std::vector<qint16> record(const QString &source, double seconds) const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    bool running_ = false;
+    QByteArray savedServer_;
+    QByteArray savedCookie_;
+};
+
+} // namespace tw::test
