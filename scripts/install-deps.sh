@@ -11,13 +11,14 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-tools-dev-tools
   qcoro-qt6-dev libgl-dev
   # system libraries
-  libssl-dev libsecret-1-dev
+  libssl-dev libsecret-1-dev libpulse-dev libavahi-client-dev
   # tests
   libgtest-dev libgmock-dev googletest
   locales curl python3 iproute2 dbus dbus-x11 gnome-keyring libsecret-tools
   xvfb xauth trayer
-  # the AirPlay rig: a real receiver in a network namespace, packet loss and captures
-  shairport-sync avahi-daemon pulseaudio nftables tcpdump
+  # the AirPlay rig: a real receiver in a network namespace, packet loss and captures; the
+  # capture's sound server and the service lookup's records
+  shairport-sync avahi-daemon pulseaudio nftables tcpdump pulseaudio-utils avahi-utils
   # desktop integration used by the running app
   xdg-utils libglib2.0-bin desktop-file-utils
 )
