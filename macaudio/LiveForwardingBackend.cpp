@@ -1,14 +1,16 @@
 #include "macaudio/LiveForwardingBackend.h"
 
-#include "macaudio/CaptureError.h"
+#include "macaudio/RAOPError.h"
 #include "macaudio/RAOPServiceResolver.h"
+#include "macaudio/SystemAudioCapture.h"
 
 namespace tw {
 
-QCoro::Task<RAOPEndpoint> LiveForwardingBackend::resolve(QString host, std::optional<QString>)
+QCoro::Task<RAOPEndpoint> LiveForwardingBackend::resolve(QString host, std::optional<QString> name)
 {
-    throw RAOPServiceResolver::ResolveError::notFound(host);
-    co_return RAOPEndpoint{};
+    // One resolver per lookup; it lives in this frame until the lookup has ended.
+    RAOPServiceResolver resolver(log_);
+    co_return co_await resolver.resolve(std::move(host), std::move(name), kResolveTimeoutSeconds);
 }
 
 QCoro::Task<std::shared_ptr<AudioForwardingLink>> LiveForwardingBackend::connect(RAOPEndpoint)
@@ -19,7 +21,7 @@ QCoro::Task<std::shared_ptr<AudioForwardingLink>> LiveForwardingBackend::connect
 
 std::shared_ptr<AudioCaptureSession> LiveForwardingBackend::makeCapture()
 {
-    throw CaptureError::requiresNewerMacOS();
+    return std::make_shared<SystemAudioCapture>(log_);
 }
 
 } // namespace tw

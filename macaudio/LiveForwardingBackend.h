@@ -10,6 +10,9 @@ namespace tw {
 class LiveForwardingBackend : public AudioForwardingBackend {
 public:
     using Log = LogAction;
+    // How long a lookup of the receiver's AirPlay service may take.
+    static constexpr double kResolveTimeoutSeconds = 5.0;
+
     explicit LiveForwardingBackend(Log log) : log_(std::move(log)) {}
 
     bool isSupported() const override { return false; }

@@ -63,18 +63,26 @@ struct MdnsBrowser::Callbacks {
             const Found item{interface, protocol, QString::fromUtf8(name)};
             if (std::find(self->found_.begin(), self->found_.end(), item) == self->found_.end())
                 self->found_.push_back(item);
-            self->reportResults();
+            if (self->firstBatchDone_)
+                self->reportResults();
             break;
         }
         case AVAHI_BROWSER_REMOVE:
             self->found_.remove(Found{interface, protocol, QString::fromUtf8(name)});
-            self->reportResults();
+            if (self->firstBatchDone_)
+                self->reportResults();
             break;
         case AVAHI_BROWSER_FAILURE:
             self->reportFailure(QString::fromUtf8(avahi_strerror(avahi_client_errno(self->client_))));
             break;
-        case AVAHI_BROWSER_ALL_FOR_NOW:
         case AVAHI_BROWSER_CACHE_EXHAUSTED:
+        case AVAHI_BROWSER_ALL_FOR_NOW:
+            // What the daemon already knew comes as one set; answers from the network follow
+            // one by one.
+            if (!self->firstBatchDone_) {
+                self->firstBatchDone_ = true;
+                self->reportResults();
+            }
             break;
         }
     }
@@ -146,6 +154,12 @@ bool MdnsBrowser::post(std::function<void()> job, std::chrono::milliseconds dela
 
 void MdnsBrowser::browse(const QString &type, const QString &domain, ResultsHandler results, FailureHandler failed)
 {
+    // A new browse replaces the previous one, with its lookups.
+    cancelBrowse();
+    if (client_)
+        avahi_client_free(client_);
+    client_ = nullptr;
+    lookups_.clear();
     type_ = type.toUtf8();
     domain_ = domain.toUtf8();
     results_ = std::move(results);
@@ -182,6 +196,8 @@ void MdnsBrowser::cancelBrowse()
     if (browser_)
         avahi_service_browser_free(browser_);
     browser_ = nullptr;
+    found_.clear();
+    firstBatchDone_ = false;
     results_ = nullptr;
     failed_ = nullptr;
 }

@@ -21,7 +21,8 @@ namespace tw {
 
 class MdnsBrowser {
 public:
-    // The names of every service the browse currently sees, each once, oldest first.
+    // The names of every service the browse currently sees, each once, oldest first: first
+    // all that the daemon already knew at once, then again at every change.
     using ResultsHandler = std::function<void(const QStringList &names)>;
     // The daemon is missing or gone, or the browse failed: avahi's error text.
     using FailureHandler = std::function<void(const QString &error)>;
@@ -70,6 +71,7 @@ private:
     ResultsHandler results_;
     FailureHandler failed_;
     std::list<Found> found_;
+    bool firstBatchDone_ = false;
     std::list<std::unique_ptr<Lookup>> lookups_;
 };
 

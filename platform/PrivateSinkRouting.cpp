@@ -1,23 +1,47 @@
 #include "platform/PrivateSinkRouting.h"
 
+#include <QStringList>
 #include <QUrl>
 
+#include <pulse/def.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace tw {
 namespace {
 
-// The sink property that remembers the previous default sink, percent-encoded so that no
-// sink name can break out of the module's argument text.
+// The sink's own properties: the previous default sink (percent-encoded, so that no sink name
+// can break out of the module's argument text) and the process that made the routing.
+constexpr char kPropertyPrefix[] = "tonewick.";
 constexpr char kPreviousSinkKey[] = "tonewick.previous_sink";
+constexpr char kOwnerKey[] = "tonewick.owner_pid";
 
 QString moduleArguments(const QString &previousDefault)
 {
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(previousDefault));
     return QStringLiteral("sink_name=%1 format=s16le rate=44100 channels=2 "
-                          "sink_properties='device.description=\"%2\" %3=\"%4\"'")
+                          "sink_properties='device.description=\"%2\" %3=\"%4\" %5=\"%6\"'")
         .arg(QLatin1String(kPrivateSinkName), QLatin1String(kPrivateSinkDescription),
-             QLatin1String(kPreviousSinkKey), encoded);
+             QLatin1String(kPreviousSinkKey), encoded, QLatin1String(kOwnerKey))
+        .arg(::getpid());
+}
+
+bool isOwnedBy(const PulseConnection::Sink &sink, SinkOwner owner)
+{
+    bool ok = false;
+    const qint64 pid = sink.properties.value(QLatin1String(kOwnerKey)).toLongLong(&ok);
+    const bool readable = ok && pid > 0;
+    if (owner == SinkOwner::thisProcess)
+        return readable && pid == ::getpid();
+    if (!readable)
+        return true; // it cannot belong to a live run of ours
+    if (pid == ::getpid())
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 const PulseConnection::Sink *findSink(const std::vector<PulseConnection::Sink> &sinks, const QString &name)
@@ -39,25 +63,25 @@ void keepFirstFailure(int *first, int status)
 
 std::optional<PrivateSinkFailure> routeToPrivateSink(PulseConnection &connection, PrivateSinkRoute *route)
 {
-    undoPrivateSinkRouting(connection); // what a crashed run left
+    undoPrivateSinkRouting(connection, SinkOwner::endedProcess); // what a crashed run left
 
     QString previous;
     if (const int status = connection.defaultSink(&previous))
-        return PrivateSinkFailure{status};
+        return PrivateSinkFailure{status, {}};
     std::vector<PulseConnection::Sink> sinks;
-    if (const int status = connection.sinks(nullptr, &sinks))
-        return PrivateSinkFailure{status};
+    if (const int status = connection.sinks(QString(), &sinks))
+        return PrivateSinkFailure{status, {}};
+    if (findSink(sinks, QLatin1String(kPrivateSinkName)))
+        return PrivateSinkFailure{PA_ERR_EXIST, {}}; // another run's live routing
     if (previous.isEmpty() || !findSink(sinks, previous))
-        return PrivateSinkFailure{0};
+        return PrivateSinkFailure{0, {}};
 
     uint32_t module = 0;
     if (const int status = connection.loadModule(QStringLiteral("module-null-sink"), moduleArguments(previous), &module))
-        return PrivateSinkFailure{status};
+        return PrivateSinkFailure{status, {}};
     const QString ours = QLatin1String(kPrivateSinkName);
-    if (const int status = connection.setDefaultSink(ours)) {
-        undoPrivateSinkRouting(connection);
-        return PrivateSinkFailure{status};
-    }
+    if (const int status = connection.setDefaultSink(ours))
+        return PrivateSinkFailure{status, undoPrivateSinkRouting(connection, SinkOwner::thisProcess)};
     std::vector<PulseConnection::SinkInput> inputs;
     connection.sinkInputs(&inputs);
     int moved = 0;
@@ -69,21 +93,21 @@ std::optional<PrivateSinkFailure> routeToPrivateSink(PulseConnection &connection
     return std::nullopt;
 }
 
-QList<int> undoPrivateSinkRouting(PulseConnection &connection)
+QList<int> undoPrivateSinkRouting(PulseConnection &connection, SinkOwner owner)
 {
     std::vector<PulseConnection::Sink> sinks;
-    if (const int status = connection.sinks(kPreviousSinkKey, &sinks))
+    if (const int status = connection.sinks(QLatin1String(kPropertyPrefix), &sinks))
         return {status};
     const QString ours = QLatin1String(kPrivateSinkName);
     const PulseConnection::Sink *sink = findSink(sinks, ours);
-    if (!sink)
+    if (!sink || !isOwnedBy(*sink, owner))
         return {};
 
     QList<int> statuses;
     QString current;
     statuses << connection.defaultSink(&current);
     if (current == ours) {
-        const QString previous = QUrl::fromPercentEncoding(sink->property.toLatin1());
+        const QString previous = QUrl::fromPercentEncoding(sink->properties.value(QLatin1String(kPreviousSinkKey)).toLatin1());
         if (previous != ours && findSink(sinks, previous)) {
             statuses << connection.setDefaultSink(previous);
             statuses << connection.defaultSink(&current);
@@ -107,7 +131,15 @@ QList<int> recoverPrivateSinkRouting()
     PulseConnection connection("tw.capture.fix");
     if (connection.connect(QStringLiteral("Tonewick")) != 0)
         return {};
-    return undoPrivateSinkRouting(connection);
+    return undoPrivateSinkRouting(connection, SinkOwner::endedProcess);
+}
+
+QString statusListText(const QList<int> &statuses)
+{
+    QStringList numbers;
+    for (const int status : statuses)
+        numbers.append(QString::number(status));
+    return QLatin1Char('[') + numbers.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 } // namespace tw

@@ -165,14 +165,14 @@ int PulseConnection::defaultSink(QString *name)
     });
 }
 
-int PulseConnection::sinks(const char *propertyKey, std::vector<Sink> *out)
+int PulseConnection::sinks(const QString &propertyPrefix, std::vector<Sink> *out)
 {
     struct List : Request {
         std::vector<Sink> *out;
-        const char *key;
+        QString prefix;
     } request;
     request.out = out;
-    request.key = propertyKey;
+    request.prefix = propertyPrefix;
     out->clear();
     return run(request, [&request](pa_context *context) {
         return pa_context_get_sink_info_list(
@@ -183,9 +183,14 @@ int PulseConnection::sinks(const char *propertyKey, std::vector<Sink> *out)
                     r->finish(c, eol > 0);
                     return;
                 }
-                const char *value = r->key ? pa_proplist_gets(info->proplist, r->key) : nullptr;
-                r->out->push_back({info->index, QString::fromUtf8(info->name), info->owner_module,
-                                   value ? QString::fromUtf8(value) : QString()});
+                Sink sink{info->index, QString::fromUtf8(info->name), info->owner_module, {}};
+                void *state = nullptr;
+                while (const char *key = pa_proplist_iterate(info->proplist, &state)) {
+                    const QString name = QString::fromUtf8(key);
+                    if (!r->prefix.isEmpty() && name.startsWith(r->prefix))
+                        sink.properties.insert(name, QString::fromUtf8(pa_proplist_gets(info->proplist, key)));
+                }
+                r->out->push_back(std::move(sink));
             },
             &request);
     });

@@ -3,6 +3,7 @@
 // server), on a threaded main loop of its own. Its requests block the calling thread (never
 // the loop's) for a bounded time and return 0 or the server's error code.
 
+#include <QHash>
 #include <QString>
 
 #include <chrono>
@@ -21,7 +22,7 @@ public:
         uint32_t index = 0;
         QString name;
         uint32_t ownerModule = 0;
-        QString property; // the value of the property asked for, empty when absent
+        QHash<QString, QString> properties; // those whose key starts with the prefix asked for
     };
     struct SinkInput {
         uint32_t index = 0;
@@ -43,8 +44,8 @@ public:
     int connect(const QString &clientName);
 
     int defaultSink(QString *name);
-    // Every sink, with the value of one of its properties.
-    int sinks(const char *propertyKey, std::vector<Sink> *out);
+    // Every sink, with its properties whose keys start with propertyPrefix.
+    int sinks(const QString &propertyPrefix, std::vector<Sink> *out);
     int sinkInputs(std::vector<SinkInput> *out);
     int loadModule(const QString &name, const QString &arguments, uint32_t *index);
     int unloadModule(uint32_t index);

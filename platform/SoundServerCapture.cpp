@@ -76,16 +76,16 @@ std::variant<SoundServerCapture::Started, SoundServerCapture::Failure> SoundServ
         return Started{};
     auto connection = std::make_unique<PulseConnection>(kThreadName);
     if (const int status = connection->connect(QLatin1String(kClientName)))
-        return Failure{QStringLiteral("connect to sound server"), status};
+        return Failure{QStringLiteral("connect to sound server"), status, {}};
     PrivateSinkRoute route;
     if (const auto failure = routeToPrivateSink(*connection, &route)) {
         if (failure->code == 0)
             return Failure{};
-        return Failure{QStringLiteral("create sink"), failure->code};
+        return Failure{QStringLiteral("create sink"), failure->code, failure->released};
     }
     connection_ = std::move(connection);
-    if (const auto failure = record()) {
-        stop();
+    if (auto failure = record()) {
+        failure->released = stop();
         return *failure;
     }
     listenForDefaultSink();
@@ -98,7 +98,7 @@ std::optional<SoundServerCapture::Failure> SoundServerCapture::record()
     const pa_sample_spec spec{PA_SAMPLE_S16NE, kSampleRate, kChannels};
     stream_ = pa_stream_new(connection_->context(), kStreamName, &spec, nullptr);
     if (!stream_)
-        return Failure{QStringLiteral("record monitor"), connection_->error()};
+        return Failure{QStringLiteral("record monitor"), connection_->error(), {}};
     pa_stream_set_state_callback(stream_, &Callbacks::streamState, connection_->loop());
     pa_stream_set_read_callback(stream_, &Callbacks::read, this);
     pa_buffer_attr attributes;
@@ -109,14 +109,14 @@ std::optional<SoundServerCapture::Failure> SoundServerCapture::record()
     attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMilliseconds * PA_USEC_PER_MSEC, &spec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, kPrivateSinkMonitor, &attributes, flags) < 0)
-        return Failure{QStringLiteral("record monitor"), connection_->error()};
+        return Failure{QStringLiteral("record monitor"), connection_->error(), {}};
     pa_stream_state_t state = PA_STREAM_UNCONNECTED;
     connection_->waitUntil([&] {
         state = pa_stream_get_state(stream_);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
     if (state != PA_STREAM_READY)
-        return Failure{QStringLiteral("start capture"), connection_->error()};
+        return Failure{QStringLiteral("start capture"), connection_->error(), {}};
     return std::nullopt;
 }
 
@@ -148,7 +148,7 @@ QList<int> SoundServerCapture::stop()
             stream_ = nullptr;
         }
     }
-    statuses << undoPrivateSinkRouting(*connection_);
+    statuses << undoPrivateSinkRouting(*connection_, SinkOwner::thisProcess);
     connection_.reset();
     return statuses;
 }

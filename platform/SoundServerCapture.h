@@ -29,6 +29,7 @@ public:
     struct Failure {
         QString step; // empty: there is no default sink
         int code = 0; // the sound server's error code
+        QList<int> released; // the statuses of undoing what was made before the failure
     };
     struct Started {
         QString previousDefault;

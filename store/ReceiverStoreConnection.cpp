@@ -7,6 +7,7 @@
 #include "platform/Detached.h"
 #include "platform/Outcome.h"
 #include "receiver/NetworkStatus.h"
+#include "receiver/ReceiverHost.h"
 #include "receiver/ReceiverDiscovering.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/YXCClient.h"
@@ -17,7 +18,6 @@
 #include "store/StoreLogging.h"
 
 #include <QHostInfo>
-#include <QUrl>
 
 namespace tw {
 namespace {
@@ -78,7 +78,7 @@ void ReceiverStore::resolveTransportAddress()
     transportNameLookupStarted_ = false;
     if (launch_.mock)
         return; // the fixture receiver sends no push events
-    const QString host = QUrl(QStringLiteral("http://") + trimBlanks(transportHost_)).host();
+    const QString host = receiverHostName(transportHost_);
     QHostAddress literal;
     if (!host.isEmpty() && literal.setAddress(host))
         transportAddresses_ = {literal};
@@ -89,7 +89,7 @@ void ReceiverStore::lookUpTransportName()
     if (transportNameLookupStarted_ || launch_.mock || !transportAddresses_.isEmpty())
         return;
     transportNameLookupStarted_ = true;
-    const QString host = QUrl(QStringLiteral("http://") + trimBlanks(transportHost_)).host();
+    const QString host = receiverHostName(transportHost_);
     if (host.isEmpty())
         return;
     const quint64 generation = transportGeneration_;

@@ -1,8 +1,10 @@
 // Tonewick's entry point: one instance per session, then start-up and the windows.
 #include "automation/AutomationService.h"
+#include "platform/PrivateSinkRouting.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "store/LaunchOptions.h"
+#include "store/ReceiverStore.h"
 #include "store/TonewickApp.h"
 #include "ui/AppShell.h"
 #include "ui/MenuBarExtra.h"
@@ -11,6 +13,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -57,6 +60,19 @@ void drainEvents()
     }
 }
 
+// A run that crashed while it sent the desktop's sound may have left the speakers silent:
+// undo its routing, off the main thread (the sound server may be slow to answer).
+void recoverSoundRouting()
+{
+    QThreadPool::globalInstance()->start([] {
+        const QList<int> statuses = tw::recoverPrivateSinkRouting();
+        if (statuses.isEmpty())
+            return;
+        tw::ReceiverStore::logMacAudio(QStringLiteral("undid the sound routing of an earlier run: ")
+                                       + tw::statusListText(statuses));
+    });
+}
+
 void ignoreLink(const QUrl &)
 {
     // The link's query may carry a sign-in code: never log it.
@@ -90,6 +106,9 @@ int main(int argc, char **argv)
     tw::TerminationSignals termination;
     QObject::connect(&termination, &tw::TerminationSignals::received, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+
+    if (!tw::LaunchOptions::current().isTestRun())
+        recoverSoundRouting();
 
     std::unique_ptr<tw::TonewickApp> tonewick;
     try {

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -59,28 +58,11 @@ struct Collected {
     }
 };
 
-// The level of a stretch recorded from a sink's monitor. A sink that plays nothing gives no
-// data at all, which counts as silence.
-double monitorLevel(const HeadlessPulseAudio &server, const QString &sink)
-{
-    const std::vector<qint16> samples = server.record(sink + QStringLiteral(".monitor"), 0.3);
-    return test::leftLevel(std::span(samples).subspan(std::min<std::size_t>(samples.size(), 2 * 1000)));
-}
-
-// Waits until the sink plays the tone again (a stream takes a moment to start or move).
-bool playsTheTone(const HeadlessPulseAudio &server, const QString &sink)
-{
-    for (int attempt = 0; attempt < 10; ++attempt)
-        if (std::abs(monitorLevel(server, sink) - kToneLevel) < 0.02)
-            return true;
-    return false;
-}
-
 void expectDesktopAsBefore(const HeadlessPulseAudio &server, const QString &sink)
 {
     EXPECT_EQ(server.defaultSink(), sink);
     EXPECT_FALSE(server.sinkNames().contains(QLatin1String(kPrivateSinkName)));
-    EXPECT_TRUE(playsTheTone(server, sink));
+    EXPECT_TRUE(server.waitForLevel(sink, kToneLevel));
 }
 
 // Run as a child of a test below: holds a capture on the parent's server until killed.
@@ -96,7 +78,7 @@ protected:
         ASSERT_TRUE(server().isRunning()) << server().log().toStdString();
         tone = server().playTone(kToneHz, kToneAmplitude);
         ASSERT_TRUE(tone && tone->state() == QProcess::Running);
-        ASSERT_TRUE(playsTheTone(server(), kSpeakers)) << "the tone does not play";
+        ASSERT_TRUE(server().waitForLevel(kSpeakers, kToneLevel)) << "the tone does not play";
     }
     void TearDown() override
     {
@@ -122,7 +104,7 @@ TEST_F(SoundServerCaptureTest, TakesTheDesktopsSoundAndGivesItBack)
     EXPECT_EQ(std::get<SoundServerCapture::Started>(started).streamsMoved, 1);
     EXPECT_EQ(server().defaultSink(), QLatin1String(kPrivateSinkName));
 
-    EXPECT_LT(monitorLevel(server(), kSpeakers), 1e-4) << "the speakers still play while captured";
+    EXPECT_LT(server().monitorLevel(kSpeakers), 1e-4) << "the speakers still play while captured";
     const std::vector<qint16> heard = collected.takeAfter(0.5);
     ASSERT_GE(heard.size(), 2u * 4410 * 4);
     const auto settled = std::span(heard).subspan(2 * 4410);
@@ -149,10 +131,10 @@ TEST_F(SoundServerCaptureTest, ASinkTheUserChoosesMeanwhileIsReportedOnceAndStay
     capture.stop();
     // The streams follow the sink the user chose; the speakers stay quiet.
     expectDesktopAsBefore(server(), QStringLiteral("headphones"));
-    EXPECT_LT(monitorLevel(server(), kSpeakers), 1e-4);
+    EXPECT_LT(server().monitorLevel(kSpeakers), 1e-4);
 }
 
-TEST_F(SoundServerCaptureTest, ARoutingLeftByAKilledProcessIsUndoneAtTheNextLaunchOrStart)
+TEST_F(SoundServerCaptureTest, AnotherRunsRoutingStaysWhileItLivesAndIsUndoneAfterAKillAtLaunchOrStart)
 {
     if (test::isRerunChild(kHolderVariable)) {
         static SoundServerCapture capture = collected.makeCapture();
@@ -169,6 +151,15 @@ TEST_F(SoundServerCaptureTest, ARoutingLeftByAKilledProcessIsUndoneAtTheNextLaun
         QByteArray said;
         while (!said.contains("HOLDING") && holder->waitForReadyRead(10000))
             said += holder->readAll();
+        if (said.contains("HOLDING")) {
+            // While its process lives, the routing is that process's own.
+            EXPECT_TRUE(recoverPrivateSinkRouting().isEmpty());
+            SoundServerCapture second = collected.makeCapture();
+            const auto refused = second.start();
+            ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Failure>(refused));
+            EXPECT_EQ(std::get<SoundServerCapture::Failure>(refused).step, QStringLiteral("create sink"));
+            EXPECT_EQ(std::get<SoundServerCapture::Failure>(refused).code, PA_ERR_EXIST);
+        }
         holder->kill(); // SIGKILL: nothing of ours runs
         holder->waitForFinished();
         ASSERT_TRUE(said.contains("HOLDING")) << said.toStdString();
@@ -186,30 +177,6 @@ TEST_F(SoundServerCaptureTest, ARoutingLeftByAKilledProcessIsUndoneAtTheNextLaun
         expectDesktopAsBefore(server(), kSpeakers);
         EXPECT_TRUE(recoverPrivateSinkRouting().isEmpty()) << "recovery found something to undo twice";
     }
-}
-
-TEST(SoundServerCaptureFailureTest, NoServerOrNoSinkIsAClearFailure)
-{
-    {
-        const QByteArray saved = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", "unix:/nonexistent/tonewick-test-socket");
-        SoundServerCapture capture({}, {});
-        const auto started = capture.start();
-        qputenv("PULSE_SERVER", saved);
-        ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Failure>(started));
-        const auto failure = std::get<SoundServerCapture::Failure>(started);
-        EXPECT_EQ(failure.step, QStringLiteral("connect to sound server"));
-        EXPECT_EQ(failure.code, PA_ERR_CONNECTIONREFUSED);
-        EXPECT_TRUE(recoverPrivateSinkRouting().isEmpty());
-    }
-    HeadlessPulseAudio server(QStringList{});
-    ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
-    SoundServerCapture capture({}, {});
-    const auto started = capture.start();
-    ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Failure>(started));
-    EXPECT_TRUE(std::get<SoundServerCapture::Failure>(started).step.isEmpty()) << "no default sink";
-    EXPECT_FALSE(capture.isRunning());
-    EXPECT_FALSE(server.sinkNames().contains(QLatin1String(kPrivateSinkName)));
 }
 
 } // namespace

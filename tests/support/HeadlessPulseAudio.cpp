@@ -1,5 +1,7 @@
 #include "tests/support/HeadlessPulseAudio.h"
 
+#include "tests/support/ToneAnalysis.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -52,8 +54,6 @@ QByteArray wavOfTone(double hz, double amplitude, double seconds)
 
 HeadlessPulseAudio::HeadlessPulseAudio(const QStringList &sinks)
 {
-    savedServer_ = qgetenv("PULSE_SERVER");
-    savedCookie_ = qgetenv("PULSE_COOKIE");
     const QString socket = dir_.filePath(QStringLiteral("native"));
     QString script = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n").arg(socket);
     for (const QString &sink : sinks)
@@ -79,8 +79,8 @@ HeadlessPulseAudio::HeadlessPulseAudio(const QStringList &sinks)
                    QStringLiteral("--log-level=error"), QStringLiteral("--log-target=stderr")});
     if (!daemon_.waitForStarted(5000))
         return;
-    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-    qputenv("PULSE_COOKIE", dir_.filePath(QStringLiteral("cookie")).toUtf8());
+    server_.emplace("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    cookie_.emplace("PULSE_COOKIE", dir_.filePath(QStringLiteral("cookie")).toUtf8());
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired() && daemon_.state() == QProcess::Running) {
         if (QFileInfo::exists(socket) && !pactl({QStringLiteral("info")}).isEmpty()) {
@@ -98,14 +98,6 @@ HeadlessPulseAudio::~HeadlessPulseAudio()
         daemon_.kill();
         daemon_.waitForFinished(3000);
     }
-    const auto restore = [](const char *name, const QByteArray &value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    };
-    restore("PULSE_SERVER", savedServer_);
-    restore("PULSE_COOKIE", savedCookie_);
 }
 
 QString HeadlessPulseAudio::log() const
@@ -170,6 +162,21 @@ std::vector<qint16> HeadlessPulseAudio::record(const QString &source, double sec
     std::vector<qint16> samples(static_cast<std::size_t>(bytes.size()) / 2);
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
+}
+
+double HeadlessPulseAudio::monitorLevel(const QString &sink) const
+{
+    const std::vector<qint16> samples = record(sink + QStringLiteral(".monitor"), 0.3);
+    // The first moments of a recording may still hold what the sink played before.
+    return leftLevel(std::span(samples).subspan(std::min<std::size_t>(samples.size(), 2 * 1000)));
+}
+
+bool HeadlessPulseAudio::waitForLevel(const QString &sink, double level) const
+{
+    for (int attempt = 0; attempt < 10; ++attempt)
+        if (std::abs(monitorLevel(sink) - level) < 0.02)
+            return true;
+    return false;
 }
 
 } // namespace tw::test

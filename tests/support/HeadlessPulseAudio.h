@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tw::test {
@@ -36,13 +39,19 @@ public:
     // Records seconds of interleaved stereo 44.1 kHz samples from a source (such as
     // "speakers.monitor").
     std::vector<qint16> record(const QString &source, double seconds) const;
+    // The level (left RMS, of full scale) of a stretch recorded from the sink's monitor. A sink
+    // that plays nothing gives no data at all, which counts as silence.
+    double monitorLevel(const QString &sink) const;
+    // Waits (a few seconds at most) until the sink's monitor carries level; a stream takes a
+    // moment to start or to move.
+    bool waitForLevel(const QString &sink, double level) const;
 
 private:
     QTemporaryDir dir_;
     QProcess daemon_;
     bool running_ = false;
-    QByteArray savedServer_;
-    QByteArray savedCookie_;
+    std::optional<ScopedEnvironment> server_;
+    std::optional<ScopedEnvironment> cookie_;
 };
 
 } // namespace tw::test

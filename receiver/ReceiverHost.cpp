@@ -1,0 +1,14 @@
+#include "receiver/ReceiverHost.h"
+
+#include "ReceiverAPI/UnicodeText.h"
+
+#include <QUrl>
+
+namespace tw {
+
+QString receiverHostName(const QString &setting)
+{
+    return QUrl(QStringLiteral("http://") + unicode::trimmedWhiteSpace(setting)).host();
+}
+
+} // namespace tw
