@@ -70,6 +70,9 @@ HeadlessPulseAudio::HeadlessPulseAudio(const QStringList &sinks)
     env.insert(QStringLiteral("HOME"), dir_.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path());
+    // A daemon on a session bus claims the bus name of the session's one sound server, so a
+    // second test's daemon would quit: these daemons stay off the bus.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     daemon_.setProcessEnvironment(env);
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
     daemon_.start(QStringLiteral("pulseaudio"),
