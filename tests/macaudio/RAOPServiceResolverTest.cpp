@@ -5,8 +5,9 @@
 #include "macaudio/LiveForwardingBackend.h"
 #include "macaudio/RAOPError.h"
 #include "macaudio/RAOPServiceResolver.h"
-#include "tests/support/Await.h"
+#include "tests/macaudio/LogLines.h"
 #include "tests/macaudio/MacAudioPrinters.h"
+#include "tests/support/Await.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RerunSelf.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -16,30 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace tw {
 namespace {
 
 constexpr const char *kInsideVariable = "TONEWICK_TEST_WITH_AVAHI";
-
-// The log lines of a back end, written on the resolver's thread.
-struct LogLines {
-    std::mutex lock;
-    QStringList lines;
-    LogAction action()
-    {
-        return [this](const QString &line) {
-            std::lock_guard guard(lock);
-            lines.append(line);
-        };
-    }
-    QStringList take()
-    {
-        std::lock_guard guard(lock);
-        return std::exchange(lines, {});
-    }
-};
 
 // One avahi-publish per record, all announcing at once, kept until the test ends.
 class Publisher {
@@ -95,7 +76,7 @@ void resolveInsideTheNamespace()
 
     ASSERT_TRUE(publisher.established());
 
-    LogLines log;
+    test::LogLines log;
     LiveForwardingBackend backend(log.action());
 
     struct Case {

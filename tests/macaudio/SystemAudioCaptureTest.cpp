@@ -5,6 +5,7 @@
 #include "macaudio/CaptureError.h"
 #include "macaudio/LiveForwardingBackend.h"
 #include "platform/PrivateSinkRouting.h"
+#include "tests/macaudio/LogLines.h"
 #include "tests/macaudio/MacAudioPrinters.h"
 #include "tests/support/HeadlessPulseAudio.h"
 #include "tests/support/ToneAnalysis.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 
 namespace tw {
 namespace {
@@ -24,23 +24,6 @@ namespace {
 using test::HeadlessPulseAudio;
 
 constexpr double kToneLevel = 0.5 / 1.41421356;
-
-struct LogLines {
-    std::mutex lock;
-    QStringList lines;
-    LogAction action()
-    {
-        return [this](const QString &line) {
-            std::lock_guard guard(lock);
-            lines.append(line);
-        };
-    }
-    QStringList all()
-    {
-        std::lock_guard guard(lock);
-        return lines;
-    }
-};
 
 // Reads as the sender's audio thread would, a packet at a time, for seconds of real time.
 std::vector<qint16> readFor(AudioCaptureSession &capture, double seconds)
@@ -63,7 +46,7 @@ TEST(SystemAudioCaptureTest, ReadsTheDesktopsSoundAndReleasesTheRoutingOnce)
     const auto tone = server.playTone(440, 0.5);
     ASSERT_TRUE(server.waitForLevel(QStringLiteral("speakers"), kToneLevel));
 
-    LogLines log;
+    test::LogLines log;
     LiveForwardingBackend backend(log.action());
     const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
     std::atomic<int> deviceChanges{0};
@@ -123,7 +106,7 @@ TEST(SystemAudioCaptureTest, AFailedStartIsACaptureErrorAndLeavesNothingBehind)
         } else {
             noServer.emplace("PULSE_SERVER", "unix:/nonexistent/tonewick-test-socket");
         }
-        LogLines log;
+        test::LogLines log;
         LiveForwardingBackend backend(log.action());
         const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
         try {
