@@ -47,7 +47,7 @@ RAOPServiceResolver::RAOPServiceResolver(LogAction log)
 
 RAOPServiceResolver::~RAOPServiceResolver()
 {
-    queue_.reset(); // no handler runs after this
+    queue_->stop(); // waits for a handler under way; none runs after this
     for (const std::weak_ptr<ResolveState> &weak : lookups_)
         if (const std::shared_ptr<ResolveState> state = weak.lock())
             finish(state, std::make_exception_ptr(RAOPError::network(QStringLiteral("Bonjour: the lookup was abandoned"))));

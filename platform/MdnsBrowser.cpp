@@ -115,12 +115,18 @@ MdnsBrowser::MdnsBrowser(const char *threadName)
     post([name] { pthread_setname_np(pthread_self(), name.substr(0, 15).c_str()); });
 }
 
+void MdnsBrowser::stop()
+{
+    if (running_)
+        avahi_threaded_poll_stop(poll_);
+    running_ = false;
+}
+
 MdnsBrowser::~MdnsBrowser()
 {
     if (!poll_)
         return;
-    if (running_)
-        avahi_threaded_poll_stop(poll_);
+    stop();
     // Freeing the client frees its browser and resolvers too.
     if (client_)
         avahi_client_free(client_);

@@ -36,7 +36,11 @@ public:
     MdnsBrowser(const MdnsBrowser &) = delete;
     MdnsBrowser &operator=(const MdnsBrowser &) = delete;
 
-    // Runs job on the event thread after delay. False when the thread could not be started.
+    // Stops the event thread, after the handler or job under way (if any) has ended; nothing
+    // runs on it afterwards. Never call it on that thread.
+    void stop();
+
+    // Runs job on the event thread after delay. False when the thread is not running.
     bool post(std::function<void()> job, std::chrono::milliseconds delay = {});
 
     // The rest run on the event thread only.

@@ -1,6 +1,6 @@
 #include "receiver/ReceiverHost.h"
 
-#include "ReceiverAPI/UnicodeText.h"
+#include "platform/UnicodeText.h"
 
 #include <QUrl>
 

@@ -2,7 +2,7 @@
 // Readable GoogleTest output for the Mac-audio values and Qt's text types.
 
 #include "macaudio/RAOPEndpoint.h"
-#include "tests/automation/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <ostream>
 
