@@ -61,7 +61,7 @@ TEST(SystemAudioCaptureTest, ReadsTheDesktopsSoundAndReleasesTheRoutingOnce)
     const std::vector<qint16> heard = readFor(*capture, 0.6);
     ASSERT_GE(heard.size(), 2u * 13000) << "too little came out of the capture";
     const auto settled = std::span(heard).subspan(2 * 4000);
-    EXPECT_NEAR(test::leftLevel(settled), kToneLevel, 0.01);
+    EXPECT_NEAR(test::toneLevel(settled), kToneLevel, 0.01);
     EXPECT_NEAR(test::leftFrequency(settled), 440, 2);
     const CaptureLevels levels = capture->currentLevels();
     EXPECT_EQ(levels.sampleRate, 44100);

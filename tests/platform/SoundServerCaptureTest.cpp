@@ -108,7 +108,7 @@ TEST_F(SoundServerCaptureTest, TakesTheDesktopsSoundAndGivesItBack)
     const std::vector<qint16> heard = collected.takeAfter(0.5);
     ASSERT_GE(heard.size(), 2u * 4410 * 4);
     const auto settled = std::span(heard).subspan(2 * 4410);
-    EXPECT_NEAR(test::leftLevel(settled), kToneLevel, 0.01);
+    EXPECT_NEAR(test::toneLevel(settled), kToneLevel, 0.01);
     EXPECT_NEAR(test::leftFrequency(settled), kToneHz, 2);
 
     const QList<int> statuses = capture.stop();

@@ -167,17 +167,24 @@ std::vector<qint16> HeadlessPulseAudio::record(const QString &source, double sec
     return samples;
 }
 
+// A stretch from the sink's monitor, without its first moments (which may still hold what
+// the sink played before).
+std::vector<qint16> HeadlessPulseAudio::recordMonitor(const QString &sink) const
+{
+    std::vector<qint16> samples = record(sink + QStringLiteral(".monitor"), 0.3);
+    samples.erase(samples.begin(), samples.begin() + qsizetype(std::min<std::size_t>(samples.size(), 2 * 1000)));
+    return samples;
+}
+
 double HeadlessPulseAudio::monitorLevel(const QString &sink) const
 {
-    const std::vector<qint16> samples = record(sink + QStringLiteral(".monitor"), 0.3);
-    // The first moments of a recording may still hold what the sink played before.
-    return leftLevel(std::span(samples).subspan(std::min<std::size_t>(samples.size(), 2 * 1000)));
+    return leftLevel(recordMonitor(sink));
 }
 
 bool HeadlessPulseAudio::waitForLevel(const QString &sink, double level) const
 {
     for (int attempt = 0; attempt < 10; ++attempt)
-        if (std::abs(monitorLevel(sink) - level) < 0.02)
+        if (std::abs(toneLevel(recordMonitor(sink)) - level) < 0.02)
             return true;
     return false;
 }

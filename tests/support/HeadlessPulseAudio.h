@@ -42,11 +42,13 @@ public:
     // The level (left RMS, of full scale) of a stretch recorded from the sink's monitor. A sink
     // that plays nothing gives no data at all, which counts as silence.
     double monitorLevel(const QString &sink) const;
-    // Waits (a few seconds at most) until the sink's monitor carries level; a stream takes a
-    // moment to start or to move.
+    // Waits (a few seconds at most) until the sink's monitor carries a tone of level; a stream
+    // takes a moment to start or to move.
     bool waitForLevel(const QString &sink, double level) const;
 
 private:
+    std::vector<qint16> recordMonitor(const QString &sink) const;
+
     QTemporaryDir dir_;
     QProcess daemon_;
     bool running_ = false;
