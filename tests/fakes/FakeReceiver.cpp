@@ -229,6 +229,8 @@ QByteArray FakeReceiver::answer(const RecordedRequest &request, int *status)
     const QString name = command.mid(slash + 1);
     if (name.startsWith(QLatin1String("set"))) {
         applySet(group, name, request);
+        if (afterSet_)
+            afterSet_(*this, request);
         return "{\"response_code\":0}";
     }
     const QString file = group + QLatin1Char('_') + name;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QTcpServer;
@@ -71,6 +72,10 @@ public:
     void failWithResponseCode(int code) { responseCode_ = code; }      // 0: normal again
     void setHang(bool hang) { hang_ = hang; } // accept, read, never answer
     void setCannedReply(const QString &path, CannedReply reply) { canned_.insert(path, reply); }
+    // Runs after every set command has been applied, to model a receiver's own reactions (one
+    // that turns itself up when its AirPlay input is chosen, or will not be turned down).
+    using SetReaction = std::function<void(FakeReceiver &, const RecordedRequest &)>;
+    void setAfterSet(SetReaction reaction) { afterSet_ = std::move(reaction); }
 
     // The served state of one reply file ("main_getStatus"), with every applied set command.
     QJsonObject state(const QString &name) const { return files_.value(name); }
@@ -105,6 +110,7 @@ private:
     QHash<QTcpSocket *, QByteArray> buffers_;
     QList<RecordedRequest> requests_;
     QHash<QString, CannedReply> canned_;
+    SetReaction afterSet_;
     std::chrono::milliseconds delay_{0};
     int httpStatus_ = 0;
     int responseCode_ = 0;
