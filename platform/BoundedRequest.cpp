@@ -1,0 +1,102 @@
+#include "platform/BoundedRequest.h"
+
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+namespace tw {
+namespace {
+
+struct RequestState {
+    bool timedOut = false;
+    bool tooLarge = false;
+};
+
+HttpFailure failure(QNetworkReply::NetworkError error, const QString &text)
+{
+    using Kind = HttpFailure::Kind;
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return {Kind::timedOut, QStringLiteral("The request timed out.")};
+    case QNetworkReply::ConnectionRefusedError:
+        return {Kind::cannotConnect, QStringLiteral("Could not connect to the server.")};
+    case QNetworkReply::HostNotFoundError:
+        return {Kind::hostNotFound, QStringLiteral("A server with the specified hostname could not be found.")};
+    case QNetworkReply::RemoteHostClosedError:
+        return {Kind::connectionLost, QStringLiteral("The network connection was lost.")};
+    case QNetworkReply::OperationCanceledError:
+        return {Kind::cancelled, QStringLiteral("cancelled")};
+    default:
+        return {Kind::other, text};
+    }
+}
+
+} // namespace
+
+QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QCoro::Task<HttpReply> boundedRequest(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
+                                      QByteArray method, QByteArray body, HttpLimits limits,
+                                      CancelToken cancel)
+{
+    if (!session || cancel.isCancelled())
+        throw HttpFailure(HttpFailure::Kind::cancelled, QStringLiteral("cancelled"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, limits.redirects);
+    // The deadline below bounds the whole request, so a no-progress time-out adds nothing; left
+    // on, its coarse timer could end a request up to 5 % before the bound.
+    request.setTransferTimeout(0);
+
+    QNetworkReply *reply = method == "GET" && body.isEmpty() ? session->get(request)
+                                                             : session->sendCustomRequest(request, method, body);
+    auto state = std::make_shared<RequestState>();
+    // The timer and the size check are children of the reply and end with it.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
+        state->timedOut = true;
+        reply->abort();
+    });
+    deadline->start(limits.timeout);
+    const qint64 maxBytes = limits.maxBytes;
+    auto checkSize = [reply, state, maxBytes](qint64 received) {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if ((received > maxBytes || announced > maxBytes) && !state->tooLarge) {
+            state->tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [checkSize] { checkSize(0); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [checkSize](qint64 received, qint64) { checkSize(received); });
+    cancel.bind(reply);
+
+    co_await qCoro(reply).waitForFinished();
+    // Deleted later, never here: the reply is still inside its finished signal.
+    reply->deleteLater();
+    deadline->stop();
+
+    if (state->tooLarge)
+        throw HttpFailure(HttpFailure::Kind::tooLarge, QStringLiteral("The reply was larger than allowed."));
+    if (state->timedOut)
+        throw failure(QNetworkReply::TimeoutError, {});
+    // Codes below 200 are failures of the connection itself (a body cut short included);
+    // from 200 on they stand for an HTTP status, which the caller judges.
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (error == QNetworkReply::NoError || error >= 200))
+        co_return HttpReply{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
+    throw failure(error, reply->errorString());
+}
+
+} // namespace tw

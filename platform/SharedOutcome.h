@@ -1,0 +1,80 @@
+#pragma once
+// SharedOutcome: the result of one piece of work that any number of coroutines can wait for.
+// The worker settles it once (a value or an error); every waiter, earlier or later, gets that
+// value or has that error rethrown. Waiting keeps the shared state alive. Main thread only.
+
+#include <QObject>
+
+#include <QCoroSignal>
+#include <QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace tw {
+
+class OutcomeNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void settled();
+};
+
+template <typename T>
+class SharedOutcome {
+public:
+    SharedOutcome() : state_(std::make_shared<State>()) {}
+
+    bool isSettled() const { return state_->settled; }
+
+    // The first settle wins; later ones are ignored.
+    void succeed(T value)
+    {
+        if (state_->settled)
+            return;
+        state_->value = std::move(value);
+        settle();
+    }
+    void fail(std::exception_ptr error)
+    {
+        if (state_->settled)
+            return;
+        state_->error = std::move(error);
+        settle();
+    }
+
+    // Waits until settled, then gives the value or rethrows the error.
+    QCoro::Task<T> wait() const { return waitOn(state_); }
+
+private:
+    struct State {
+        bool settled = false;
+        std::optional<T> value;
+        std::exception_ptr error;
+        OutcomeNotifier notifier;
+    };
+
+    void settle()
+    {
+        // Kept alive here: a waiter resumed by the signal may drop the last other reference.
+        const std::shared_ptr<State> keep = state_;
+        keep->settled = true;
+        Q_EMIT keep->notifier.settled();
+    }
+
+    static QCoro::Task<T> waitOn(std::shared_ptr<State> state)
+    {
+        while (!state->settled)
+            co_await qCoro(&state->notifier, &OutcomeNotifier::settled);
+        if (state->error)
+            std::rethrow_exception(state->error);
+        co_return *state->value;
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+} // namespace tw

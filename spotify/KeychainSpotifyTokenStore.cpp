@@ -1,0 +1,52 @@
+#include "spotify/KeychainSpotifyTokenStore.h"
+
+#include "platform/Keychain.h"
+#include "spotify/SpotifyLogging.h"
+
+namespace tw {
+
+KeychainSpotifyTokenStore::KeychainSpotifyTokenStore(QString service, QString account, SpotifyNow now)
+    : service_(std::move(service)), account_(std::move(account)), now_(std::move(now))
+{
+}
+
+std::optional<SpotifyTokens> KeychainSpotifyTokenStore::load()
+{
+    try {
+        const std::optional<QByteArray> data = keychain::find(service_, account_);
+        if (!data)
+            return std::nullopt;
+        std::optional<SpotifyTokens> tokens = decodeStoredTokens(*data, now_());
+        if (!tokens)
+            qCWarning(lcSpotify, "The stored Spotify sign-in cannot be read; starting signed out.");
+        return tokens;
+    } catch (const keychain::Failure &failure) {
+        qCWarning(lcSpotify, "Could not read the Spotify sign-in from the keychain: %s",
+                  qUtf8Printable(failure.message()));
+        return std::nullopt;
+    }
+}
+
+void KeychainSpotifyTokenStore::save(const SpotifyTokens &tokens)
+{
+    try {
+        const QByteArray data = encodeStoredTokens(tokens);
+        if (!keychain::update(service_, account_, data))
+            keychain::add(service_, account_, QString::fromLatin1(kSpotifyKeychainLabel), data);
+    } catch (const keychain::Failure &failure) {
+        qCWarning(lcSpotify, "Could not keep the Spotify sign-in in the keychain: %s",
+                  qUtf8Printable(failure.message()));
+    }
+}
+
+void KeychainSpotifyTokenStore::clear()
+{
+    try {
+        keychain::remove(service_, account_);
+    } catch (const keychain::Failure &failure) {
+        qCWarning(lcSpotify, "Could not remove the Spotify sign-in from the keychain: %s",
+                  qUtf8Printable(failure.message()));
+    }
+}
+
+} // namespace tw

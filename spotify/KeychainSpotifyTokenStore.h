@@ -1,0 +1,37 @@
+#pragma once
+// KeychainSpotifyTokenStore: the tokens as one item of the desktop's Secret Service, found by
+// its service and account attributes, holding their compact stored JSON form. Without a
+// Secret Service it loads nothing and saves nothing, with one log line each time.
+#include "spotify/SpotifyTokenStore.h"
+
+#include <QString>
+
+namespace tw {
+
+inline constexpr auto kSpotifyKeychainService = "com.plomet.Tonewick.spotify";
+inline constexpr auto kSpotifyKeychainAccount = "tokens";
+// The account of a sign-in made against a stand-in of Spotify's servers (test tooling), so a
+// real sign-in is never sent to a stand-in nor overwritten by one.
+inline constexpr auto kSpotifyStandInKeychainAccount = "tokens-test";
+inline constexpr auto kSpotifyKeychainLabel = "Tonewick Spotify sign-in";
+
+class KeychainSpotifyTokenStore : public SpotifyTokenStore {
+public:
+    // now: the clock against which a stored expiry is checked for sense.
+    KeychainSpotifyTokenStore(QString service, QString account, SpotifyNow now = SpotifyClock::now);
+
+    const QString &service() const { return service_; }
+    const QString &account() const { return account_; }
+
+    std::optional<SpotifyTokens> load() override;
+    // Updates the item's data, or adds the item with its label when there is none.
+    void save(const SpotifyTokens &tokens) override;
+    void clear() override;
+
+private:
+    QString service_;
+    QString account_;
+    SpotifyNow now_;
+};
+
+} // namespace tw

@@ -1,0 +1,215 @@
+#include "spotify/SpotifyAuth.h"
+
+#include "platform/Detached.h"
+#include "spotify/SpotifyError.h"
+#include "spotify/SpotifyLogging.h"
+#include "spotify/SystemSpotifyWebAuth.h"
+
+#include <QPointer>
+
+namespace tw {
+namespace {
+
+SpotifyQueryItems refreshPairs(const SpotifyTokens &held)
+{
+    return {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+            {QStringLiteral("refresh_token"), held.refreshToken},
+            {QStringLiteral("client_id"), held.clientID}};
+}
+
+// The verifier and the state of one sign-in.
+std::pair<QString, QString> signInSecrets(const SpotifyAuth::RandomString &random)
+{
+    try {
+        QString verifier = random(kSpotifyVerifierLength);
+        QString state = random(kSpotifyStateLength);
+        return {std::move(verifier), std::move(state)};
+    } catch (const std::exception &error) {
+        throw SpotifyError::signInFailed(QStringLiteral("no secure random numbers (") + QString::fromUtf8(error.what())
+                                         + QLatin1Char(')'));
+    }
+}
+
+} // namespace
+
+const QStringList &spotifyScopes()
+{
+    static const QStringList scopes{
+        QStringLiteral("user-read-playback-state"),   QStringLiteral("user-modify-playback-state"),
+        QStringLiteral("user-read-currently-playing"), QStringLiteral("playlist-read-private"),
+        QStringLiteral("playlist-read-collaborative"), QStringLiteral("playlist-modify-private"),
+        QStringLiteral("playlist-modify-public"),      QStringLiteral("user-library-read"),
+        QStringLiteral("user-library-modify")};
+    return scopes;
+}
+
+SpotifyAuth::SpotifyAuth(std::shared_ptr<SpotifyHTTP> http, std::shared_ptr<SpotifyTokenStore> store,
+                         std::shared_ptr<SpotifyWebAuthenticating> webAuth, SpotifyNow now, RandomString random,
+                         QUrl accountsOrigin, QObject *parent)
+    : QObject(parent),
+      http_(std::move(http)),
+      store_(std::move(store)),
+      webAuth_(std::move(webAuth)),
+      now_(std::move(now)),
+      random_(std::move(random)),
+      accountsOrigin_(std::move(accountsOrigin)),
+      tokens_(store_->load())
+{
+}
+
+SpotifyAuth::~SpotifyAuth()
+{
+    abandonRefresh(true);
+    signInCancel_.cancel();
+}
+
+QUrl SpotifyAuth::authorizeURL(const QString &clientID, const QString &challenge, const QString &state) const
+{
+    QUrl url = originURL(accountsOrigin_, QString::fromLatin1(kSpotifyAuthorizePath));
+    url.setQuery(encodedQuery({{QStringLiteral("response_type"), QStringLiteral("code")},
+                               {QStringLiteral("client_id"), clientID},
+                               {QStringLiteral("scope"), spotifyScopes().join(QLatin1Char(' '))},
+                               {QStringLiteral("redirect_uri"), QString::fromLatin1(kSpotifyRedirectURI)},
+                               {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+                               {QStringLiteral("code_challenge"), challenge},
+                               {QStringLiteral("state"), state}}),
+                 QUrl::StrictMode);
+    return url;
+}
+
+SpotifyHTTPRequest SpotifyAuth::tokenRequest(const SpotifyQueryItems &pairs) const
+{
+    SpotifyHTTPRequest request;
+    request.url = originURL(accountsOrigin_, QString::fromLatin1(kSpotifyTokenPath));
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = formBody(pairs);
+    return request;
+}
+
+QCoro::Task<void> SpotifyAuth::signIn(QString clientID)
+{
+    const QString id = clientID.trimmed();
+    if (id.isEmpty())
+        throw SpotifyError::noClientID();
+    // A sign-in still waiting for the browser ends here.
+    signInCancel_.cancel();
+    const CancelToken cancel;
+    signInCancel_ = cancel;
+    const std::pair<QString, QString> secrets = signInSecrets(random_);
+    const QString verifier = secrets.first;
+    const QString state = secrets.second;
+    const QUrl url = authorizeURL(id, codeChallenge(verifier), state);
+
+    QPointer<SpotifyAuth> self(this);
+    const std::shared_ptr<SpotifyWebAuthenticating> webAuth = webAuth_;
+    const std::shared_ptr<SpotifyHTTP> http = http_;
+    const SpotifyNow now = now_;
+    const QUrl callback = co_await webAuth->authenticate(url, QString::fromLatin1(kSpotifyCallbackScheme), cancel);
+    if (!self || cancel.isCancelled())
+        throw SpotifyError::signInCancelled();
+    const QString code = authorizationCode(callback, state);
+    const SpotifyHTTPRequest exchange = tokenRequest({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                                                      {QStringLiteral("code"), code},
+                                                      {QStringLiteral("redirect_uri"), QString::fromLatin1(kSpotifyRedirectURI)},
+                                                      {QStringLiteral("client_id"), id},
+                                                      {QStringLiteral("code_verifier"), verifier}});
+    SpotifyTokens tokens;
+    try {
+        tokens = co_await requestSpotifyTokens(http, now, exchange, id, std::nullopt, cancel);
+    } catch (const SpotifyError &) {
+        if (!self || cancel.isCancelled())
+            throw SpotifyError::signInCancelled();
+        throw;
+    }
+    if (!self || cancel.isCancelled())
+        throw SpotifyError::signInCancelled();
+    // A refresh still running belongs to the account before: it runs on, and its result is
+    // dropped.
+    abandonRefresh(false);
+    tokens_ = tokens;
+    store_->save(tokens);
+    qCInfo(lcSpotify, "Signed in to Spotify.");
+}
+
+QCoro::Task<QString> SpotifyAuth::accessToken()
+{
+    if (!tokens_)
+        throw SpotifyError::notSignedIn();
+    if (tokens_->expiresAt - now_() > kSpotifyExpiryMargin)
+        co_return tokens_->accessToken;
+    const SpotifyTokens fresh = co_await refresh();
+    co_return fresh.accessToken;
+}
+
+QCoro::Task<SpotifyTokens> SpotifyAuth::refresh()
+{
+    std::shared_ptr<RefreshFlight> flight = refresh_;
+    if (!flight) {
+        if (!tokens_)
+            throw SpotifyError::notSignedIn();
+        flight = std::make_shared<RefreshFlight>();
+        refresh_ = flight;
+        spawnDetached(runRefresh(flight, *tokens_), QStringLiteral("refresh the Spotify sign-in"));
+    }
+    co_return co_await flight->outcome.wait();
+}
+
+QCoro::Task<void> SpotifyAuth::runRefresh(std::shared_ptr<RefreshFlight> flight, SpotifyTokens held)
+{
+    QPointer<SpotifyAuth> self(this);
+    const SpotifyHTTPRequest request = tokenRequest(refreshPairs(held));
+    try {
+        SpotifyTokens result = co_await requestSpotifyTokens(http_, now_, request, held.clientID, held, flight->cancel);
+        // A sign-out or a newer sign-in since the start: the result is no longer this account's.
+        if (self && refresh_ == flight) {
+            refresh_.reset();
+            tokens_ = result;
+            store_->save(result);
+        }
+        flight->outcome.succeed(std::move(result));
+    } catch (const SpotifyError &error) {
+        if (self && refresh_ == flight)
+            endRefresh(error.kind() == SpotifyError::Kind::signInExpired);
+        flight->outcome.fail(std::current_exception());
+    } catch (...) {
+        if (self && refresh_ == flight)
+            endRefresh(false);
+        flight->outcome.fail(std::current_exception());
+    }
+}
+
+void SpotifyAuth::endRefresh(bool refused)
+{
+    refresh_.reset();
+    if (refused) {
+        qCWarning(lcSpotify, "Spotify refused to renew the sign-in; signed out.");
+        signOut();
+    }
+}
+
+void SpotifyAuth::abandonRefresh(bool cancel)
+{
+    const std::shared_ptr<RefreshFlight> flight = std::move(refresh_);
+    if (flight && cancel)
+        flight->cancel.cancel();
+}
+
+void SpotifyAuth::signOut()
+{
+    signInCancel_.cancel();
+    abandonRefresh(true);
+    tokens_.reset();
+    store_->clear();
+}
+
+void SpotifyAuth::setUser(const QString &userID, const std::optional<QString> &userName)
+{
+    if (!tokens_)
+        return;
+    tokens_->userID = userID;
+    tokens_->userName = userName;
+    store_->save(*tokens_);
+}
+
+} // namespace tw

@@ -1,0 +1,35 @@
+#pragma once
+// SpotifyTokenStore: keeps the signed-in account's tokens across launches. No operation fails
+// towards its caller: a store that cannot be read gives no tokens, one that cannot be written
+// keeps nothing.
+#include "spotify/SpotifyTokens.h"
+
+#include <optional>
+
+namespace tw {
+
+class SpotifyTokenStore {
+public:
+    virtual ~SpotifyTokenStore() = default;
+
+    virtual std::optional<SpotifyTokens> load() = 0;
+    virtual void save(const SpotifyTokens &tokens) = 0;
+    virtual void clear() = 0;
+};
+
+// Keeps the tokens in memory only.
+class InMemorySpotifyTokenStore : public SpotifyTokenStore {
+public:
+    explicit InMemorySpotifyTokenStore(std::optional<SpotifyTokens> tokens = std::nullopt)
+        : tokens(std::move(tokens))
+    {
+    }
+
+    std::optional<SpotifyTokens> load() override { return tokens; }
+    void save(const SpotifyTokens &value) override { tokens = value; }
+    void clear() override { tokens.reset(); }
+
+    std::optional<SpotifyTokens> tokens;
+};
+
+} // namespace tw

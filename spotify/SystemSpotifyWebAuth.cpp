@@ -1,0 +1,81 @@
+#include "spotify/SystemSpotifyWebAuth.h"
+
+#include "platform/DesktopApps.h"
+#include "spotify/SpotifyError.h"
+#include "spotify/SpotifyLogging.h"
+
+namespace tw {
+
+SystemSpotifyWebAuth::SystemSpotifyWebAuth(Opener opener, std::chrono::milliseconds responseTimeout,
+                                           QObject *parent)
+    : QObject(parent), opener_(std::move(opener)), responseTimeout_(responseTimeout)
+{
+}
+
+SystemSpotifyWebAuth::~SystemSpotifyWebAuth()
+{
+    if (waiting_)
+        end(waiting_, std::make_exception_ptr(SpotifyError::signInCancelled()));
+}
+
+SystemSpotifyWebAuth::Opener SystemSpotifyWebAuth::defaultOpener()
+{
+    return [](const QUrl &url) { return openUrlWithDesktop(url); };
+}
+
+void SystemSpotifyWebAuth::end(const std::shared_ptr<Waiting> &waiting, std::exception_ptr error)
+{
+    waiting->timer.stop();
+    if (waiting_ == waiting)
+        waiting_.reset();
+    waiting->outcome.fail(std::move(error));
+}
+
+QCoro::Task<QUrl> SystemSpotifyWebAuth::authenticate(QUrl url, QString callbackScheme, CancelToken cancel)
+{
+    if (waiting_)
+        end(waiting_, std::make_exception_ptr(SpotifyError::signInCancelled()));
+    if (cancel.isCancelled())
+        throw SpotifyError::signInCancelled();
+    if (!opener_(url))
+        throw SpotifyError::signInFailed(QStringLiteral("could not open the sign-in window"));
+
+    auto waiting = std::make_shared<Waiting>();
+    waiting->scheme = callbackScheme;
+    waiting_ = waiting;
+    std::weak_ptr<Waiting> weak = waiting;
+    waiting->timer.setSingleShot(true);
+    connect(&waiting->timer, &QTimer::timeout, this, [this, weak] {
+        if (auto w = weak.lock())
+            end(w, std::make_exception_ptr(SpotifyError::signInFailed(QStringLiteral("no response"))));
+    });
+    waiting->timer.start(responseTimeout_);
+    connect(cancel.notifier(), &CancelNotifier::cancelled, this, [this, weak] {
+        if (auto w = weak.lock())
+            end(w, std::make_exception_ptr(SpotifyError::signInCancelled()));
+    });
+    qCInfo(lcSpotify, "Waiting for the browser to finish the Spotify sign-in.");
+    co_return co_await waiting->outcome.wait();
+}
+
+bool SystemSpotifyWebAuth::deliver(const QUrl &link)
+{
+    const QUrl redirect(QString::fromLatin1(kSpotifyRedirectURI));
+    const bool isCallback = waiting_ && link.scheme() == waiting_->scheme
+        && link.scheme() == redirect.scheme() && link.host() == redirect.host()
+        && (link.path().isEmpty() || link.path() == QLatin1String("/"));
+    if (!isCallback) {
+        // The query may hold a sign-in code: it is never logged.
+        qCWarning(lcSpotify, "Ignored a %s: link (%s): %s", qUtf8Printable(link.scheme()),
+                  qUtf8Printable(link.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)),
+                  waiting_ ? "it is not the sign-in's callback" : "no Spotify sign-in is waiting for one");
+        return false;
+    }
+    const std::shared_ptr<Waiting> waiting = std::move(waiting_);
+    waiting->timer.stop();
+    qCInfo(lcSpotify, "The browser handed back the Spotify sign-in.");
+    waiting->outcome.succeed(link);
+    return true;
+}
+
+} // namespace tw

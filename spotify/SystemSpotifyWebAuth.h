@@ -1,0 +1,61 @@
+#pragma once
+// SystemSpotifyWebAuth: the sign-in page in the desktop's default browser (xdg-open). The
+// redirect to tonewick://spotify-callback comes back as a launch of Tonewick, which the running
+// instance hands here through deliver(). A callback is taken only while a sign-in waits for
+// one; every other link is dropped.
+#include "platform/SharedOutcome.h"
+#include "spotify/SpotifyWebAuthenticating.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace tw {
+
+// How long a sign-in waits for the browser's callback.
+inline constexpr std::chrono::minutes kSpotifySignInResponseTimeout{10};
+// The redirect that ends a sign-in: scheme and host of "tonewick://spotify-callback".
+inline constexpr auto kSpotifyRedirectURI = "tonewick://spotify-callback";
+inline constexpr auto kSpotifyCallbackScheme = "tonewick";
+
+class SystemSpotifyWebAuth : public QObject, public SpotifyWebAuthenticating {
+    Q_OBJECT
+public:
+    // Opens a URL in the browser; false when that could not be started.
+    using Opener = std::function<bool(const QUrl &)>;
+
+    explicit SystemSpotifyWebAuth(Opener opener = defaultOpener(),
+                                  std::chrono::milliseconds responseTimeout = kSpotifySignInResponseTimeout,
+                                  QObject *parent = nullptr);
+    // A sign-in still waiting ends with signInCancelled.
+    ~SystemSpotifyWebAuth() override;
+
+    // Opens the sign-in page and waits for the callback, `cancel`, or the response time-out
+    // (signInFailed "no response"). A sign-in still waiting is ended with signInCancelled.
+    QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme, CancelToken cancel) override;
+
+    // A tonewick: link from a launch. True when it was the callback of the waiting sign-in;
+    // otherwise it is dropped and logged without its query.
+    bool deliver(const QUrl &link);
+
+    bool isWaiting() const { return static_cast<bool>(waiting_); }
+
+    static Opener defaultOpener();
+
+private:
+    struct Waiting {
+        SharedOutcome<QUrl> outcome;
+        QString scheme;
+        QTimer timer;
+    };
+    void end(const std::shared_ptr<Waiting> &waiting, std::exception_ptr error);
+
+    Opener opener_;
+    std::chrono::milliseconds responseTimeout_;
+    std::shared_ptr<Waiting> waiting_;
+};
+
+} // namespace tw

@@ -1,0 +1,89 @@
+#pragma once
+// The sign-in over real loopback HTTP: the Spotify stand-in, the application's network session,
+// a browser stand-in that follows the authorize redirect and hands the callback back, an
+// in-memory token store, and a clock the test moves.
+#include "spotify/SpotifyAuth.h"
+#include "spotify/SpotifyHTTP.h"
+#include "spotify/SystemSpotifyWebAuth.h"
+#include "tests/fakes/FakeSpotify.h"
+#include "tests/support/Await.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+
+inline const QString kStandInClientID = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+// A wall clock that moves only when the test moves it.
+struct ManualClock {
+    SpotifyTime time = SpotifyTime(std::chrono::seconds(1'800'000'000));
+    SpotifyNow function()
+    {
+        return [this] { return time; };
+    }
+    void advance(std::chrono::seconds by) { time += by; }
+};
+
+// Follows the authorize URL's redirect like a browser and hands the callback to `deliver`.
+class StandInBrowser : public QObject {
+public:
+    std::function<void(const QUrl &)> deliver;
+    QList<QUrl> opened;
+    bool refuseToOpen = false;
+    bool stayQuiet = false; // opens the page but never comes back
+
+    bool open(const QUrl &url)
+    {
+        opened.append(url);
+        if (refuseToOpen)
+            return false;
+        if (stayQuiet)
+            return true;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *reply = manager_.get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            reply->deleteLater();
+            const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (location.isValid() && deliver)
+                deliver(location);
+        });
+        return true;
+    }
+
+private:
+    QNetworkAccessManager manager_;
+};
+
+struct SpotifyRig {
+    FakeSpotify spotify{kStandInClientID};
+    ManualClock clock;
+    std::shared_ptr<SpotifyNetworkSession> http = std::make_shared<SpotifyNetworkSession>();
+    std::shared_ptr<InMemorySpotifyTokenStore> store = std::make_shared<InMemorySpotifyTokenStore>();
+    StandInBrowser browser;
+    std::shared_ptr<SystemSpotifyWebAuth> webAuth;
+    std::unique_ptr<SpotifyAuth> auth;
+
+    explicit SpotifyRig(std::optional<SpotifyTokens> stored = std::nullopt,
+                        std::chrono::milliseconds responseTimeout = std::chrono::seconds(5))
+    {
+        EXPECT_TRUE(spotify.listen());
+        store->tokens = std::move(stored);
+        webAuth = std::make_shared<SystemSpotifyWebAuth>([this](const QUrl &url) { return browser.open(url); },
+                                                         responseTimeout);
+        browser.deliver = [this](const QUrl &url) { webAuth->deliver(url); };
+        auth = std::make_unique<SpotifyAuth>(http, store, webAuth, clock.function(), randomString, spotify.origin());
+    }
+
+    // Tokens as a sign-in at the clock's time would leave them, with `left` until expiry.
+    SpotifyTokens heldTokens(std::chrono::seconds left) const
+    {
+        return SpotifyTokens{QStringLiteral("held-access"), QStringLiteral("held-refresh"), clock.time + left,
+                             QStringLiteral("scope-a"), kStandInClientID, QStringLiteral("uid"), QStringLiteral("Name")};
+    }
+};
+
+} // namespace tw::test
