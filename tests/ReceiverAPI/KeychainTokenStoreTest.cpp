@@ -5,9 +5,8 @@
 #include "ReceiverAPI/KeychainTokenStore.h"
 #include "platform/Keychain.h"
 
-#include "SubprocessTest.h"
-
-#include <QProcess>
+#include "tests/support/SecretTool.h"
+#include "tests/support/SubprocessTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,35 +17,14 @@ namespace {
 constexpr const char *kMarker = "TONEWICK_TEST_SECRET_SERVICE";
 const QString kAccount = QStringLiteral("bearer-token");
 
-struct ToolResult {
-    int exitCode = -1;
-    QString output;
-};
-
-ToolResult secretTool(const QStringList &arguments, const QByteArray &input = {})
+test::ToolResult lookup()
 {
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), arguments);
-    tool.write(input);
-    tool.closeWriteChannel();
-    tool.waitForFinished(10000);
-    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput())};
-}
-
-ToolResult lookup()
-{
-    return secretTool({QStringLiteral("lookup"), QStringLiteral("service"), KeychainTokenStore::defaultService,
-                       QStringLiteral("account"), kAccount});
+    return test::lookupSecret(KeychainTokenStore::defaultService, kAccount);
 }
 
 QString labelOfItem()
 {
-    const ToolResult r = secretTool({QStringLiteral("search"), QStringLiteral("service"),
-                                     KeychainTokenStore::defaultService, QStringLiteral("account"), kAccount});
-    for (const QString &line : r.output.split(u'\n'))
-        if (line.startsWith(QStringLiteral("label = ")))
-            return line.mid(8);
-    return {};
+    return test::labelOfSecret(KeychainTokenStore::defaultService, kAccount);
 }
 
 } // namespace
@@ -92,11 +70,7 @@ TEST(KeychainTokenStore, AddsWithItsLabelAndLeavesAnExistingLabelAlone)
     store.remove();
 
     // An item made by someone else keeps its label when the store updates it.
-    ASSERT_EQ(secretTool({QStringLiteral("store"), QStringLiteral("--label=Hand made"), QStringLiteral("service"),
-                          KeychainTokenStore::defaultService, QStringLiteral("account"), kAccount},
-                         "old")
-                  .exitCode,
-              0);
+    ASSERT_EQ(test::storeSecret(KeychainTokenStore::defaultService, kAccount, QStringLiteral("Hand made"), "old"), 0);
     EXPECT_EQ(store.load(), QStringLiteral("old"));
     store.save(QStringLiteral("new"));
     EXPECT_EQ(lookup().output, QStringLiteral("new"));

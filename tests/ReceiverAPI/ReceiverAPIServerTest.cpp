@@ -10,8 +10,8 @@
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "ReceiverAPI/TokenAuthenticator.h"
 
-#include "SubprocessTest.h"
 #include "tests/fakes/ScriptedReceiverControl.h"
+#include "tests/support/SubprocessTest.h"
 #include "tests/support/Await.h"
 
 #include <QDir>
