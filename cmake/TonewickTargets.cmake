@@ -3,8 +3,15 @@
 add_library(tw_common INTERFACE)
 target_include_directories(tw_common INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(tw_common INTERFACE -Wall -Wextra $<$<BOOL:${TONEWICK_WERROR}>:-Werror>)
+# The default Spotify client id (the "spotifyClientID" setting wins over it). Tonewick has no
+# application registered with Spotify, so it is empty unless a build sets its own.
+set(TONEWICK_SPOTIFY_CLIENT_ID "" CACHE STRING "Default Spotify client id of this build (empty: none)")
+if(NOT TONEWICK_SPOTIFY_CLIENT_ID MATCHES "^[0-9A-Za-z]*$")
+  message(FATAL_ERROR "TONEWICK_SPOTIFY_CLIENT_ID must hold letters and digits only")
+endif()
 target_compile_definitions(tw_common INTERFACE
-  TONEWICK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  TONEWICK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  TONEWICK_SPOTIFY_CLIENT_ID="${TONEWICK_SPOTIFY_CLIENT_ID}")
 target_link_libraries(tw_common INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Svg Qt6::Concurrent
   QCoro6::Core QCoro6::Network QCoro6::DBus)

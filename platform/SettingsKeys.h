@@ -20,9 +20,10 @@ inline constexpr auto kReceiverDeviceIDKey = "receiverDeviceID";
 inline constexpr auto kMaxVolumeDBKey = "maxVolumeDB";
 inline constexpr double kDefaultMaxVolumeDB = -20.0;
 
-// The Spotify client id, and by default the one of the application registered with Spotify.
+// The Spotify client id of the user's own application registered with Spotify. Its default is
+// the build's TONEWICK_SPOTIFY_CLIENT_ID (CMake cache), empty unless a packager sets one.
 inline constexpr auto kSpotifyClientIDKey = "spotifyClientID";
-inline constexpr auto kBuiltInSpotifyClientID = "5f2c8e1a9b7d4c3e8a6f0b1d2c4e6a8b";
+inline constexpr auto kBuiltInSpotifyClientID = TONEWICK_SPOTIFY_CLIENT_ID;
 
 // ---- The local API (APIController; always in the standard file, also in mock launches) ----
 

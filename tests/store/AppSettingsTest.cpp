@@ -32,8 +32,8 @@ TEST_F(AppSettingsTest, EmptyDomainGivesDefaults)
     EXPECT_EQ(s.host(), QString());
     EXPECT_FALSE(s.deviceID().has_value());
     EXPECT_EQ(s.maxVolumeDB(), -20.0);
-    EXPECT_EQ(s.spotifyClientID(), QString::fromLatin1(tw::kBuiltInSpotifyClientID));
-    EXPECT_EQ(s.spotifyClientID().size(), 32);
+    // The build's client id, empty unless TONEWICK_SPOTIFY_CLIENT_ID was set.
+    EXPECT_EQ(s.spotifyClientID(), QStringLiteral(TONEWICK_SPOTIFY_CLIENT_ID));
 }
 
 TEST_F(AppSettingsTest, FileIsOwnerOnlyAndKeysAreTopLevel)
@@ -113,9 +113,11 @@ TEST_F(AppSettingsTest, AssignmentWritesAlwaysAndNotifiesOnChange)
     EXPECT_FALSE(AppSettings(*domain).deviceID().has_value());
 }
 
-TEST_F(AppSettingsTest, StoredEmptyClientIDStaysEmpty)
+TEST_F(AppSettingsTest, StoredClientIDWinsOverTheBuiltInOne)
 {
     auto domain = open();
+    domain->setValue(QStringLiteral("spotifyClientID"), QStringLiteral("mine"));
+    EXPECT_EQ(AppSettings(*domain).spotifyClientID(), QStringLiteral("mine"));
     domain->setValue(QStringLiteral("spotifyClientID"), QString());
     EXPECT_EQ(AppSettings(*domain).spotifyClientID(), QString());
 }
