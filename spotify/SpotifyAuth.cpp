@@ -1,8 +1,10 @@
 #include "spotify/SpotifyAuth.h"
 
 #include "platform/Detached.h"
+#include "platform/UnicodeText.h"
 #include "spotify/SpotifyError.h"
 #include "spotify/SpotifyLogging.h"
+#include "spotify/SpotifyURLEscaping.h"
 #include "spotify/SystemSpotifyWebAuth.h"
 
 #include <QPointer>
@@ -66,30 +68,30 @@ SpotifyAuth::~SpotifyAuth()
 QUrl SpotifyAuth::authorizeURL(const QString &clientID, const QString &challenge, const QString &state) const
 {
     QUrl url = originURL(accountsOrigin_, QString::fromLatin1(kSpotifyAuthorizePath));
-    url.setQuery(encodedQuery({{QStringLiteral("response_type"), QStringLiteral("code")},
+    url.setQuery(QString::fromLatin1(encodeSpotifyQuery({{QStringLiteral("response_type"), QStringLiteral("code")},
                                {QStringLiteral("client_id"), clientID},
                                {QStringLiteral("scope"), spotifyScopes().join(QLatin1Char(' '))},
                                {QStringLiteral("redirect_uri"), QString::fromLatin1(kSpotifyRedirectURI)},
                                {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
                                {QStringLiteral("code_challenge"), challenge},
-                               {QStringLiteral("state"), state}}),
+                               {QStringLiteral("state"), state}})),
                  QUrl::StrictMode);
     return url;
 }
 
-SpotifyHTTPRequest SpotifyAuth::tokenRequest(const SpotifyQueryItems &pairs) const
+SpotifyRequest SpotifyAuth::tokenRequest(const SpotifyQueryItems &pairs) const
 {
-    SpotifyHTTPRequest request;
+    SpotifyRequest request;
     request.url = originURL(accountsOrigin_, QString::fromLatin1(kSpotifyTokenPath));
     request.method = "POST";
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.headers = {{QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")}};
     request.body = formBody(pairs);
     return request;
 }
 
 QCoro::Task<void> SpotifyAuth::signIn(QString clientID)
 {
-    const QString id = clientID.trimmed();
+    const QString id = unicode::trimmedWhiteSpaceAndNewlines(clientID);
     if (id.isEmpty())
         throw SpotifyError::noClientID();
     // A sign-in still waiting for the browser ends here.
@@ -109,7 +111,7 @@ QCoro::Task<void> SpotifyAuth::signIn(QString clientID)
     if (!self || cancel.isCancelled())
         throw SpotifyError::signInCancelled();
     const QString code = authorizationCode(callback, state);
-    const SpotifyHTTPRequest exchange = tokenRequest({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+    const SpotifyRequest exchange = tokenRequest({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
                                                       {QStringLiteral("code"), code},
                                                       {QStringLiteral("redirect_uri"), QString::fromLatin1(kSpotifyRedirectURI)},
                                                       {QStringLiteral("client_id"), id},
@@ -158,7 +160,7 @@ QCoro::Task<SpotifyTokens> SpotifyAuth::refresh()
 QCoro::Task<void> SpotifyAuth::runRefresh(std::shared_ptr<RefreshFlight> flight, SpotifyTokens held)
 {
     QPointer<SpotifyAuth> self(this);
-    const SpotifyHTTPRequest request = tokenRequest(refreshPairs(held));
+    const SpotifyRequest request = tokenRequest(refreshPairs(held));
     try {
         SpotifyTokens result = co_await requestSpotifyTokens(http_, now_, request, held.clientID, held, flight->cancel);
         // A sign-out or a newer sign-in since the start: the result is no longer this account's.

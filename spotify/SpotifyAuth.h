@@ -62,7 +62,7 @@ public:
     void setUser(const QString &userID, const std::optional<QString> &userName);
 
     // The token endpoint's request for these pairs.
-    SpotifyHTTPRequest tokenRequest(const SpotifyQueryItems &pairs) const;
+    SpotifyRequest tokenRequest(const SpotifyQueryItems &pairs) const;
     // The authorize URL of a sign-in.
     QUrl authorizeURL(const QString &clientID, const QString &challenge, const QString &state) const;
 
@@ -91,7 +91,7 @@ private:
 // Sends a token request and reads the reply into tokens (a code exchange without previous
 // tokens, a refresh with them). Fails with network, signInFailed or signInExpired.
 QCoro::Task<SpotifyTokens> requestSpotifyTokens(std::shared_ptr<SpotifyHTTP> http, SpotifyNow now,
-                                                SpotifyHTTPRequest request, QString clientID,
+                                                SpotifyRequest request, QString clientID,
                                                 std::optional<SpotifyTokens> previous, CancelToken cancel);
 
 } // namespace tw

@@ -3,7 +3,7 @@
 // its status. SpotifyNetworkSession is the application's: one long-lived network manager
 // shared by the sign-in and the Web API client.
 #include "platform/BoundedRequest.h"
-#include "spotify/SpotifyHTTPRequest.h"
+#include "spotify/SpotifyEndpoint.h"
 
 #include <QCoroTask>
 
@@ -18,7 +18,7 @@ public:
 
     // Throws HttpFailure when no HTTP reply arrives (no connection, time-out, a body over the
     // cap, `cancel` cancelled).
-    virtual QCoro::Task<HttpReply> data(SpotifyHTTPRequest request, CancelToken cancel) = 0;
+    virtual QCoro::Task<HttpReply> data(SpotifyRequest request, CancelToken cancel) = 0;
 };
 
 class SpotifyNetworkSession : public SpotifyHTTP {
@@ -31,7 +31,7 @@ public:
 
     // Redirects are followed only within the request's origin, so a bearer token never goes
     // elsewhere.
-    QCoro::Task<HttpReply> data(SpotifyHTTPRequest request, CancelToken cancel) override;
+    QCoro::Task<HttpReply> data(SpotifyRequest request, CancelToken cancel) override;
 
 private:
     QPointer<QNetworkAccessManager> manager_;

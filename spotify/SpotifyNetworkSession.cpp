@@ -12,14 +12,11 @@ SpotifyNetworkSession::~SpotifyNetworkSession()
         manager_->deleteLater();
 }
 
-QCoro::Task<HttpReply> SpotifyNetworkSession::data(SpotifyHTTPRequest request, CancelToken cancel)
+QCoro::Task<HttpReply> SpotifyNetworkSession::data(SpotifyRequest request, CancelToken cancel)
 {
-    QNetworkRequest networkRequest(request.url);
-    for (const auto &[name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
     const HttpLimits limits{request.timeout, kSpotifyMaxReplyBytes, QNetworkRequest::SameOriginRedirectPolicy};
-    co_return co_await boundedRequest(manager_, std::move(networkRequest), request.method, request.body, limits,
-                                      std::move(cancel));
+    co_return co_await boundedRequest(manager_, request.networkRequest(), request.method, request.body.value_or(QByteArray()),
+                                      limits, std::move(cancel));
 }
 
 } // namespace tw

@@ -25,7 +25,7 @@ QUrl fromVariable(const char *variable, const char *fallback)
 bool SpotifyOrigins::isStandIn() const
 {
     return accounts != QUrl(QString::fromLatin1(kSpotifyAccountsOrigin))
-        || api != QUrl(QString::fromLatin1(kSpotifyAPIOrigin));
+        || api != QUrl(QString::fromLatin1(kSpotifyWebAPIOrigin));
 }
 
 std::optional<QUrl> loopbackOrigin(const QString &text)
@@ -50,7 +50,7 @@ SpotifyOrigins spotifyOriginsFromEnvironment()
 {
     SpotifyOrigins origins;
     origins.accounts = fromVariable(kSpotifyAccountsURLVariable, kSpotifyAccountsOrigin);
-    origins.api = fromVariable(kSpotifyAPIURLVariable, kSpotifyAPIOrigin);
+    origins.api = fromVariable(kSpotifyAPIURLVariable, kSpotifyWebAPIOrigin);
     if (origins.isStandIn())
         qCWarning(lcSpotify, "Spotify stand-in in force: accounts service %s, Web API %s. The sign-in is kept "
                              "apart from a real one.",

@@ -2,6 +2,8 @@
 // Where Spotify's accounts service and Web API are reached. Tests point the application at a
 // stand-in through two environment variables, honoured only for a loopback IP address, so a
 // token never leaves the machine towards anything but Spotify itself.
+#include "spotify/SpotifyEndpoint.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -10,13 +12,12 @@
 namespace tw {
 
 inline constexpr auto kSpotifyAccountsOrigin = "https://accounts.spotify.com";
-inline constexpr auto kSpotifyAPIOrigin = "https://api.spotify.com";
 inline constexpr auto kSpotifyAccountsURLVariable = "TONEWICK_SPOTIFY_ACCOUNTS_URL";
 inline constexpr auto kSpotifyAPIURLVariable = "TONEWICK_SPOTIFY_API_URL";
 
 struct SpotifyOrigins {
     QUrl accounts = QUrl(QString::fromLatin1(kSpotifyAccountsOrigin));
-    QUrl api = QUrl(QString::fromLatin1(kSpotifyAPIOrigin));
+    QUrl api = QUrl(QString::fromLatin1(kSpotifyWebAPIOrigin));
 
     // Whether either origin is not Spotify's own.
     bool isStandIn() const;

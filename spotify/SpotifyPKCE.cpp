@@ -3,8 +3,9 @@
 #include "platform/SecureRandom.h"
 #include "platform/Sha256.h"
 #include "spotify/SpotifyError.h"
+#include "spotify/SpotifyURLEscaping.h"
 
-#include <QChar>
+#include <cstring>
 
 namespace tw {
 namespace {
@@ -22,9 +23,15 @@ std::optional<QString> firstValue(const QList<std::pair<QString, std::optional<Q
     return std::nullopt;
 }
 
-bool keptAsIs(char32_t c)
+// Letters, marks, digits and "-._~" as they are; every other character as "%XX" per UTF-8 byte.
+QByteArray formValue(const QString &value)
 {
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+    QString out;
+    for (const char32_t c : value.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        out += c < 0x80 && std::strchr("-._~", static_cast<char>(c)) && c != 0 ? character : escapeSpotifyPathID(character);
+    }
+    return out.toUtf8();
 }
 
 } // namespace
@@ -81,37 +88,12 @@ QString authorizationCode(const QUrl &callback, const QString &expectedState)
     return *code;
 }
 
-QByteArray percentEncodeAlphanumerics(const QString &text, const QByteArray &keep)
-{
-    QByteArray out;
-    for (const char32_t c : text.toUcs4()) {
-        const QByteArray bytes = QString::fromUcs4(&c, 1).toUtf8();
-        if (keptAsIs(c) || (c < 0x80 && keep.contains(static_cast<char>(c)))) {
-            out += bytes;
-            continue;
-        }
-        for (const char byte : bytes) {
-            out += '%';
-            out += QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0').toUpper();
-        }
-    }
-    return out;
-}
-
 QByteArray formBody(const SpotifyQueryItems &pairs)
 {
     QByteArrayList pieces;
     for (const auto &[name, value] : pairs)
-        pieces.append(name.toUtf8() + '=' + percentEncodeAlphanumerics(value, "-._~"));
+        pieces.append(name.toUtf8() + '=' + formValue(value));
     return pieces.join('&');
-}
-
-QString encodedQuery(const SpotifyQueryItems &items)
-{
-    QStringList pieces;
-    for (const auto &[name, value] : items)
-        pieces.append(QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
-    return pieces.join(QLatin1Char('&'));
 }
 
 } // namespace tw

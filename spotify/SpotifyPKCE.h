@@ -3,6 +3,7 @@
 // the code read from the browser's callback, and the form and query encoding of its requests.
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -14,7 +15,7 @@ namespace tw {
 // The 66 characters a verifier and a state are made of.
 inline constexpr auto kSpotifyRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
 
-using SpotifyQueryItems = QList<std::pair<QString, QString>>;
+using SpotifyQueryItems = QList<QPair<QString, QString>>;
 
 // `length` characters of the alphabet, each from one byte of the secure random source (byte
 // modulo 66). Throws SecureRandomError when the source fails.
@@ -31,15 +32,8 @@ QList<std::pair<QString, std::optional<QString>>> queryItemsOf(const QUrl &url);
 // when the user refused, signInFailed otherwise.
 QString authorizationCode(const QUrl &callback, const QString &expectedState);
 
-// Percent-encodes every character but Unicode letters, marks and digits and those of `keep`,
-// one "%XX" per UTF-8 byte.
-QByteArray percentEncodeAlphanumerics(const QString &text, const QByteArray &keep = {});
-
 // "name=value&..." with each value percent-encoded for a form body (letters, marks, digits
 // and "-._~" kept); names are written as they are.
 QByteArray formBody(const SpotifyQueryItems &pairs);
-
-// The items as a URL query, each name and value percent-encoded (a space becomes %20).
-QString encodedQuery(const SpotifyQueryItems &items);
 
 } // namespace tw

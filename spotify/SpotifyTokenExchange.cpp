@@ -93,7 +93,7 @@ SpotifyError refusal(const HttpReply &reply, bool isRefresh)
 } // namespace
 
 QCoro::Task<SpotifyTokens> requestSpotifyTokens(std::shared_ptr<SpotifyHTTP> http, SpotifyNow now,
-                                                SpotifyHTTPRequest request, QString clientID,
+                                                SpotifyRequest request, QString clientID,
                                                 std::optional<SpotifyTokens> previous, CancelToken cancel)
 {
     HttpReply reply;

@@ -26,9 +26,10 @@ HttpFailure::Kind failureKind(QCoro::Task<HttpReply> task)
     return HttpFailure::Kind::other;
 }
 
-SpotifyHTTPRequest requestTo(const QUrl &origin, const QString &path, milliseconds timeout = milliseconds(5000))
+SpotifyRequest requestTo(const QUrl &origin, const QString &path, milliseconds timeout = milliseconds(5000))
 {
-    SpotifyHTTPRequest request;
+    SpotifyRequest request;
+    request.method = "GET";
     request.url = originURL(origin, path);
     request.timeout = timeout;
     request.headers = {{"Authorization", "Bearer secret-token"}};
@@ -71,7 +72,7 @@ TEST(SpotifyOrigins, OnlyLoopbackAddressesMayStandIn)
     qputenv(kSpotifyAPIURLVariable, "http://example.com");
     const SpotifyOrigins origins = spotifyOriginsFromEnvironment();
     EXPECT_EQ(origins.accounts.toString(), QStringLiteral("http://127.0.0.1:5000"));
-    EXPECT_EQ(origins.api.toString(), QString::fromLatin1(kSpotifyAPIOrigin));
+    EXPECT_EQ(origins.api.toString(), QString::fromLatin1(kSpotifyWebAPIOrigin));
     EXPECT_TRUE(origins.isStandIn());
     qunsetenv(kSpotifyAccountsURLVariable);
     qunsetenv(kSpotifyAPIURLVariable);
@@ -87,7 +88,7 @@ TEST(SpotifyNetworkSession, SendsTheRequestAndGivesEveryReply)
     });
     ASSERT_TRUE(server.listen());
     SpotifyNetworkSession session;
-    SpotifyHTTPRequest request = requestTo(server.origin(), QStringLiteral("/v1/me/player/play"));
+    SpotifyRequest request = requestTo(server.origin(), QStringLiteral("/v1/me/player/play"));
     request.method = "PUT";
     request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
     request.body = "{\"uris\":[\"spotify:track:1\"]}";
@@ -100,7 +101,7 @@ TEST(SpotifyNetworkSession, SendsTheRequestAndGivesEveryReply)
     EXPECT_EQ(seen.method, QByteArray("PUT"));
     EXPECT_EQ(seen.header("Authorization"), QByteArray("Bearer secret-token"));
     EXPECT_EQ(seen.header("Content-Type"), QByteArray("application/json"));
-    EXPECT_EQ(seen.body, request.body);
+    EXPECT_EQ(seen.body, *request.body);
 }
 
 TEST(SpotifyNetworkSession, EndsSlowCutHugeAndCancelledReplies)
@@ -109,7 +110,7 @@ TEST(SpotifyNetworkSession, EndsSlowCutHugeAndCancelledReplies)
     LoopbackHttpServer server([&answer](const HttpRequestRecord &) { return answer; });
     ASSERT_TRUE(server.listen());
     SpotifyNetworkSession session;
-    const SpotifyHTTPRequest request = requestTo(server.origin(), QStringLiteral("/v1/me"), milliseconds(200));
+    const SpotifyRequest request = requestTo(server.origin(), QStringLiteral("/v1/me"), milliseconds(200));
 
     answer = HttpAnswer::json(200, "{}");
     answer.delay = milliseconds(2000);
