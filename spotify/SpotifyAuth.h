@@ -45,6 +45,7 @@ public:
     ~SpotifyAuth() override;
 
     const std::optional<SpotifyTokens> &tokens() const { return tokens_; }
+    SpotifyTokenStore &store() const { return *store_; }
     bool isRefreshing() const { return static_cast<bool>(refresh_); }
 
     // Signs in with the client id (trimmed; empty fails with noClientID before anything

@@ -1,47 +1,187 @@
 #include "spotify/SpotifyWebService.h"
 
-namespace tw {
+#include "spotify/SpotifyListEntry.h"
 
+namespace tw {
 namespace {
 
-template <class T>
-QCoro::Task<T> notSignedIn()
+// Every step keeps the client it uses: an operation may outlive the service.
+QCoro::Task<void> ignoringBody(std::shared_ptr<SpotifyAPIClient> client, SpotifyEndpoint endpoint)
 {
-    throw SpotifyError::notSignedIn();
-    co_return T{};
+    co_await client->send(std::move(endpoint));
 }
 
-template <>
-QCoro::Task<void> notSignedIn<void>()
+QCoro::Task<SpotifyPage<SpotifyTrack>> entryTrackPage(std::shared_ptr<SpotifyAPIClient> client, SpotifyEndpoint endpoint)
 {
-    throw SpotifyError::notSignedIn();
-    co_return;
+    co_return entryTracks(co_await client->decode<SpotifyPage<SpotifyListEntry>>(std::move(endpoint)));
+}
+
+QCoro::Task<SpotifyPage<SpotifyTrack>> albumTrackPage(std::shared_ptr<SpotifyAPIClient> client, SpotifyAlbum album,
+                                                      qint64 offset)
+{
+    SpotifyPage<SpotifyTrack> page = co_await client->decode<SpotifyPage<SpotifyTrack>>(
+        SpotifyEndpoint::albumTracks(album.id, offset));
+    for (SpotifyTrack &track : page.items) {
+        if (!track.album)
+            track.album = album;
+    }
+    co_return page;
+}
+
+QCoro::Task<QList<SpotifyDevice>> deviceList(std::shared_ptr<SpotifyAPIClient> client)
+{
+    const SpotifyDeviceList list = co_await client->decode<SpotifyDeviceList>(SpotifyEndpoint::devices());
+    co_return lossyValues(list.devices);
+}
+
+QCoro::Task<std::optional<SpotifyPlaybackState>> snapshot(std::shared_ptr<SpotifyAPIClient> client)
+{
+    const QByteArray body = co_await client->send(SpotifyEndpoint::playbackState());
+    if (body.isEmpty())
+        co_return std::nullopt;
+    co_return decodeSpotifyJson<SpotifyPlaybackState>(body);
+}
+
+QCoro::Task<bool> savedFlag(std::shared_ptr<SpotifyAPIClient> client, QString uri)
+{
+    // Built apart: GCC 12 refuses a braced list inside a co_await expression.
+    SpotifyEndpoint endpoint = SpotifyEndpoint::libraryContains(QList<QString>{std::move(uri)});
+    const QList<bool> flags = co_await client->decode<QList<bool>>(std::move(endpoint));
+    co_return !flags.isEmpty() && flags.first();
+}
+
+QCoro::Task<void> signInWithProfile(std::shared_ptr<SpotifyAuth> auth, std::shared_ptr<SpotifyAPIClient> client,
+                                    QString clientID)
+{
+    co_await auth->signIn(std::move(clientID));
+    try {
+        const SpotifyUser user = co_await client->decode<SpotifyUser>(SpotifyEndpoint::me());
+        auth->setUser(user.id, user.displayName);
+    } catch (...) {
+        auth->signOut();
+        throw;
+    }
 }
 
 } // namespace
 
-SpotifyWebService::SpotifyWebService(QString keychainService, QString keychainAccount)
-    : keychainService_(std::move(keychainService)), keychainAccount_(std::move(keychainAccount))
+SpotifyWebService::SpotifyWebService(std::shared_ptr<SpotifyAuth> auth, std::shared_ptr<SpotifyAPIClient> client)
+    : auth_(std::move(auth)), client_(std::move(client))
 {
 }
 
-QCoro::Task<void> SpotifyWebService::signIn(QString) { return notSignedIn<void>(); }
-QCoro::Task<SpotifySearchResponse> SpotifyWebService::search(QString, QList<SpotifySearchType>, qint64) { return notSignedIn<SpotifySearchResponse>(); }
-QCoro::Task<SpotifyPage<SpotifyPlaylist>> SpotifyWebService::myPlaylists(qint64) { return notSignedIn<SpotifyPage<SpotifyPlaylist>>(); }
-QCoro::Task<SpotifyPage<SpotifyTrack>> SpotifyWebService::playlistItems(QString, qint64) { return notSignedIn<SpotifyPage<SpotifyTrack>>(); }
-QCoro::Task<SpotifyPage<SpotifyTrack>> SpotifyWebService::albumTracks(SpotifyAlbum, qint64) { return notSignedIn<SpotifyPage<SpotifyTrack>>(); }
-QCoro::Task<SpotifyPage<SpotifyTrack>> SpotifyWebService::likedSongs(qint64) { return notSignedIn<SpotifyPage<SpotifyTrack>>(); }
-QCoro::Task<SpotifyPlaylist> SpotifyWebService::createPlaylist(QString) { return notSignedIn<SpotifyPlaylist>(); }
-QCoro::Task<void> SpotifyWebService::addToPlaylist(QString, QList<QString>) { return notSignedIn<void>(); }
-QCoro::Task<void> SpotifyWebService::removeFromPlaylist(QString, QList<QString>) { return notSignedIn<void>(); }
-QCoro::Task<QList<SpotifyDevice>> SpotifyWebService::devices() { return notSignedIn<QList<SpotifyDevice>>(); }
-QCoro::Task<void> SpotifyWebService::play(SpotifyPlayRequest, std::optional<QString>) { return notSignedIn<void>(); }
-QCoro::Task<void> SpotifyWebService::transfer(QString, bool) { return notSignedIn<void>(); }
-QCoro::Task<std::optional<SpotifyPlaybackState>> SpotifyWebService::playbackState() { return notSignedIn<std::optional<SpotifyPlaybackState>>(); }
-QCoro::Task<void> SpotifyWebService::seek(QString, qint64) { return notSignedIn<void>(); }
-QCoro::Task<SpotifyQueue> SpotifyWebService::queue() { return notSignedIn<SpotifyQueue>(); }
-QCoro::Task<SpotifyPlaylist> SpotifyWebService::playlist(QString) { return notSignedIn<SpotifyPlaylist>(); }
-QCoro::Task<bool> SpotifyWebService::isSaved(QString) { return notSignedIn<bool>(); }
-QCoro::Task<void> SpotifyWebService::setSaved(QString, bool) { return notSignedIn<void>(); }
+bool SpotifyWebService::isSignedIn() const
+{
+    return auth_->tokens().has_value();
+}
+
+std::optional<QString> SpotifyWebService::userID() const
+{
+    return auth_->tokens() ? auth_->tokens()->userID : std::nullopt;
+}
+
+std::optional<QString> SpotifyWebService::userName() const
+{
+    if (!auth_->tokens())
+        return std::nullopt;
+    return auth_->tokens()->userName ? auth_->tokens()->userName : auth_->tokens()->userID;
+}
+
+QCoro::Task<void> SpotifyWebService::signIn(QString clientID)
+{
+    return signInWithProfile(auth_, client_, std::move(clientID));
+}
+
+void SpotifyWebService::signOut()
+{
+    auth_->signOut();
+}
+
+QCoro::Task<SpotifySearchResponse> SpotifyWebService::search(QString query, QList<SpotifySearchType> types, qint64 offset)
+{
+    return client_->decode<SpotifySearchResponse>(SpotifyEndpoint::search(std::move(query), std::move(types), offset));
+}
+
+QCoro::Task<SpotifyPage<SpotifyPlaylist>> SpotifyWebService::myPlaylists(qint64 offset)
+{
+    return client_->decode<SpotifyPage<SpotifyPlaylist>>(SpotifyEndpoint::myPlaylists(offset));
+}
+
+QCoro::Task<SpotifyPage<SpotifyTrack>> SpotifyWebService::playlistItems(QString playlistID, qint64 offset)
+{
+    return entryTrackPage(client_, SpotifyEndpoint::playlistItems(std::move(playlistID), offset));
+}
+
+QCoro::Task<SpotifyPage<SpotifyTrack>> SpotifyWebService::albumTracks(SpotifyAlbum album, qint64 offset)
+{
+    return albumTrackPage(client_, std::move(album), offset);
+}
+
+QCoro::Task<SpotifyPage<SpotifyTrack>> SpotifyWebService::likedSongs(qint64 offset)
+{
+    return entryTrackPage(client_, SpotifyEndpoint::likedSongs(offset));
+}
+
+QCoro::Task<SpotifyPlaylist> SpotifyWebService::createPlaylist(QString name)
+{
+    return client_->decode<SpotifyPlaylist>(SpotifyEndpoint::createPlaylist(std::move(name)));
+}
+
+QCoro::Task<void> SpotifyWebService::addToPlaylist(QString playlistID, QList<QString> uris)
+{
+    return ignoringBody(client_, SpotifyEndpoint::addToPlaylist(std::move(playlistID), std::move(uris)));
+}
+
+QCoro::Task<void> SpotifyWebService::removeFromPlaylist(QString playlistID, QList<QString> uris)
+{
+    return ignoringBody(client_, SpotifyEndpoint::removeFromPlaylist(std::move(playlistID), std::move(uris)));
+}
+
+QCoro::Task<QList<SpotifyDevice>> SpotifyWebService::devices()
+{
+    return deviceList(client_);
+}
+
+QCoro::Task<void> SpotifyWebService::play(SpotifyPlayRequest request, std::optional<QString> deviceID)
+{
+    return ignoringBody(client_, SpotifyEndpoint::play(std::move(deviceID), std::move(request)));
+}
+
+QCoro::Task<void> SpotifyWebService::transfer(QString deviceID, bool play)
+{
+    return ignoringBody(client_, SpotifyEndpoint::transfer(std::move(deviceID), play));
+}
+
+QCoro::Task<std::optional<SpotifyPlaybackState>> SpotifyWebService::playbackState()
+{
+    return snapshot(client_);
+}
+
+QCoro::Task<void> SpotifyWebService::seek(QString deviceID, qint64 positionMS)
+{
+    return ignoringBody(client_, SpotifyEndpoint::seek(std::move(deviceID), positionMS));
+}
+
+QCoro::Task<SpotifyQueue> SpotifyWebService::queue()
+{
+    return client_->decode<SpotifyQueue>(SpotifyEndpoint::queue());
+}
+
+QCoro::Task<SpotifyPlaylist> SpotifyWebService::playlist(QString playlistID)
+{
+    return client_->decode<SpotifyPlaylist>(SpotifyEndpoint::playlist(std::move(playlistID)));
+}
+
+QCoro::Task<bool> SpotifyWebService::isSaved(QString uri)
+{
+    return savedFlag(client_, std::move(uri));
+}
+
+QCoro::Task<void> SpotifyWebService::setSaved(QString uri, bool saved)
+{
+    QList<QString> uris{std::move(uri)};
+    return ignoringBody(client_, saved ? SpotifyEndpoint::saveToLibrary(std::move(uris))
+                                       : SpotifyEndpoint::removeFromLibrary(std::move(uris)));
+}
 
 } // namespace tw

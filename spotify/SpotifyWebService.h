@@ -1,21 +1,27 @@
 #pragma once
-// SpotifyWebService: the Spotify service over the Web API. Until the Web API client and the
-// keychain token store are in place it holds no sign-in: every launch starts signed out and
-// every operation fails with SpotifyError::notSignedIn.
+// SpotifyWebService: the Spotify service over the Web API. The signed-in state is the sign-in's
+// tokens; each operation picks its endpoint, lets the API client send and decode it, and
+// reshapes a few replies. It keeps no state of its own.
+#include "spotify/SpotifyAPIClient.h"
+#include "spotify/SpotifyAuth.h"
 #include "spotify/SpotifyServicing.h"
+
+#include <memory>
 
 namespace tw {
 
 class SpotifyWebService : public SpotifyServicing {
 public:
-    // keychainService and keychainAccount name the keychain item of the stored sign-in.
-    SpotifyWebService(QString keychainService, QString keychainAccount);
+    SpotifyWebService(std::shared_ptr<SpotifyAuth> auth, std::shared_ptr<SpotifyAPIClient> client);
 
-    bool isSignedIn() const override { return false; }
-    std::optional<QString> userID() const override { return std::nullopt; }
-    std::optional<QString> userName() const override { return std::nullopt; }
+    SpotifyAuth &auth() const { return *auth_; }
+
+    bool isSignedIn() const override;
+    std::optional<QString> userID() const override;
+    std::optional<QString> userName() const override;
+    // The sign-in, then the user's profile; a profile that cannot be read signs out again.
     QCoro::Task<void> signIn(QString clientID) override;
-    void signOut() override {}
+    void signOut() override;
 
     QCoro::Task<SpotifySearchResponse> search(QString query, QList<SpotifySearchType> types,
                                               qint64 offset) override;
@@ -29,6 +35,7 @@ public:
     QCoro::Task<QList<SpotifyDevice>> devices() override;
     QCoro::Task<void> play(SpotifyPlayRequest request, std::optional<QString> deviceID) override;
     QCoro::Task<void> transfer(QString deviceID, bool play) override;
+    // None for an empty reply; a body that is no snapshot fails with its decoding error.
     QCoro::Task<std::optional<SpotifyPlaybackState>> playbackState() override;
     QCoro::Task<void> seek(QString deviceID, qint64 positionMS) override;
     QCoro::Task<SpotifyQueue> queue() override;
@@ -36,12 +43,9 @@ public:
     QCoro::Task<bool> isSaved(QString uri) override;
     QCoro::Task<void> setSaved(QString uri, bool saved) override;
 
-    QString keychainService() const { return keychainService_; }
-    QString keychainAccount() const { return keychainAccount_; }
-
 private:
-    QString keychainService_;
-    QString keychainAccount_;
+    std::shared_ptr<SpotifyAuth> auth_;
+    std::shared_ptr<SpotifyAPIClient> client_;
 };
 
 } // namespace tw

@@ -1,7 +1,9 @@
 #include "store/SpotifyServiceFactory.h"
 
 #include "spotify/MockSpotifyService.h"
+#include "spotify/SpotifyLogging.h"
 #include "spotify/SpotifyWebService.h"
+#include "spotify/SystemSpotifyWebAuth.h"
 #include "store/ReceiverStore.h"
 
 #include <QPointer>
@@ -17,20 +19,36 @@ std::optional<QString> networkNameOf(const QPointer<ReceiverStore> &store)
 }
 } // namespace
 
-std::shared_ptr<SpotifyServicing> makeSpotifyService(const LaunchOptions &launch, ReceiverStore &store)
+WebSpotifyServiceSetup applicationSpotifySetup(std::shared_ptr<SpotifyWebAuthenticating> webAuth)
+{
+    WebSpotifyServiceSetup setup;
+    setup.origins = spotifyOriginsFromEnvironment();
+    if (setup.origins.isStandIn())
+        setup.keychainAccount = QString::fromLatin1(kSpotifyStandInKeychainAccount);
+    setup.webAuth = std::move(webAuth);
+    return setup;
+}
+
+std::shared_ptr<SpotifyServicing> makeSpotifyService(const LaunchOptions &launch, ReceiverStore &store,
+                                                     std::shared_ptr<SpotifyWebAuthenticating> webAuth)
 {
     if (launch.mock || launch.isRunningTests) {
         QPointer<ReceiverStore> weak(&store);
         return std::make_shared<MockSpotifyService>(launch.mock, [weak] { return networkNameOf(weak); });
     }
-    return makeWebSpotifyService(QString::fromLatin1(kSpotifyKeychainService),
-                                 QString::fromLatin1(kSpotifyKeychainAccount));
+    return makeWebSpotifyService(applicationSpotifySetup(std::move(webAuth)));
 }
 
-std::shared_ptr<SpotifyWebService> makeWebSpotifyService(const QString &keychainService,
-                                                         const QString &keychainAccount)
+std::shared_ptr<SpotifyWebService> makeWebSpotifyService(WebSpotifyServiceSetup setup)
 {
-    return std::make_shared<SpotifyWebService>(keychainService, keychainAccount);
+    auto store = std::make_shared<KeychainSpotifyTokenStore>(setup.keychainService, setup.keychainAccount);
+    std::shared_ptr<SpotifyWebAuthenticating> webAuth =
+        setup.webAuth ? setup.webAuth : std::make_shared<SystemSpotifyWebAuth>();
+    std::shared_ptr<SpotifyHTTP> http = setup.http ? setup.http : std::make_shared<SpotifyNetworkSession>();
+    auto auth = std::make_shared<SpotifyAuth>(http, store, webAuth, SpotifyClock::now, randomString, setup.origins.accounts);
+    qCInfo(lcSpotify, "%s", auth->tokens() ? "A stored Spotify sign-in was found." : "No Spotify sign-in is stored.");
+    auto client = std::make_shared<SpotifyAPIClient>(http, auth, spotifyTaskSleep, setup.origins.api);
+    return std::make_shared<SpotifyWebService>(auth, client);
 }
 
 } // namespace tw

@@ -3,6 +3,7 @@
 #include "automation/APIController.h"
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
+#include "spotify/SystemSpotifyWebAuth.h"
 #include "store/AppSettings.h"
 #include "store/SettingsDomain.h"
 #include "store/SpotifyServiceFactory.h"
@@ -59,7 +60,8 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
     step("api");
 
     // 8. The Spotify service.
-    spotifyService_ = makeSpotifyService(launch_, *store_);
+    spotifySignIn_ = std::make_shared<SystemSpotifyWebAuth>();
+    spotifyService_ = makeSpotifyService(launch_, *store_, spotifySignIn_);
     step("spotifyService");
 
     // 9. The Spotify store over the receiver store and the service, with its standard sleep.
@@ -95,6 +97,11 @@ QSettings &TonewickApp::standardDefaults() const
 std::unique_ptr<QSettings> TonewickApp::openDomain(const QString &domain) const
 {
     return seams_.openDomain ? seams_.openDomain(domain) : openSettingsDomain(domain);
+}
+
+bool TonewickApp::openLink(const QUrl &link)
+{
+    return spotifySignIn_->deliver(link);
 }
 
 void TonewickApp::applyAPISettings()

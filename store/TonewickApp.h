@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ class APIController;
 class AppSettings;
 class SpotifyServicing;
 class SpotifyStore;
+class SystemSpotifyWebAuth;
 
 // A fatal stop of start-up; the message is what the user reads on stderr.
 class StartupFailure : public std::runtime_error {
@@ -59,6 +61,10 @@ public:
     // The settings file the API controller reads (the standard one, in mock launches too).
     QSettings &standardDefaults() const;
 
+    // A tonewick: link from a launch: the browser's hand-back of a Spotify sign-in, taken only
+    // while one waits for it. False when the link was dropped.
+    bool openLink(const QUrl &link);
+
     // The steps of start-up in the order they ran (for tests and diagnostics).
     const QStringList &startupSteps() const { return steps_; }
     // Whether applying the API settings was scheduled (never in a test run).
@@ -76,6 +82,7 @@ private:
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<ReceiverStore> store_;
     std::unique_ptr<APIController> api_;
+    std::shared_ptr<SystemSpotifyWebAuth> spotifySignIn_;
     std::shared_ptr<SpotifyServicing> spotifyService_;
     std::unique_ptr<SpotifyStore> spotify_;
     QStringList steps_;

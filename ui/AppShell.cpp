@@ -22,6 +22,7 @@ AppShell::AppShell(TonewickApp &app, std::function<bool()> trayAvailable, QObjec
     connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this, &AppShell::showMainWindow);
     connect(extra_.get(), &MenuBarExtra::settingsRequested, this, &AppShell::showSettings);
     connect(extra_.get(), &MenuBarExtra::quitRequested, this, &AppShell::quitRequested);
+    connect(this, &AppShell::urlReceived, this, [this](const QUrl &url) { app_.openLink(url); });
 }
 
 AppShell::~AppShell() = default;

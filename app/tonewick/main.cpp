@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QThreadPool>
-#include <QUrl>
 
 #include <QCoroTask>
 
@@ -72,12 +71,6 @@ void recoverSoundRouting()
                                        + tw::statusListText(statuses));
     });
 }
-
-void ignoreLink(const QUrl &)
-{
-    // The link's query may carry a sign-in code: never log it.
-    qCWarning(lcApp, "Ignored a tonewick: link: no Spotify sign-in is waiting for one.");
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -123,7 +116,6 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     auto shell = std::make_unique<tw::AppShell>(*tonewick, &tw::MenuBarExtra::isTrayAvailable);
     QObject::connect(shell.get(), &tw::AppShell::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
-    QObject::connect(shell.get(), &tw::AppShell::urlReceived, &app, &ignoreLink);
     QObject::connect(&instance, &tw::SingleInstance::argumentsReceived, shell.get(),
                      &tw::AppShell::handleLaunchArguments);
     if (tw::MenuBarExtra::isTrayAvailable())

@@ -5,6 +5,7 @@
 #include "automation/APIController.h"
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
+#include "spotify/KeychainSpotifyTokenStore.h"
 #include "spotify/SpotifyWebService.h"
 #include "store/AppSettings.h"
 #include "store/SpotifyServiceFactory.h"
@@ -178,8 +179,16 @@ TEST(SpotifyServiceFactory, WebServiceOutsideMockAndTestRuns)
     auto service = makeSpotifyService(plain, app.store());
     auto *web = dynamic_cast<SpotifyWebService *>(service.get());
     ASSERT_NE(web, nullptr);
-    EXPECT_EQ(web->keychainService(), QStringLiteral("com.plomet.Tonewick.spotify"));
-    EXPECT_EQ(web->keychainAccount(), QStringLiteral("tokens"));
+    auto *keychain = dynamic_cast<KeychainSpotifyTokenStore *>(&web->auth().store());
+    ASSERT_NE(keychain, nullptr);
+    EXPECT_EQ(keychain->service(), QStringLiteral("com.plomet.Tonewick.spotify"));
+    EXPECT_EQ(keychain->account(), QStringLiteral("tokens"));
+    // Pointed at a loopback stand-in, the sign-in is kept apart from a real one.
+    qputenv(kSpotifyAccountsURLVariable, "http://127.0.0.1:9");
+    auto standIn = std::dynamic_pointer_cast<SpotifyWebService>(makeSpotifyService(plain, app.store()));
+    qunsetenv(kSpotifyAccountsURLVariable);
+    ASSERT_TRUE(standIn);
+    EXPECT_EQ(dynamic_cast<KeychainSpotifyTokenStore &>(standIn->auth().store()).account(), QStringLiteral("tokens-test"));
 
     // The fixture service holds the store weakly.
     auto mock = std::dynamic_pointer_cast<MockSpotifyService>(makeSpotifyService(testRun(true), app.store()));
