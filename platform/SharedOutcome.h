@@ -71,7 +71,10 @@ private:
             co_await qCoro(&state->notifier, &OutcomeNotifier::settled);
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A const reference: QCoro 0.8 moves from a non-const lvalue given to co_return, which
+        // would empty the value for every later waiter.
+        const T &value = *state->value;
+        co_return value;
     }
 
     std::shared_ptr<State> state_;

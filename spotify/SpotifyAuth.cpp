@@ -138,8 +138,11 @@ QCoro::Task<QString> SpotifyAuth::accessToken()
 {
     if (!tokens_)
         throw SpotifyError::notSignedIn();
-    if (tokens_->expiresAt - now_() > kSpotifyExpiryMargin)
-        co_return tokens_->accessToken;
+    if (tokens_->expiresAt - now_() > kSpotifyExpiryMargin) {
+        // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+        const QString held = tokens_->accessToken;
+        co_return held;
+    }
     const SpotifyTokens fresh = co_await refresh();
     co_return fresh.accessToken;
 }

@@ -2,8 +2,10 @@
 // The sign-in over real loopback HTTP: the Spotify stand-in, the application's network session,
 // a browser stand-in that follows the authorize redirect and hands the callback back, an
 // in-memory token store, and a clock the test moves.
+#include "spotify/SpotifyAPIClient.h"
 #include "spotify/SpotifyAuth.h"
 #include "spotify/SpotifyHTTP.h"
+#include "spotify/SpotifyWebService.h"
 #include "spotify/SystemSpotifyWebAuth.h"
 #include "tests/fakes/FakeSpotify.h"
 #include "tests/support/Await.h"
@@ -65,7 +67,9 @@ struct SpotifyRig {
     std::shared_ptr<InMemorySpotifyTokenStore> store = std::make_shared<InMemorySpotifyTokenStore>();
     StandInBrowser browser;
     std::shared_ptr<SystemSpotifyWebAuth> webAuth;
-    std::unique_ptr<SpotifyAuth> auth;
+    std::shared_ptr<SpotifyAuth> auth;
+    QList<double> sleeps; // the waits between 429 retries, which return at once
+    std::function<void()> onSleep;
 
     explicit SpotifyRig(std::optional<SpotifyTokens> stored = std::nullopt,
                         std::chrono::milliseconds responseTimeout = std::chrono::seconds(5))
@@ -75,7 +79,32 @@ struct SpotifyRig {
         webAuth = std::make_shared<SystemSpotifyWebAuth>([this](const QUrl &url) { return browser.open(url); },
                                                          responseTimeout);
         browser.deliver = [this](const QUrl &url) { webAuth->deliver(url); };
-        auth = std::make_unique<SpotifyAuth>(http, store, webAuth, clock.function(), randomString, spotify.origin());
+        auth = std::make_shared<SpotifyAuth>(http, store, webAuth, clock.function(), randomString, spotify.origin());
+    }
+
+    // Signed in with heldTokens(left), which the stand-in knows.
+    void signInWith(std::chrono::seconds left)
+    {
+        const SpotifyTokens held = heldTokens(left);
+        spotify.knowTokens(held.accessToken, held.refreshToken);
+        store->tokens = held;
+        auth = std::make_shared<SpotifyAuth>(http, store, webAuth, clock.function(), randomString, spotify.origin());
+    }
+
+    // The Web API client and the service over this rig's sign-in, against the stand-in.
+    std::shared_ptr<SpotifyAPIClient> client()
+    {
+        return std::make_shared<SpotifyAPIClient>(http, auth, [this](double seconds) { return recordSleep(seconds); },
+                                                  spotify.origin());
+    }
+    std::shared_ptr<SpotifyWebService> service() { return std::make_shared<SpotifyWebService>(auth, client()); }
+
+    QCoro::Task<void> recordSleep(double seconds)
+    {
+        sleeps.append(seconds);
+        if (onSleep)
+            onSleep();
+        co_return;
     }
 
     // Tokens as a sign-in at the clock's time would leave them, with `left` until expiry.

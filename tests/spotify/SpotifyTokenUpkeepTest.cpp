@@ -16,11 +16,7 @@ namespace {
 std::unique_ptr<SpotifyRig> signedInRig(seconds left)
 {
     auto rig = std::make_unique<SpotifyRig>();
-    const SpotifyTokens held = rig->heldTokens(left);
-    rig->spotify.knowTokens(held.accessToken, held.refreshToken);
-    rig->store->tokens = held;
-    rig->auth = std::make_unique<SpotifyAuth>(rig->http, rig->store, rig->webAuth, rig->clock.function(),
-                                              randomString, rig->spotify.origin());
+    rig->signInWith(left);
     return rig;
 }
 
@@ -53,11 +49,15 @@ TEST(SpotifyTokenUpkeep, CallersNeedingARefreshTogetherShareOne)
 {
     auto rig = signedInRig(seconds(30));
     rig->spotify.setTokenDelay(std::chrono::milliseconds(100));
-    auto first = test::runInBackground(rig->auth->accessToken());
-    auto second = test::runInBackground(rig->auth->accessToken());
+    QStringList tokens;
+    auto take = [&tokens](QCoro::Task<QString> task) -> QCoro::Task<void> { tokens << co_await std::move(task); };
+    auto first = test::runInBackground(take(rig->auth->accessToken()));
+    auto second = test::runInBackground(take(rig->auth->accessToken()));
     auto third = test::runInBackground(rig->auth->refresh());
     EXPECT_TRUE(first.succeeded() && second.succeeded() && third.succeeded());
     EXPECT_EQ(tokenRequests(*rig), 1);
+    // Every caller gets the new token, and the held tokens keep theirs.
+    EXPECT_EQ(tokens, QStringList({"access-1", "access-1"}));
     EXPECT_EQ(rig->auth->tokens()->accessToken, QStringLiteral("access-1"));
     EXPECT_FALSE(rig->auth->isRefreshing());
     // The next call with the fresh token sends nothing.
