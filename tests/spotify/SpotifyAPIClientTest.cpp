@@ -52,8 +52,11 @@ TEST(SpotifyAPIClient, WaitsOutShortRateLimitsAndReportsLongOnes)
         }
         EXPECT_EQ(rig.sleeps, row.sleeps);
     }
-    SpotifyRig rig;
     EXPECT_TRUE(SpotifyError::rateLimited(30).errorDescription().endsWith(QStringLiteral("30 s.")));
+    // White space around the number (which HTTP itself strips on the wire) is no number.
+    for (const char *value : {" 3", "3 ", "", "0x10", "3,5"})
+        EXPECT_EQ(spotifyRetryAfterSeconds(value), 1.0) << value;
+    EXPECT_EQ(spotifyRetryAfterSeconds("0"), 0.0);
 }
 
 TEST(SpotifyAPIClient, RefreshesOnceAfterA401)
