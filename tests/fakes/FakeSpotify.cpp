@@ -195,7 +195,7 @@ HttpAnswer FakeSpotify::issueTokens(bool withRefreshToken, const QString &scope)
     accessTokens_.insert(access);
     QJsonObject reply{{QStringLiteral("access_token"), access},
                       {QStringLiteral("token_type"), QStringLiteral("Bearer")},
-                      {QStringLiteral("expires_in"), expiresIn_}};
+                      {QStringLiteral("expires_in"), std::exchange(nextExpiresIn_, std::nullopt).value_or(expiresIn_)}};
     if (withRefreshToken) {
         const QString refresh = QStringLiteral("refresh-%1").arg(issued_);
         refreshTokens_.insert(refresh);

@@ -35,6 +35,8 @@ public:
 
     // Sign-in behaviour.
     void setExpiresIn(double seconds) { expiresIn_ = seconds; }
+    // Only the next token issued lives this long.
+    void setNextExpiresIn(double seconds) { nextExpiresIn_ = seconds; }
     void setRotateRefreshTokens(bool rotate) { rotateRefreshTokens_ = rotate; }
     // The next authorization ends with this "error" (such as "access_denied").
     void denyNextAuthorization(const QString &error) { denial_ = error; }
@@ -74,6 +76,7 @@ private:
     LoopbackHttpServer server_;
     QString clientID_;
     double expiresIn_ = 3600;
+    std::optional<double> nextExpiresIn_;
     bool rotateRefreshTokens_ = false;
     QString denial_;
     std::chrono::milliseconds tokenDelay_{0};

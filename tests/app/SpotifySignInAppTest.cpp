@@ -1,0 +1,179 @@
+// The Spotify sign-in end to end through the application's own path, against the loopback
+// stand-in of Spotify's servers and a real Secret Service, offline but for loopback:
+// - start-up wiring with the origins taken from the environment, the single instance on the
+//   session bus, and an xdg-open stand-in on PATH that follows the authorize redirect and opens
+//   the callback link as a second `tonewick`, which hands it over;
+// - tokens kept in the keychain under the stand-in's account, refreshed before expiry and after
+//   a 401 (one refresh for every caller), short 429s waited out;
+// - the real program restarted: signed in from the keychain, a stray callback changes nothing;
+// - a refused refresh signs out and removes the item.
+#include "receiver/MockDiscovery.h"
+#include "platform/SingleInstance.h"
+#include "spotify/KeychainSpotifyTokenStore.h"
+#include "spotify/SpotifyOrigins.h"
+#include "spotify/SpotifyServicing.h"
+#include "store/TonewickApp.h"
+#include "tests/fakes/FakeSpotify.h"
+#include "tests/support/Await.h"
+#include "tests/support/SecretTool.h"
+#include "tests/support/SubprocessTest.h"
+#include "ui/AppShell.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+constexpr const char *kMarker = "TONEWICK_TEST_SPOTIFY_APP";
+const QString kProgram = QStringLiteral(TONEWICK_BIN_DIR "/tonewick");
+const QString kClientID = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kService = QString::fromLatin1(kSpotifyKeychainService);
+const QString kStandInAccount = QString::fromLatin1(kSpotifyStandInKeychainAccount);
+
+// What the desktop's xdg-open does for the sign-in page in a browser that signs straight in:
+// follow the page's redirect, then open the tonewick: link, which launches Tonewick.
+constexpr auto kXdgOpenStandIn = R"(#!/bin/sh
+location=$(curl -s -o /dev/null -w '%{redirect_url}' "$1") || exit 1
+[ -n "$location" ] || exit 1
+exec "$TONEWICK_PROGRAM" "$location" >>"$TONEWICK_LAUNCH_LOG" 2>&1
+)";
+
+QString storedSignIn()
+{
+    return lookupSecret(kService, kStandInAccount).output;
+}
+
+// The application as start-up builds it, with the windows and the single instance as main()
+// wires them; the receiver store finds no receivers.
+struct RunningApp {
+    std::unique_ptr<TonewickApp> app;
+    std::unique_ptr<AppShell> shell;
+    std::unique_ptr<SingleInstance> instance;
+
+    RunningApp()
+    {
+        TonewickApp::Seams seams;
+        seams.storeOptions.discovery = std::make_shared<MockDiscovery>();
+        app = std::make_unique<TonewickApp>(LaunchOptions(), seams);
+        shell = std::make_unique<AppShell>(*app, fixedTray(false));
+        instance = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
+        EXPECT_EQ(instance->claim(), SingleInstance::Role::primary);
+        QObject::connect(instance.get(), &SingleInstance::argumentsReceived, shell.get(), &AppShell::handleLaunchArguments);
+    }
+    SpotifyServicing &spotify() const { return app->spotifyService(); }
+};
+
+int tokenRequests(const FakeSpotify &spotify)
+{
+    return static_cast<int>(spotify.requestsTo(QStringLiteral("/api/token")).size());
+}
+
+} // namespace
+
+TEST(SpotifySignInApp, SignsInKeepsRefreshesAndSurvivesARestart)
+{
+    if (!insideSubprocess(kMarker))
+        return rerunInside(QStringLiteral("offline-with-secret-service.sh"), kMarker, 90000);
+    ASSERT_TRUE(QFile::exists(kProgram)) << "build the tonewick target first";
+
+    FakeSpotify spotify(kClientID);
+    ASSERT_TRUE(spotify.listen());
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(kXdgOpenStandIn);
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    qputenv("TONEWICK_PROGRAM", kProgram.toUtf8());
+    qputenv("TONEWICK_LAUNCH_LOG", bin.filePath(QStringLiteral("launches.log")).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv(kSpotifyAccountsURLVariable, spotify.origin().toEncoded());
+    qputenv(kSpotifyAPIURLVariable, spotify.origin().toEncoded());
+
+    // Sign in: the browser round trip ends in a second launch that hands the link over. The
+    // token's 30 s are within the margin, so reading the profile refreshes it first.
+    spotify.setNextExpiresIn(30);
+    {
+        RunningApp running;
+        await(running.spotify().signIn(kClientID));
+        EXPECT_TRUE(running.spotify().isSignedIn());
+        EXPECT_EQ(running.spotify().userName(), QString::fromLatin1(FakeSpotify::kUserName));
+        EXPECT_TRUE(storedSignIn().contains(QStringLiteral(R"("userID":"stand-in-listener")"))) << storedSignIn().toStdString();
+        EXPECT_NE(lookupSecret(kService, QString::fromLatin1(kSpotifyKeychainAccount)).exitCode, 0)
+            << "a stand-in's sign-in must never take the real item";
+        EXPECT_EQ(tokenRequests(spotify), 2);
+        EXPECT_TRUE(storedSignIn().contains(QStringLiteral(R"("accessToken":"access-2")")));
+        await(running.spotify().myPlaylists(0));
+        EXPECT_EQ(tokenRequests(spotify), 2);
+
+        // Refused tokens: two calls meet the 401 together and share one refresh.
+        spotify.expireAccessTokens();
+        spotify.setTokenDelay(std::chrono::milliseconds(100));
+        auto first = running.spotify().myPlaylists(0);
+        auto second = running.spotify().playlist(QStringLiteral("pl1"));
+        EXPECT_EQ(await(std::move(first)).items.size(), 2);
+        EXPECT_EQ(await(std::move(second)).name, QStringLiteral("Evening Jazz"));
+        EXPECT_EQ(tokenRequests(spotify), 3);
+        spotify.setTokenDelay(std::chrono::milliseconds(0));
+
+        // A short rate limit is waited out.
+        spotify.queueAnswers(QStringLiteral("/v1/me/playlists"), {FakeSpotify::rateLimited("0.05")});
+        EXPECT_EQ(await(running.spotify().myPlaylists(0)).items.size(), 2);
+        EXPECT_EQ(spotify.requestsTo(QStringLiteral("/v1/me/playlists")).size(), 5); // 1 + 401 and retry + 429 and retry
+    }
+
+    // The real program, started again: signed in from the keychain; a callback that no
+    // sign-in waits for is dropped without its query and changes nothing.
+    const QString before = storedSignIn();
+    {
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.plomet.Tonewick.spotify.info=true"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::SeparateChannels);
+        QString err;
+        QObject::connect(&app, &QProcess::readyReadStandardError, [&] { err += QString::fromUtf8(app.readAllStandardError()); });
+        app.start(kProgram, {});
+        ASSERT_TRUE(waitUntil([&] { return err.contains(QStringLiteral("A stored Spotify sign-in was found.")); },
+                              std::chrono::seconds(20)))
+            << err.toStdString();
+        EXPECT_EQ(err.count(QStringLiteral("Spotify stand-in in force")), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(spotify.origin().toString()));
+
+        QProcess stray;
+        stray.start(kProgram, {QStringLiteral("tonewick://spotify-callback?code=STRAYCODE&state=STRAYSTATE")});
+        ASSERT_TRUE(stray.waitForFinished(20000));
+        EXPECT_EQ(stray.exitCode(), 0) << stray.readAllStandardError().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return err.contains(QStringLiteral("no Spotify sign-in is waiting")); }))
+            << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("STRAY"))) << err.toStdString();
+        app.terminate();
+        EXPECT_TRUE(app.waitForFinished(10000));
+    }
+    EXPECT_EQ(storedSignIn(), before);
+    EXPECT_EQ(tokenRequests(spotify), 3);
+
+    // Started in-process once more: signed in at once; a refused refresh signs out.
+    {
+        RunningApp running;
+        EXPECT_TRUE(running.spotify().isSignedIn());
+        spotify.expireAccessTokens();
+        spotify.revokeRefreshTokens();
+        try {
+            await(running.spotify().devices());
+            ADD_FAILURE() << "the call succeeded";
+        } catch (const SpotifyError &error) {
+            EXPECT_EQ(error.kind(), SpotifyError::Kind::signInExpired);
+        }
+        EXPECT_FALSE(running.spotify().isSignedIn());
+        EXPECT_NE(lookupSecret(kService, kStandInAccount).exitCode, 0);
+    }
+}
