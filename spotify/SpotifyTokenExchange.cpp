@@ -2,6 +2,7 @@
 #include "spotify/SpotifyAuth.h"
 
 #include "spotify/SpotifyError.h"
+#include "spotify/SpotifyJsonNumber.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,40 +10,27 @@
 namespace tw {
 namespace {
 
+// The token endpoint's reply; other keys (such as the token type) are ignored.
 struct TokenResponse {
     QString accessToken;
     std::optional<QString> refreshToken;
     double expiresIn = 0;
     std::optional<QString> scope;
-};
 
-bool readOptionalText(const QJsonObject &object, const QString &key, std::optional<QString> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
+    static TokenResponse fromJson(const SpotifyJsonNode &json)
+    {
+        return {json.required<QString>("access_token"), json.optional<QString>("refresh_token"),
+                json.required<double>("expires_in"), json.optional<QString>("scope")};
+    }
+};
 
 std::optional<TokenResponse> decodeTokenResponse(const QByteArray &body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
+    try {
+        return decodeSpotifyJson<TokenResponse>(body);
+    } catch (const SpotifyDecodingError &) {
         return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue access = object.value(QStringLiteral("access_token"));
-    const QJsonValue expiresIn = object.value(QStringLiteral("expires_in"));
-    TokenResponse response;
-    if (!access.isString() || !expiresIn.isDouble()
-        || !readOptionalText(object, QStringLiteral("refresh_token"), response.refreshToken)
-        || !readOptionalText(object, QStringLiteral("scope"), response.scope))
-        return std::nullopt;
-    response.accessToken = access.toString();
-    response.expiresIn = expiresIn.toDouble();
-    return response;
+    }
 }
 
 SpotifyTokens tokensFrom(const HttpReply &reply, SpotifyTime now, const QString &clientID,

@@ -1,5 +1,7 @@
 #include "spotify/SpotifyTokens.h"
 
+#include "spotify/SpotifyJsonNumber.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,26 +19,19 @@ double secondsSinceReference(SpotifyTime time)
     return std::chrono::duration<double>(time - kReferenceDate).count();
 }
 
-// Reads an optional text member: missing or null gives absent; another type fails.
-bool readOptionalText(const QJsonObject &object, const QString &key, std::optional<QString> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
+// The stored form as it reads, before its expiry is checked for sense.
+struct StoredTokens {
+    SpotifyTokens tokens;
+    double expiresAt = 0;
 
-bool readText(const QJsonObject &object, const QString &key, QString &out)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
+    static StoredTokens fromJson(const SpotifyJsonNode &json)
+    {
+        return {SpotifyTokens{json.required<QString>("accessToken"), json.required<QString>("refreshToken"), SpotifyTime(),
+                              json.optional<QString>("scope"), json.required<QString>("clientID"),
+                              json.optional<QString>("userID"), json.optional<QString>("userName")},
+                json.required<double>("expiresAt")};
+    }
+};
 
 } // namespace
 
@@ -64,25 +59,18 @@ QByteArray encodeStoredTokens(const SpotifyTokens &tokens)
 
 std::optional<SpotifyTokens> decodeStoredTokens(const QByteArray &data, SpotifyTime now)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isObject())
+    StoredTokens stored;
+    try {
+        stored = decodeSpotifyJson<StoredTokens>(data);
+    } catch (const SpotifyDecodingError &) {
         return std::nullopt;
-    const QJsonObject object = document.object();
-    SpotifyTokens tokens;
-    const QJsonValue expiresAt = object.value(QStringLiteral("expiresAt"));
-    if (!readText(object, QStringLiteral("accessToken"), tokens.accessToken)
-        || !readText(object, QStringLiteral("refreshToken"), tokens.refreshToken)
-        || !readText(object, QStringLiteral("clientID"), tokens.clientID) || !expiresAt.isDouble()
-        || !readOptionalText(object, QStringLiteral("scope"), tokens.scope)
-        || !readOptionalText(object, QStringLiteral("userID"), tokens.userID)
-        || !readOptionalText(object, QStringLiteral("userName"), tokens.userName))
-        return std::nullopt;
-    const double stored = expiresAt.toDouble();
-    const double remaining = stored - secondsSinceReference(now);
+    }
+    SpotifyTokens tokens = std::move(stored.tokens);
+    const double remaining = stored.expiresAt - secondsSinceReference(now);
     const double max = static_cast<double>(kMaxTokenLifetime.count());
     if (remaining >= 0.0 && remaining <= max)
         tokens.expiresAt = kReferenceDate
-            + std::chrono::duration_cast<SpotifyClock::duration>(std::chrono::duration<double>(stored));
+            + std::chrono::duration_cast<SpotifyClock::duration>(std::chrono::duration<double>(stored.expiresAt));
     else
         tokens.expiresAt = expiryAfter(now, remaining);
     return tokens;

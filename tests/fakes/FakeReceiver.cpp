@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeReceiver.h"
 
+#include "tests/fakes/HttpHead.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -129,25 +131,18 @@ void FakeReceiver::onReadyRead(QTcpSocket *socket)
             socket->abort();
         return;
     }
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    const HttpHead head = parseHttpHead(buffer.left(end));
     buffers_.remove(socket);
     socket->setProperty("answered", true);
 
     RecordedRequest request;
     request.time = std::chrono::steady_clock::now();
     request.peer = socket->peerAddress();
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    const QByteArray target = first.value(1);
-    const qsizetype question = target.indexOf('?');
-    request.path = QString::fromLatin1(question < 0 ? target : target.left(question));
-    request.query = question < 0 ? QString() : QString::fromLatin1(target.mid(question + 1));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-    }
+    request.method = head.method;
+    request.path = head.path;
+    request.query = head.query;
+    for (const auto &[name, value] : head.headers)
+        request.headers.insert(name.toLower(), value);
     requests_.append(request);
     handle(socket, request);
 }

@@ -159,20 +159,8 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
     socket->setProperty("buffer", QVariant());
 
     HttpRequestRecord request;
+    static_cast<HttpHead &>(request) = parseHttpHead(buffer.left(headEnd));
     request.time = std::chrono::steady_clock::now();
-    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    const QByteArray target = first.value(1);
-    const qsizetype question = target.indexOf('?');
-    request.path = QString::fromLatin1(question < 0 ? target : target.left(question));
-    request.query = question < 0 ? QString() : QString::fromLatin1(target.mid(question + 1));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
     request.body = buffer.mid(headEnd + 4, total - headEnd - 4);
     requests_.append(request);
 

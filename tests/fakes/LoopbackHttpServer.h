@@ -2,6 +2,8 @@
 // A small HTTP/1.1 server for fakes, on a loopback port: reads each request (head and a
 // Content-Length body), records it, and answers with what the owner's handler gives, which can
 // be delayed, cut short or withheld. One request per connection.
+#include "tests/fakes/HttpHead.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -20,11 +22,7 @@ class QTcpSocket;
 
 namespace tw::test {
 
-struct HttpRequestRecord {
-    QByteArray method;
-    QString path;  // without the query, percent-encoded as sent
-    QString query; // percent-encoded, as sent
-    QList<std::pair<QByteArray, QByteArray>> headers; // in order, names as sent
+struct HttpRequestRecord : HttpHead {
     QByteArray body;
     std::chrono::steady_clock::time_point time;
 
