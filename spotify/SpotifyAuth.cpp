@@ -1,6 +1,7 @@
 #include "spotify/SpotifyAuth.h"
 
 #include "platform/Detached.h"
+#include "platform/Outcome.h"
 #include "platform/UnicodeText.h"
 #include "spotify/SpotifyError.h"
 #include "spotify/SpotifyLogging.h"
@@ -17,6 +18,17 @@ SpotifyQueryItems refreshPairs(const SpotifyTokens &held)
     return {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
             {QStringLiteral("refresh_token"), held.refreshToken},
             {QStringLiteral("client_id"), held.clientID}};
+}
+
+bool isSignInExpired(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SpotifyError &error) {
+        return error.kind() == SpotifyError::Kind::signInExpired;
+    } catch (...) {
+        return false;
+    }
 }
 
 // The verifier and the state of one sign-in.
@@ -164,33 +176,24 @@ QCoro::Task<void> SpotifyAuth::runRefresh(std::shared_ptr<RefreshFlight> flight,
 {
     QPointer<SpotifyAuth> self(this);
     const SpotifyRequest request = tokenRequest(refreshPairs(held));
-    try {
-        SpotifyTokens result = co_await requestSpotifyTokens(http_, now_, request, held.clientID, held, flight->cancel);
-        // A sign-out or a newer sign-in since the start: the result is no longer this account's.
-        if (self && refresh_ == flight) {
-            refresh_.reset();
-            tokens_ = result;
-            store_->save(result);
+    Outcome<SpotifyTokens> outcome =
+        co_await outcomeOf(requestSpotifyTokens(http_, now_, request, held.clientID, held, flight->cancel));
+    // After a sign-out or a newer sign-in the outcome is no longer this account's: it changes
+    // nothing here, and only the refresh's own callers get it.
+    if (self && refresh_ == flight) {
+        refresh_.reset();
+        if (outcome.value) {
+            tokens_ = *outcome.value;
+            store_->save(*outcome.value);
+        } else if (isSignInExpired(outcome.failure)) {
+            qCWarning(lcSpotify, "Spotify refused to renew the sign-in; signed out.");
+            signOut();
         }
-        flight->outcome.succeed(std::move(result));
-    } catch (const SpotifyError &error) {
-        if (self && refresh_ == flight)
-            endRefresh(error.kind() == SpotifyError::Kind::signInExpired);
-        flight->outcome.fail(std::current_exception());
-    } catch (...) {
-        if (self && refresh_ == flight)
-            endRefresh(false);
-        flight->outcome.fail(std::current_exception());
     }
-}
-
-void SpotifyAuth::endRefresh(bool refused)
-{
-    refresh_.reset();
-    if (refused) {
-        qCWarning(lcSpotify, "Spotify refused to renew the sign-in; signed out.");
-        signOut();
-    }
+    if (outcome.value)
+        flight->outcome.succeed(std::move(*outcome.value));
+    else
+        flight->outcome.fail(outcome.failure);
 }
 
 void SpotifyAuth::abandonRefresh(bool cancel)

@@ -73,8 +73,6 @@ private:
         CancelToken cancel;
     };
     QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight, SpotifyTokens held);
-    // The running refresh failed; a refused one signs out.
-    void endRefresh(bool refused);
     // Lets go of the running refresh (cancelling its request when asked); its result is dropped.
     void abandonRefresh(bool cancel);
 

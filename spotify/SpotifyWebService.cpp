@@ -1,5 +1,6 @@
 #include "spotify/SpotifyWebService.h"
 
+#include "platform/Outcome.h"
 #include "spotify/SpotifyListEntry.h"
 
 namespace tw {
@@ -54,13 +55,13 @@ QCoro::Task<void> signInWithProfile(std::shared_ptr<SpotifyAuth> auth, std::shar
                                     QString clientID)
 {
     co_await auth->signIn(std::move(clientID));
-    try {
-        const SpotifyUser user = co_await client->decode<SpotifyUser>(SpotifyEndpoint::me());
-        auth->setUser(user.id, user.displayName);
-    } catch (...) {
+    const Outcome<SpotifyUser> user = co_await outcomeOf(client->decode<SpotifyUser>(SpotifyEndpoint::me()));
+    if (!user.value) {
+        // A sign-in whose profile cannot be read ends signed out.
         auth->signOut();
-        throw;
+        std::rethrow_exception(user.failure);
     }
+    auth->setUser(user.value->id, user.value->displayName);
 }
 
 } // namespace
