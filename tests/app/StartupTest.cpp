@@ -4,13 +4,14 @@
 
 #include "automation/APIController.h"
 #include "spotify/MockSpotifyService.h"
-#include "spotify/SpotifyStore.h"
 #include "spotify/KeychainSpotifyTokenStore.h"
+#include "spotify/SpotifyStore.h"
 #include "spotify/SpotifyWebService.h"
 #include "store/AppSettings.h"
 #include "store/SpotifyServiceFactory.h"
 #include "store/TonewickApp.h"
 #include "tests/support/Await.h"
+#include "tests/support/SubprocessTest.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBarExtra.h"
@@ -173,12 +174,16 @@ TEST_F(StartupTest, FatalStopsCarryTheirMessages)
 
 TEST(SpotifyServiceFactory, WebServiceOutsideMockAndTestRuns)
 {
+    // The web service reads its sign-in from the keychain: never from the user's own.
+    if (!test::insideSubprocess("TONEWICK_TEST_NO_SECRET_SERVICE"))
+        return test::rerunInside(QStringLiteral("without-secret-service.sh"), "TONEWICK_TEST_NO_SECRET_SERVICE");
     test::PrivateXdgDirs dirs;
     TonewickApp app(testRun(false));
     LaunchOptions plain;
     auto service = makeSpotifyService(plain, app.store());
     auto *web = dynamic_cast<SpotifyWebService *>(service.get());
     ASSERT_NE(web, nullptr);
+    EXPECT_FALSE(web->isSignedIn());
     auto *keychain = dynamic_cast<KeychainSpotifyTokenStore *>(&web->auth().store());
     ASSERT_NE(keychain, nullptr);
     EXPECT_EQ(keychain->service(), QStringLiteral("com.plomet.Tonewick.spotify"));
