@@ -13,7 +13,11 @@ namespace {
 struct RequestState {
     bool timedOut = false;
     bool tooLarge = false;
+    QByteArray body;
 };
+
+// How far the platform's client reads ahead of the body taken so far.
+constexpr qint64 kReadAheadBytes = 64 * 1024;
 
 HttpFailure failure(QNetworkReply::NetworkError error, const QString &text)
 {
@@ -58,8 +62,11 @@ QCoro::Task<HttpReply> boundedRequest(QPointer<QNetworkAccessManager> session, Q
 
     QNetworkReply *reply = method == "GET" && body.isEmpty() ? session->get(request)
                                                              : session->sendCustomRequest(request, method, body);
+    // Read as it arrives: the reply buffers no more than one read ahead, and the body stops at
+    // its cap whatever the framing.
+    reply->setReadBufferSize(kReadAheadBytes);
     auto state = std::make_shared<RequestState>();
-    // The timer and the size check are children of the reply and end with it.
+    // The timer and the handlers are children of the reply and end with it.
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
@@ -69,22 +76,26 @@ QCoro::Task<HttpReply> boundedRequest(QPointer<QNetworkAccessManager> session, Q
     });
     deadline->start(limits.timeout);
     const qint64 maxBytes = limits.maxBytes;
-    auto checkSize = [reply, state, maxBytes](qint64 received) {
+    auto take = [reply, state, maxBytes] {
+        if (state->tooLarge)
+            return;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if ((received > maxBytes || announced > maxBytes) && !state->tooLarge) {
+        state->body += reply->readAll();
+        if (state->body.size() > maxBytes || announced > maxBytes) {
             state->tooLarge = true;
+            state->body.clear();
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [checkSize] { checkSize(0); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [checkSize](qint64 received, qint64) { checkSize(received); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     cancel.bind(reply);
 
     co_await qCoro(reply).waitForFinished();
     // Deleted later, never here: the reply is still inside its finished signal.
     reply->deleteLater();
     deadline->stop();
+    take();
 
     if (state->tooLarge)
         throw HttpFailure(HttpFailure::Kind::tooLarge, QStringLiteral("The reply was larger than allowed."));
@@ -95,7 +106,7 @@ QCoro::Task<HttpReply> boundedRequest(QPointer<QNetworkAccessManager> session, Q
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (error == QNetworkReply::NoError || error >= 200))
-        co_return HttpReply{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
+        co_return HttpReply{status.toInt(), reply->rawHeaderPairs(), std::move(state->body)};
     throw failure(error, reply->errorString());
 }
 

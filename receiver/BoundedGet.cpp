@@ -18,94 +18,23 @@
 namespace tw {
 namespace {
 
-struct GetState {
-    bool timedOut = false;
-    bool tooLarge = false;
-    QByteArray body;
-};
-
 // Redirects followed at most in one request.
 constexpr int kMaxRedirects = 10;
-// How far the platform's client reads ahead of the body taken so far.
-constexpr qint64 kPlatformReadBytes = 64 * 1024;
 
-TransportError transportError(QNetworkReply::NetworkError error, const QString &text)
-{
-    switch (error) {
-    case QNetworkReply::TimeoutError:
-        return TransportError::timedOut();
-    case QNetworkReply::ConnectionRefusedError:
-        return {TransportError::Kind::cannotConnect, QStringLiteral("Could not connect to the server.")};
-    case QNetworkReply::HostNotFoundError:
-        return {TransportError::Kind::hostNotFound,
-                QStringLiteral("A server with the specified hostname could not be found.")};
-    case QNetworkReply::RemoteHostClosedError:
-        return {TransportError::Kind::connectionLost,
-                QStringLiteral("The network connection was lost.")};
-    case QNetworkReply::OperationCanceledError:
-        return {TransportError::Kind::cancelled, QStringLiteral("cancelled")};
-    default:
-        return {TransportError::Kind::other, text};
-    }
-}
+// Both list the same kinds of failure in the same order.
+static_assert(static_cast<int>(TransportError::Kind::other) == static_cast<int>(HttpFailure::Kind::other));
 
-
-// A reply of the platform's HTTP client (used for https), read as it arrives: the reply
-// buffers no more than one read ahead, and the body stops at its cap whatever the framing.
+// A reply of the platform's HTTP client (used for https), bounded in time and size.
 QCoro::Task<GetReply> platformGet(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
                                   GetLimits limits)
 {
-    if (!session)
-        throw TransportError(TransportError::Kind::cancelled, QStringLiteral("cancelled"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, limits.redirects);
-    // The deadline below bounds the whole request, so a no-progress time-out adds nothing; left
-    // on, its coarse timer could end a request up to 5 % before the bound.
-    request.setTransferTimeout(0);
-
-    QNetworkReply *reply = session->get(request);
-    reply->setReadBufferSize(kPlatformReadBytes);
-    auto state = std::make_shared<GetState>();
-    // The timer and the handlers are children of the reply and end with it.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
-    QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
-        state->timedOut = true;
-        reply->abort();
-    });
-    deadline->start(limits.timeout);
-    const qint64 maxBytes = limits.maxBytes;
-    auto take = [reply, state, maxBytes] {
-        if (state->tooLarge)
-            return;
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        state->body += reply->readAll();
-        if (state->body.size() > maxBytes || announced > maxBytes) {
-            state->tooLarge = true;
-            state->body.clear();
-            reply->abort();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-
-    co_await qCoro(reply).waitForFinished();
-    // Deleted later, never here: the reply is still inside its finished signal.
-    reply->deleteLater();
-    deadline->stop();
-    take();
-
-    if (state->tooLarge)
-        throw TransportError::tooLarge();
-    if (state->timedOut)
-        throw TransportError::timedOut();
-    // Codes below 200 are failures of the connection itself (a body cut short included);
-    // from 200 on they stand for an HTTP status, which the caller judges.
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (error == QNetworkReply::NoError || error >= 200))
-        co_return GetReply{status.toInt(), std::move(state->body)};
-    throw transportError(error, reply->errorString());
+    try {
+        HttpReply reply = co_await boundedRequest(std::move(session), std::move(request), "GET", {}, limits);
+        co_return GetReply{reply.status, std::move(reply.body)};
+    } catch (const HttpFailure &failure) {
+        // The receiver's own error type, kind for kind.
+        throw TransportError(static_cast<TransportError::Kind>(failure.kind()), failure.description());
+    }
 }
 
 struct PlainReply {

@@ -2,6 +2,7 @@
 // One HTTP GET with a bound on its total time and on the bytes of its body. Every request the
 // receiver protocol makes (commands, album art, device descriptions) goes through it.
 
+#include "platform/BoundedRequest.h"
 #include "receiver/TransportError.h"
 
 #include <QByteArray>
@@ -16,12 +17,7 @@
 
 namespace tw {
 
-struct GetLimits {
-    std::chrono::milliseconds timeout;
-    qint64 maxBytes;
-    // Which redirects are followed: by default only those within the same origin.
-    QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::SameOriginRedirectPolicy;
-};
+using GetLimits = HttpLimits;
 
 struct GetReply {
     int status = 0; // the HTTP status code
