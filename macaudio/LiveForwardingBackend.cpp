@@ -1,10 +1,29 @@
 #include "macaudio/LiveForwardingBackend.h"
 
 #include "macaudio/RAOPError.h"
+#include "macaudio/RAOPSender.h"
 #include "macaudio/RAOPServiceResolver.h"
 #include "macaudio/SystemAudioCapture.h"
 
+#include <QCoroFuture>
+#include <QtConcurrentRun>
+
 namespace tw {
+namespace {
+
+// The sender's connect on a worker thread; what it threw comes back as a value (an exception
+// escaping a QtConcurrent task would reach the caller wrapped and nameless).
+std::exception_ptr connectSender(std::shared_ptr<RAOPSender> sender, double timeoutSeconds)
+{
+    try {
+        sender->connect(timeoutSeconds);
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+} // namespace
 
 QCoro::Task<RAOPEndpoint> LiveForwardingBackend::resolve(QString host, std::optional<QString> name)
 {
@@ -13,10 +32,16 @@ QCoro::Task<RAOPEndpoint> LiveForwardingBackend::resolve(QString host, std::opti
     co_return co_await resolver.resolve(std::move(host), std::move(name), kResolveTimeoutSeconds);
 }
 
-QCoro::Task<std::shared_ptr<AudioForwardingLink>> LiveForwardingBackend::connect(RAOPEndpoint)
+QCoro::Task<std::shared_ptr<AudioForwardingLink>> LiveForwardingBackend::connect(RAOPEndpoint endpoint)
 {
-    throw RAOPError::network(QStringLiteral("AirPlay sending is not available yet"));
-    co_return std::shared_ptr<AudioForwardingLink>{};
+    auto sender = std::make_shared<RAOPSender>(std::move(endpoint), log_);
+    // The connect blocks on sockets, so it runs on a worker thread; it runs to its end even
+    // when nobody waits for it any more, and the caller decides afterwards what to do with
+    // the link. A failed sender has already released what it made.
+    const std::exception_ptr error = co_await QtConcurrent::run(connectSender, sender, kConnectTimeoutSeconds);
+    if (error)
+        std::rethrow_exception(error);
+    co_return sender;
 }
 
 std::shared_ptr<AudioCaptureSession> LiveForwardingBackend::makeCapture()

@@ -1,6 +1,7 @@
 #pragma once
-// LiveForwardingBackend: the back end of normal operation (AirPlay sender over the sound
-// server's capture). It reports itself unsupported until the resolver and capture are in place.
+// LiveForwardingBackend: the back end of normal operation. It finds the receiver's AirPlay
+// service over mDNS (RAOPServiceResolver), opens the session (RAOPSender) and captures the
+// desktop's sound through the sound server (SystemAudioCapture).
 
 #include "macaudio/AudioForwardingBackend.h"
 #include "macaudio/LogAction.h"
@@ -12,12 +13,18 @@ public:
     using Log = LogAction;
     // How long a lookup of the receiver's AirPlay service may take.
     static constexpr double kResolveTimeoutSeconds = 5.0;
+    // How long the session's TCP connect may take.
+    static constexpr double kConnectTimeoutSeconds = 5.0;
 
     explicit LiveForwardingBackend(Log log) : log_(std::move(log)) {}
 
-    bool isSupported() const override { return false; }
+    // Any sound server with the PulseAudio client protocol will do, so always.
+    bool isSupported() const override { return true; }
+    // Throws RAOPServiceResolver::ResolveError, or RAOPError network without mDNS.
     QCoro::Task<RAOPEndpoint> resolve(QString host, std::optional<QString> name) override;
+    // Throws the sender's RAOPError unchanged.
     QCoro::Task<std::shared_ptr<AudioForwardingLink>> connect(RAOPEndpoint endpoint) override;
+    // A new SystemAudioCapture, not yet started.
     std::shared_ptr<AudioCaptureSession> makeCapture() override;
 
     const Log &log() const { return log_; }

@@ -2,6 +2,8 @@
 // the app's own AirPlay sender. It skips the volume safety: for test receivers only.
 
 #include "BufferSource.h"
+#include "LiveModes.h"
+#include "ToolOutput.h"
 #include "WavFile.h"
 #include "macaudio/RAOPSender.h"
 
@@ -11,11 +13,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <signal.h>
 
 using namespace tw;
+using namespace tw::tools;
 
 namespace {
 
@@ -23,6 +25,8 @@ constexpr double kConnectTimeout = 5.0;
 
 const char kUsage[] =
     "usage: raop-send [--lead-in S] [--tail S] HOST PORT FILE.wav\n"
+    "       raop-send --resolve HOST [--name NAME]\n"
+    "       raop-send --live HOST [--name NAME] [--seconds S]\n"
     "\n"
     "Plays FILE.wav (16-bit stereo 44100 Hz PCM) on the AirPlay receiver at HOST (dotted IPv4)\n"
     "and PORT: silence for the lead-in (default 1 s), the file, silence for the tail (default\n"
@@ -30,16 +34,16 @@ const char kUsage[] =
     "Exit 0 after a clean stop (also on SIGINT/SIGTERM), 1 when the connect fails or the\n"
     "session ends by itself, 2 for bad arguments or an unsupported file.\n"
     "\n"
+    "--resolve finds the AirPlay service of the receiver at HOST (a name or dotted IPv4,\n"
+    "optionally with :port) over mDNS, preferring services named ...@NAME, and prints it as\n"
+    "JSON (host, port, serviceName); on failure the reason goes to stderr, exit 1.\n"
+    "--live does what Tonewick does when it sends the desktop's sound: resolve, connect, start\n"
+    "with silence, capture the desktop (its speakers fall silent meanwhile), fade in over\n"
+    "1.5 s, stream for S seconds (default 10), stop, and print the session's and the capture's\n"
+    "counters as JSON.\n"
+    "\n"
     "This tool skips Tonewick's volume safety: use it with test receivers only, never with\n"
     "an amplifier whose volume you have not set low yourself.\n";
-
-std::mutex logMutex;
-
-void logLine(const QString &line)
-{
-    std::lock_guard guard(logMutex);
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-}
 
 int usageError(const QString &message)
 {
@@ -65,33 +69,6 @@ struct Options {
     QString file;
 };
 
-// Waits up to `wait` seconds, or until done() holds; true when SIGINT or SIGTERM came.
-template <typename Done>
-bool waitFor(double wait, const sigset_t &stopSignals, Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        const timespec slice{0, 10'000'000};
-        if (sigtimedwait(&stopSignals, nullptr, &slice) > 0)
-            return true;
-    }
-    return false;
-}
-
-QByteArray statsJSON(const RAOPStats &s)
-{
-    QJsonObject o{{"packetsSent", s.packetsSent},
-                  {"retransmitted", s.retransmitted},
-                  {"resendRequests", s.resendRequests},
-                  {"timingRequests", s.timingRequests},
-                  {"syncsSent", s.syncsSent},
-                  {"silentFramesPadded", s.silentFramesPadded},
-                  {"catchUpSkips", s.catchUpSkips},
-                  {"latencyFrames", qint64(s.latencyFrames)},
-                  {"lastTimingRequestAge", s.lastTimingRequestAge ? QJsonValue(*s.lastTimingRequestAge) : QJsonValue()}};
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,6 +81,7 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Options options;
+    LiveOptions live;
     QStringList positional;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -111,7 +89,25 @@ int main(int argc, char **argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == QLatin1String("--lead-in") || arg == QLatin1String("--tail")) {
+        if (arg == QLatin1String("--resolve") || arg == QLatin1String("--live") || arg == QLatin1String("--name")) {
+            if (i + 1 >= argc)
+                return usageError(arg + QStringLiteral(" needs a value"));
+            const QString value = QString::fromLocal8Bit(argv[++i]);
+            if (arg == QLatin1String("--name")) {
+                live.name = value;
+            } else {
+                if (live.mode != LiveOptions::Mode::none)
+                    return usageError(QStringLiteral("--resolve and --live exclude each other"));
+                live.mode = arg == QLatin1String("--live") ? LiveOptions::Mode::live : LiveOptions::Mode::resolve;
+                live.host = value;
+            }
+        } else if (arg == QLatin1String("--seconds")) {
+            const auto value = i + 1 < argc ? seconds(argv[i + 1]) : std::nullopt;
+            if (!value)
+                return usageError(arg + QStringLiteral(" needs a number of seconds"));
+            live.seconds = *value;
+            ++i;
+        } else if (arg == QLatin1String("--lead-in") || arg == QLatin1String("--tail")) {
             const auto value = i + 1 < argc ? seconds(argv[i + 1]) : std::nullopt;
             if (!value)
                 return usageError(arg + QStringLiteral(" needs a number of seconds"));
@@ -122,6 +118,11 @@ int main(int argc, char **argv)
         } else {
             positional << arg;
         }
+    }
+    if (live.mode != LiveOptions::Mode::none) {
+        if (!positional.isEmpty())
+            return usageError(QStringLiteral("unexpected ") + positional.join(QLatin1Char(' ')));
+        return runLiveMode(argc, argv, live, stopSignals);
     }
     if (positional.size() != 3)
         return usageError(QStringLiteral("expected HOST PORT FILE.wav"));
@@ -140,16 +141,9 @@ int main(int argc, char **argv)
     auto source = std::make_shared<tools::BufferSource>(std::move(wav->samples));
 
     auto sender = std::make_shared<RAOPSender>(RAOPEndpoint{options.host, options.port, {}}, &logLine);
-    std::mutex endedMutex;
-    std::optional<RAOPError> ended;
-    sender->setOnEnded([&](const RAOPError &error) {
-        std::lock_guard guard(endedMutex);
-        ended = error;
-    });
-    auto hasEnded = [&] {
-        std::lock_guard guard(endedMutex);
-        return ended.has_value();
-    };
+    SessionEnd end;
+    end.watch(*sender);
+    const auto hasEnded = [&end] { return end.hasEnded(); };
     try {
         sender->connect(kConnectTimeout);
     } catch (const RAOPError &error) {
@@ -168,10 +162,9 @@ int main(int argc, char **argv)
         interrupted = waitFor(options.tail, stopSignals, hasEnded);
     sender->setOnEnded(nullptr);
     sender->stop();
-    std::printf("%s\n", statsJSON(sender->currentStats()).constData());
+    std::printf("%s\n", QJsonDocument(statsJSON(sender->currentStats())).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
-    std::lock_guard guard(endedMutex);
-    if (ended && !interrupted) {
+    if (const auto ended = end.error(); ended && !interrupted) {
         logLine(ended->errorDescription());
         return 1;
     }
