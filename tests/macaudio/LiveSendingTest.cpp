@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace tw {
 namespace {
@@ -81,28 +82,38 @@ TEST(LiveSending, TheDesktopsToneReachesTheReceiver)
     test::runInsideAirPlayRig({QStringLiteral("--interrupt")}, QStringLiteral("LiveSendingInside.*"));
 }
 
-TEST(LiveSendingInside, TheToneFadesInAtTheReceiverWhileTheSpeakersAreSilent)
+// A desktop playing a tone on its speakers, beside the rig's receiver.
+class LiveSendingInside : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::insideAirPlayRig())
+            GTEST_SKIP() << "runs inside the AirPlay rig";
+        server.emplace();
+        ASSERT_TRUE(server->isRunning()) << server->log().toStdString();
+        tone = server->playTone(kToneHz, 0.5, 60);
+        ASSERT_TRUE(server->waitForLevel(kSpeakers, kToneLevel));
+    }
+    std::optional<HeadlessPulseAudio> server;
+    std::unique_ptr<QProcess> tone;
+};
+
+TEST_F(LiveSendingInside, TheToneFadesInAtTheReceiverWhileTheSpeakersAreSilent)
 {
-    if (!test::insideAirPlayRig())
-        GTEST_SKIP() << "runs inside the AirPlay rig";
-    HeadlessPulseAudio server;
-    ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
-    const auto tone = server.playTone(kToneHz, 0.5, 60);
-    ASSERT_TRUE(server.waitForLevel(kSpeakers, kToneLevel));
     const QString capture = qEnvironmentVariable("TW_RIG_CAPTURE");
     const qint64 before = test::fileSize(capture);
 
     const auto sender = startLive(4);
     const QByteArray said = waitUntilCapturing(*sender);
     ASSERT_TRUE(said.contains("capture started")) << said.toStdString();
-    EXPECT_LT(server.monitorLevel(kSpeakers), 1e-4) << "the speakers play while the desktop is sent";
+    EXPECT_LT(server->monitorLevel(kSpeakers), 1e-4) << "the speakers play while the desktop is sent";
     ASSERT_TRUE(sender->waitForFinished(15000));
     EXPECT_EQ(sender->exitCode(), 0) << sender->readAllStandardError().toStdString();
     const QJsonObject report = QJsonDocument::fromJson(sender->readAllStandardOutput()).object();
     EXPECT_EQ(report.value(QStringLiteral("sampleRate")).toDouble(), 44100);
     EXPECT_GT(report.value(QStringLiteral("framesCaptured")).toDouble(), 3 * kRate);
     EXPECT_GT(report.value(QStringLiteral("packetsSent")).toDouble(), 3 * kRate / 352);
-    expectDesktopAsBefore(server);
+    expectDesktopAsBefore(*server);
 
     // The receiver played silence, then the tone rising linearly to full over 1.5 s.
     const std::vector<qint16> played = test::samplesOf(test::fileTail(capture, before));
@@ -116,27 +127,20 @@ TEST(LiveSendingInside, TheToneFadesInAtTheReceiverWhileTheSpeakersAreSilent)
     EXPECT_NEAR(test::leftFrequency(full), kToneHz, 2);
 }
 
-TEST(LiveSendingInside, AKilledSenderLeavesNothingOnceTheNextStarts)
+TEST_F(LiveSendingInside, AKilledSenderLeavesNothingOnceTheNextStarts)
 {
-    if (!test::insideAirPlayRig())
-        GTEST_SKIP() << "runs inside the AirPlay rig";
-    HeadlessPulseAudio server;
-    ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
-    const auto tone = server.playTone(kToneHz, 0.5, 60);
-    ASSERT_TRUE(server.waitForLevel(kSpeakers, kToneLevel));
-
     const auto killed = startLive(30);
     const QByteArray said = waitUntilCapturing(*killed);
     killed->kill(); // SIGKILL: the routing stays behind
     killed->waitForFinished();
     ASSERT_TRUE(said.contains("capture started")) << said.toStdString();
-    EXPECT_EQ(server.defaultSink(), QLatin1String(kPrivateSinkName));
+    EXPECT_EQ(server->defaultSink(), QLatin1String(kPrivateSinkName));
 
     // The next sender takes the receiver over and the sound routing with it, and undoes both.
     const auto next = startLive(1);
     ASSERT_TRUE(next->waitForFinished(20000));
     EXPECT_EQ(next->exitCode(), 0) << next->readAllStandardError().toStdString();
-    expectDesktopAsBefore(server);
+    expectDesktopAsBefore(*server);
 }
 
 } // namespace
