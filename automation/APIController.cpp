@@ -3,6 +3,7 @@
 #include "automation/ReceiverControlAdapter.h"
 #include "platform/Outcome.h"
 #include "platform/RunOn.h"
+#include "platform/SettingsValues.h"
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/APILogging.h"
 #include "ReceiverAPI/FileSceneStore.h"
@@ -49,17 +50,12 @@ ReceiverAPIConfiguration baseConfiguration()
     return configuration;
 }
 
-template <typename T>
-T readSetting(QSettings &defaults, const char *key, T fallback)
+qint64 readNumberSetting(QSettings &defaults, const char *key, qint64 fallback)
 {
     const QString name = QString::fromLatin1(key);
     if (!defaults.contains(name))
         return fallback;
-    const QVariant value = defaults.value(name);
-    if constexpr (std::is_same_v<T, bool>)
-        return value.toBool();
-    else
-        return value.toLongLong();
+    return defaults.value(name).toLongLong();
 }
 
 std::optional<QString> mockToken(QSettings &defaults)
@@ -87,9 +83,9 @@ APIController::APIController(ReceiverStore &store, QSettings &defaults, std::sha
                              std::shared_ptr<SceneStore> sceneStore, QObject *parent)
     : QObject(parent), defaults_(&defaults), adapter_(std::make_shared<ReceiverControlAdapter>(store))
 {
-    enabled_ = readSetting(defaults, kAPIEnabledKey, kDefaultAPIEnabled);
-    port_ = readSetting<qint64>(defaults, kAPIPortKey, kDefaultAPIPort);
-    localhostOnly_ = readSetting(defaults, kAPILocalhostOnlyKey, kDefaultAPILocalhostOnly);
+    enabled_ = readBoolSetting(defaults, kAPIEnabledKey, kDefaultAPIEnabled);
+    port_ = readNumberSetting(defaults, kAPIPortKey, kDefaultAPIPort);
+    localhostOnly_ = readBoolSetting(defaults, kAPILocalhostOnlyKey, kDefaultAPILocalhostOnly);
     if (!tokenStore)
         tokenStore = std::make_shared<KeychainTokenStore>(KeychainTokenStore::defaultService,
                                                           QString::fromLatin1(kAPITokenAccount));

@@ -5,4 +5,5 @@
 
 namespace tw {
 Q_DECLARE_LOGGING_CATEGORY(lcTask)
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 } // namespace tw

@@ -1,5 +1,7 @@
 #include "store/AppSettings.h"
 
+#include "platform/SettingsValues.h"
+
 #include <cmath>
 
 namespace tw {
@@ -37,7 +39,7 @@ double readMaxVolume(const QSettings &defaults)
 
 AppSettings::AppSettings(QSettings &defaults, QObject *parent) : QObject(parent), defaults_(&defaults)
 {
-    frontPanelDisplay_ = defaults.value(key(kFrontPanelDisplayKey), kDefaultFrontPanelDisplay).toBool();
+    frontPanelDisplay_ = readBoolSetting(defaults, kFrontPanelDisplayKey, kDefaultFrontPanelDisplay);
     deviceID_ = readString(defaults, kReceiverDeviceIDKey);
     host_ = readString(defaults, kReceiverHostKey).value_or(QString());
     maxVolumeDB_ = readMaxVolume(defaults);

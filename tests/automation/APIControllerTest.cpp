@@ -8,11 +8,13 @@
 #include "ReceiverAPI/InMemoryTokenStore.h"
 #include "ReceiverAPI/KeychainError.h"
 #include "ReceiverAPI/ReceiverAPIServer.h"
+#include "store/AppSettings.h"
 #include "store/MockReceiver.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/automation/StoreFixture.h"
 #include "tests/support/Await.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -119,6 +121,34 @@ TEST_F(APIControllerTest, DefaultsAndStoredSettings)
     EXPECT_EQ(controller->port(), 0);
     EXPECT_FALSE(controller->localhostOnly());
     EXPECT_TRUE(controller->enabled());
+}
+
+// Every boolean setting, typed into the file by a person, reads as the user defaults read it;
+// what is no boolean at all leaves the default.
+TEST_F(APIControllerTest, BooleanSettingsReadWordsLikeTheUserDefaults)
+{
+    struct Case {
+        const char *text;
+        std::optional<bool> expected; // none: each key's default
+    };
+    const Case cases[] = {{"no", false},   {"NO", false},   {"Off", false},    {"false", false}, {"FALSE", false},
+                          {"0", false},    {" no ", false}, {"yes", true},     {"On", true},     {"TRUE", true},
+                          {"1", true},     {"2", true},     {"maybe", {}},     {"", {}}};
+    int index = 0;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("typed%1.conf").arg(index++));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const char *key : {"apiEnabled", "apiLocalhostOnly", "frontPanelDisplay"})
+            file.write(QByteArray(key) + '=' + c.text + '\n');
+        file.close();
+        std::unique_ptr<QSettings> typed = openSettingsFile(path);
+        APIController controller(*fixture.store, *typed, std::make_shared<InMemoryTokenStore>(QStringLiteral("tok")),
+                                 std::make_shared<FileSceneStore>(dir.filePath(QStringLiteral("scenes.json"))));
+        EXPECT_EQ(controller.enabled(), c.expected.value_or(false)) << c.text;
+        EXPECT_EQ(controller.localhostOnly(), c.expected.value_or(true)) << c.text;
+        EXPECT_EQ(AppSettings(*typed).frontPanelDisplay(), c.expected.value_or(false)) << c.text;
+    }
 }
 
 TEST_F(APIControllerTest, SettersWriteEveryTimeAndNotifyOnChange)
