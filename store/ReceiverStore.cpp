@@ -60,7 +60,8 @@ ReceiverStore::ReceiverStore(AppSettings &settings, LaunchOptions launch, Option
       throttleScheduler_(options.throttleScheduler ? std::move(options.throttleScheduler)
                                                    : mainThreadThrottleScheduler()),
       preferredEventPort_(options.preferredEventPort),
-      arguments_(options.arguments ? *options.arguments : LaunchOptions::processArguments())
+      arguments_(options.arguments ? *options.arguments : LaunchOptions::processArguments()),
+      hostLookup_(options.hostLookup ? std::move(options.hostLookup) : systemHostLookup())
 {
     playInfoReceivedAt_ = clock_();
     displayTint_ = defaultDisplayTint();

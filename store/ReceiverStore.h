@@ -62,6 +62,11 @@ inline constexpr std::chrono::seconds kMetadataRetrySpacing{30};
 inline constexpr std::chrono::milliseconds kEditLifetime{1500};
 inline constexpr double kThrottleIntervalSeconds = 0.15;
 
+using HostLookup = std::function<void(const QString &host, QObject *context,
+                                      std::function<void(QList<QHostAddress>)> answer)>;
+// Looks names up with the system's name service.
+HostLookup systemHostLookup();
+
 // What the store is built with beside the settings and the launch options. Every member
 // may stay empty: the store then makes its own choice.
 struct ReceiverStoreOptions {
@@ -82,6 +87,9 @@ struct ReceiverStoreOptions {
     ThrottleScheduler throttleScheduler;
     quint16 preferredEventPort = kPreferredEventPort;
     std::optional<QStringList> arguments;
+    // How a receiver's name becomes the addresses its push events come from (the system's
+    // name service when empty); no addresses when the lookup fails.
+    HostLookup hostLookup;
 };
 
 class ReceiverStore : public QObject {
@@ -428,9 +436,11 @@ private:
     // transport generation (replies and throttled values for an older one are dropped).
     quint64 startGeneration_ = 0;
     quint64 transportGeneration_ = 0;
-    // Where the current transport's receiver sends push events from (resolved once).
+    // Where the current transport's receiver sends push events from; a name is looked up
+    // until an answer comes (one lookup at a time).
     QList<QHostAddress> transportAddresses_;
-    bool transportNameLookupStarted_ = false;
+    bool transportNameLookupInFlight_ = false;
+    HostLookup hostLookup_;
     QString transportHost_;
 };
 

@@ -72,12 +72,15 @@ std::shared_ptr<ReceiverTransport> ReceiverStore::newTransport() const
 void ReceiverStore::resolveTransportAddress()
 {
     // Push datagrams are taken only from the address the transport talks to. An address is
-    // known at once; a name is resolved once per transport, when the first datagram comes
-    // (datagrams are dropped until the answer is in).
+    // known at once; a name is looked up when a datagram comes, and again with a later one
+    // until an answer comes (datagrams are dropped meanwhile). The fixture receiver's events
+    // come from this computer.
     transportAddresses_.clear();
-    transportNameLookupStarted_ = false;
-    if (launch_.mock)
-        return; // the fixture receiver sends no push events
+    transportNameLookupInFlight_ = false;
+    if (launch_.mock) {
+        transportAddresses_ = {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
+        return;
+    }
     const QString host = receiverHostName(transportHost_);
     QHostAddress literal;
     if (!host.isEmpty() && literal.setAddress(host))
@@ -86,17 +89,30 @@ void ReceiverStore::resolveTransportAddress()
 
 void ReceiverStore::lookUpTransportName()
 {
-    if (transportNameLookupStarted_ || launch_.mock || !transportAddresses_.isEmpty())
+    if (transportNameLookupInFlight_ || !transportAddresses_.isEmpty())
         return;
-    transportNameLookupStarted_ = true;
     const QString host = receiverHostName(transportHost_);
     if (host.isEmpty())
         return;
+    transportNameLookupInFlight_ = true;
     const quint64 generation = transportGeneration_;
-    QHostInfo::lookupHost(host, this, [this, generation](const QHostInfo &info) {
-        if (generation == transportGeneration_)
-            transportAddresses_ = info.addresses();
+    hostLookup_(host, this, [this, generation, host](QList<QHostAddress> addresses) {
+        if (generation != transportGeneration_)
+            return; // a newer transport has started its own
+        transportNameLookupInFlight_ = false;
+        transportAddresses_ = std::move(addresses);
+        if (transportAddresses_.isEmpty())
+            qCInfo(lcStore) << "no address for" << host << "yet; looked up again with the next push datagram";
     });
+}
+
+HostLookup systemHostLookup()
+{
+    return [](const QString &host, QObject *context, std::function<void(QList<QHostAddress>)> answer) {
+        QHostInfo::lookupHost(host, context, [answer = std::move(answer)](const QHostInfo &info) {
+            answer(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+        });
+    };
 }
 
 bool ReceiverStore::senderIsCurrentReceiver(const QHostAddress &sender) const

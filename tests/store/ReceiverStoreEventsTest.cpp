@@ -221,3 +221,63 @@ TEST_F(ReceiverStoreEvents, ANamedReceiverIsHeardOnceItsNameIsResolved)
     EXPECT_EQ(store.status().at(Zone::main).power, QStringLiteral("on"));
     store.cancelTasks();
 }
+
+// Push datagrams sent to the store's event port from this computer.
+class EventSender {
+public:
+    EventSender() { bound_ = socket_.bind(QHostAddress::LocalHost, 0); }
+    bool send(ReceiverStore &store, const QByteArray &datagram)
+    {
+        return bound_ && store.eventPort()
+               && socket_.writeDatagram(datagram, QHostAddress::LocalHost, *store.eventPort()) == datagram.size();
+    }
+
+private:
+    QUdpSocket socket_;
+    bool bound_ = false;
+};
+
+TEST_F(ReceiverStoreEvents, AFailedLookupOfTheReceiversNameIsTriedAgain)
+{
+    QStringList lookups;
+    rig.storeOptions.hostLookup = [&lookups](const QString &host, QObject *, std::function<void(QList<QHostAddress>)> answer) {
+        lookups << host;
+        // The name service is down for the first lookup (say, just after a resume).
+        answer(lookups.size() == 1 ? QList<QHostAddress>() : QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)});
+    };
+    rig.storeOptions.transport = transport;
+    rig.settings.settings.setHost(QStringLiteral("receiver.example:8080"));
+    ReceiverStore &store = rig.make();
+    await(store.start());
+    ASSERT_TRUE(waitUntil([&] { return store.eventPort().has_value(); }));
+
+    EventSender receiver;
+    ASSERT_TRUE(receiver.send(store, R"({"main":{"mute":true}})"));
+    ASSERT_TRUE(waitUntil([&] { return lookups.size() == 1; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(store.lastEventAt().has_value()); // dropped: no address known yet
+
+    ASSERT_TRUE(waitUntil([&] {
+        receiver.send(store, R"({"main":{"mute":true}})");
+        return store.lastEventAt().has_value();
+    }));
+    EXPECT_EQ(store.status().at(Zone::main).mute, true);
+    EXPECT_EQ(lookups, QStringList(2, QStringLiteral("receiver.example")));
+    store.cancelTasks();
+}
+
+TEST(ReceiverStoreMockEvents, EventsFromThisComputerReachTheFixtureStore)
+{
+    StoreRig rig;
+    rig.launch.mock = true;
+    ReceiverStore &store = rig.make();
+    await(store.start());
+    ASSERT_TRUE(waitUntil([&] { return store.eventPort().has_value(); }));
+    ASSERT_NE(store.status().at(Zone::main).mute, true);
+
+    EventSender script;
+    ASSERT_TRUE(script.send(store, R"({"main":{"mute":true}})"));
+    ASSERT_TRUE(waitUntil([&] { return store.lastEventAt().has_value(); }));
+    EXPECT_EQ(store.status().at(Zone::main).mute, true);
+    store.cancelTasks();
+}
