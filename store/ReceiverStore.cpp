@@ -117,6 +117,9 @@ void ReceiverStore::setTransport(std::shared_ptr<ReceiverTransport> transport, c
 {
     transport_ = std::move(transport);
     ++transportGeneration_;
+    // A cover still loading from the previous transport is dropped when it arrives, so the
+    // new one must be free to ask for the same path again.
+    artPath_.reset();
     transportHost_ = host;
     resolveTransportAddress();
     notify(&ReceiverStore::transportChanged); // every assignment notifies

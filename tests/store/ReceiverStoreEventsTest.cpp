@@ -138,22 +138,37 @@ TEST_F(ReceiverStoreEvents, LateArtOfAnOlderPathIsDropped)
     EXPECT_EQ(store.albumArt()->pixelColor(0, 0), QColor(Qt::blue));
 }
 
-TEST_F(ReceiverStoreEvents, LateArtOfThePreviousReceiverIsDropped)
+TEST_F(ReceiverStoreEvents, LateArtOfThePreviousReceiverIsDroppedAndTheCurrentOneLoadsItsOwn)
 {
-    // Both receivers announce the same cover path; the old one answers late.
-    auto next = std::make_shared<ScriptedTransport>(fixturesFolder());
-    next->replies.insert(QStringLiteral("netusb/getPlayInfo"), playInfoJson("T", "/a.png"));
-    next->art.insert(QStringLiteral("/a.png"), solid(Qt::blue));
-    rig.storeOptions.transportFactory = [next](const QString &) { return next; };
-    ReceiverStore &store = connected();
-    transport->art.insert(QStringLiteral("/a.png"), solid(Qt::red));
-    transport->artDelays.insert(QStringLiteral("/a.png"), std::chrono::milliseconds(60));
-    auto late = store.loadAlbumArt(QStringLiteral("/a.png"));
-    store.reconnect();
-    ASSERT_TRUE(waitUntil([&] { return store.albumArt().has_value(); }));
-    await(std::move(late));
-    EXPECT_EQ(store.albumArt()->pixelColor(0, 0), QColor(Qt::blue));
-    store.cancelTasks();
+    // Both receivers announce the same cover path; the old one answers late. Whether the
+    // transport changes by a reconnect or by a recovery, the current receiver's cover shows.
+    for (const bool recovery : {false, true}) {
+        auto old = std::make_shared<ScriptedTransport>(fixturesFolder());
+        auto next = std::make_shared<ScriptedTransport>(fixturesFolder());
+        next->replies.insert(QStringLiteral("netusb/getPlayInfo"), playInfoJson("T", "/a.png"));
+        next->art.insert(QStringLiteral("/a.png"), solid(Qt::blue));
+        StoreRig local;
+        local.storeOptions.transport = old;
+        local.storeOptions.transportFactory = [next](const QString &) { return next; };
+        local.settings.settings.setHost(QStringLiteral("127.0.0.1")); // nothing is sent there
+        local.settings.settings.setDeviceID(QStringLiteral("MOCKA2A00001"));
+        local.discovery->results = {discovered("Den", QStringLiteral("127.0.0.1"), "MOCKA2A00001")};
+        ReceiverStore &store = local.make();
+        await(store.start());
+        old->art.insert(QStringLiteral("/a.png"), solid(Qt::red));
+        old->artDelays.insert(QStringLiteral("/a.png"), std::chrono::milliseconds(60));
+        auto late = store.loadAlbumArt(QStringLiteral("/a.png"));
+        if (recovery)
+            await(store.recover());
+        else
+            store.reconnect();
+        await(std::move(late));
+        ASSERT_TRUE(waitUntil([&] {
+            return store.albumArt().has_value() && store.albumArt()->pixelColor(0, 0) == QColor(Qt::blue);
+        })) << (recovery ? "recovery" : "reconnect");
+        EXPECT_EQ(next->artRequests, QStringList{QStringLiteral("/a.png")});
+        store.cancelTasks();
+    }
 }
 
 TEST_F(ReceiverStoreEvents, SignalInfoFollowsStatusUpdatedOfTheSelectedZoneEvenWhenTheRefreshFails)
