@@ -15,19 +15,26 @@ double snapToHalfDb(double db)
     if (!std::isfinite(db))
         return db;
     const double whole = std::trunc(db);
-    return whole + std::round((db - whole) / kVolumeGridDB) * kVolumeGridDB;
+    const double snapped = whole + std::round((db - whole) / kVolumeGridDB) * kVolumeGridDB;
+    // A zero keeps the sign it would have from rounding the whole value (-0.2 gives -0.0), so
+    // snapping a snapped value changes nothing.
+    return snapped == 0 ? std::copysign(0.0, db) : snapped;
+}
+
+QString formatOneDecimal(double db)
+{
+    // "%.1f", sign of zero included. Room for the largest double written out in full: sign,
+    // 309 digits, point and digit.
+    std::array<char, 320> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), db, std::chars_format::fixed, 1);
+    if (result.ec != std::errc())
+        return QStringLiteral("nan");
+    return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
 }
 
 QString formatIntentDb(double db)
 {
-    const double snapped = snapToHalfDb(db);
-    // Room for the largest double written out in full: sign, 309 digits, point and digit.
-    std::array<char, 320> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), snapped,
-                                      std::chars_format::fixed, 1);
-    if (result.ec != std::errc())
-        return QStringLiteral("nan");
-    return QString::fromLatin1(buffer.data(), int(result.ptr - buffer.data()));
+    return formatOneDecimal(snapToHalfDb(db));
 }
 
 QString IntentError::sentence() const

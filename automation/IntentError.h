@@ -9,9 +9,11 @@
 
 namespace tw {
 
-// The dB text of the intents' sentences and dialogs: snapped to the 0.5 dB grid (halves away
-// from zero) and printed like "%.1f", locale-independent, keeping "-0.0".
+// A dB value on the 0.5 dB grid (halves away from zero); a zero keeps the value's sign.
 double snapToHalfDb(double db);
+// A dB value printed like "%.1f", locale-independent, keeping "-0.0".
+QString formatOneDecimal(double db);
+// The dB text of the intents' error sentences: snapped, then printed like "%.1f".
 QString formatIntentDb(double db);
 
 class IntentError : public std::exception {

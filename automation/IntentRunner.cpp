@@ -63,7 +63,7 @@ QCoro::Task<QString> IntentRunner::setVolume(double db, ZoneOption zone)
     if (!(v >= kLowestVolumeDB))
         throw IntentError::outOfRange(v);
     co_await t->control().setVolume(v, apiZone(zone));
-    co_return QStringLiteral("Volume ") + formatIntentDb(v) + QStringLiteral(" dB.");
+    co_return QStringLiteral("Volume ") + formatOneDecimal(v) + QStringLiteral(" dB.");
 }
 
 QCoro::Task<QString> IntentRunner::mute(bool muted, ZoneOption zone)

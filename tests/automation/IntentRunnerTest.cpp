@@ -114,6 +114,9 @@ TEST_F(IntentRunnerTest, VolumeSnapsThenChecksCapAndFloor)
         {-90, -95.0, "IntentError: -95.0 dB is below the receiver's range.", ""},
         {-90, -85.0, "IntentError: -85.0 dB is above the volume cap of -90.0 dB.", ""},
         {10, 0.1, "Volume 0.0 dB.", "setVolume 0 main"},
+        {10, -0.2, "Volume -0.0 dB.", "setVolume -0 main"},
+        {10, -0.0, "Volume -0.0 dB.", "setVolume -0 main"},
+        {-1, -0.2, "IntentError: -0.0 dB is above the volume cap of -1.0 dB.", ""},
         {-20, -35.5, "Volume -35.5 dB.", "setVolume -35.5 main"},
     };
     for (const auto &c : cases) {
