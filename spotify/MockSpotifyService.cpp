@@ -1,29 +1,49 @@
+// MockSpotifyService: sign-in, search, browsing, playlist edits and the saved library. The
+// player's operations are in MockSpotifyPlayer.cpp, the catalogue in MockSpotifyCatalogue.cpp.
 #include "spotify/MockSpotifyService.h"
+
+#include "platform/UnicodeText.h"
 
 namespace tw {
 
 namespace {
 
+// The whole list as one page.
 template <class T>
-QCoro::Task<T> notSignedIn()
+SpotifyPage<T> wholePage(const QList<T> &items)
 {
-    throw SpotifyError::notSignedIn();
-    co_return T{};
+    return {items, 0, items.size(), std::nullopt};
 }
 
-template <>
-QCoro::Task<void> notSignedIn<void>()
+QList<SpotifyTrack> matchingFixtureTracks(const QString &query)
 {
-    throw SpotifyError::notSignedIn();
-    co_return;
+    const QString wanted = query.toLower();
+    QList<SpotifyTrack> out;
+    for (const SpotifyTrack &track : MockSpotifyService::fixtureTracks()) {
+        const QString text = (track.name + QLatin1Char(' ') + track.artistNames()).toLower();
+        if (wanted.isEmpty() || text.contains(wanted))
+            out.append(track);
+    }
+    return out;
 }
 
 } // namespace
 
-
 MockSpotifyService::MockSpotifyService(bool signedIn, ReceiverNameFunction receiverName)
-    : signedIn_(signedIn), receiverName_(std::move(receiverName))
+    : signedIn(signedIn),
+      receiverName(std::move(receiverName)),
+      playlists(fixturePlaylists()),
+      playlistSongs(initialPlaylistSongs()),
+      saved{fixtureTracks().at(0).uri},
+      nextTracks{fixtureTracks().at(1)},
+      nowPlaying(fixtureTracks().at(0))
 {
+}
+
+void MockSpotifyService::check() const
+{
+    if (!signedIn)
+        throw SpotifyError::notSignedIn();
 }
 
 std::optional<QString> MockSpotifyService::userID() const
@@ -33,34 +53,156 @@ std::optional<QString> MockSpotifyService::userID() const
 
 std::optional<QString> MockSpotifyService::userName() const
 {
-    if (!signedIn_)
+    if (!signedIn)
         return std::nullopt;
     return QString::fromLatin1(kUserName);
 }
 
-std::optional<QString> MockSpotifyService::receiverName() const
+QCoro::Task<void> MockSpotifyService::signIn(QString clientID)
 {
-    return receiverName_ ? receiverName_() : std::nullopt;
+    // Spaces and tabs around the id do not count; line breaks do.
+    if (unicode::trimmedWhiteSpace(clientID).isEmpty())
+        throw SpotifyError::noClientID();
+    signedIn = true;
+    co_return;
 }
 
-QCoro::Task<void> MockSpotifyService::signIn(QString) { return notSignedIn<void>(); }
-QCoro::Task<SpotifySearchResponse> MockSpotifyService::search(QString, QList<SpotifySearchType>, qint64) { return notSignedIn<SpotifySearchResponse>(); }
-QCoro::Task<SpotifyPage<SpotifyPlaylist>> MockSpotifyService::myPlaylists(qint64) { return notSignedIn<SpotifyPage<SpotifyPlaylist>>(); }
-QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::playlistItems(QString, qint64) { return notSignedIn<SpotifyPage<SpotifyTrack>>(); }
-QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::albumTracks(SpotifyAlbum, qint64) { return notSignedIn<SpotifyPage<SpotifyTrack>>(); }
-QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::likedSongs(qint64) { return notSignedIn<SpotifyPage<SpotifyTrack>>(); }
-QCoro::Task<SpotifyPlaylist> MockSpotifyService::createPlaylist(QString) { return notSignedIn<SpotifyPlaylist>(); }
-QCoro::Task<void> MockSpotifyService::addToPlaylist(QString, QList<QString>) { return notSignedIn<void>(); }
-QCoro::Task<void> MockSpotifyService::removeFromPlaylist(QString, QList<QString>) { return notSignedIn<void>(); }
-QCoro::Task<QList<SpotifyDevice>> MockSpotifyService::devices() { return notSignedIn<QList<SpotifyDevice>>(); }
-QCoro::Task<void> MockSpotifyService::play(SpotifyPlayRequest, std::optional<QString>) { return notSignedIn<void>(); }
-QCoro::Task<void> MockSpotifyService::transfer(QString, bool) { return notSignedIn<void>(); }
-QCoro::Task<std::optional<SpotifyPlaybackState>> MockSpotifyService::playbackState() { return notSignedIn<std::optional<SpotifyPlaybackState>>(); }
-QCoro::Task<void> MockSpotifyService::seek(QString, qint64) { return notSignedIn<void>(); }
-QCoro::Task<SpotifyQueue> MockSpotifyService::queue() { return notSignedIn<SpotifyQueue>(); }
-QCoro::Task<SpotifyPlaylist> MockSpotifyService::playlist(QString) { return notSignedIn<SpotifyPlaylist>(); }
-QCoro::Task<bool> MockSpotifyService::isSaved(QString) { return notSignedIn<bool>(); }
-QCoro::Task<void> MockSpotifyService::setSaved(QString, bool) { return notSignedIn<void>(); }
+QCoro::Task<SpotifySearchResponse> MockSpotifyService::search(QString query, QList<SpotifySearchType> types,
+                                                              qint64 offset)
+{
+    check();
+    calls.append(Call::search(query, types, offset));
+    SpotifySearchResponse response;
+    if (types.contains(SpotifySearchType::track))
+        response.tracks = makePage(matchingFixtureTracks(query) + generatedTracks(query), offset, kSearchLimit);
+    if (types.contains(SpotifySearchType::playlist))
+        response.playlists = makePage(generatedPlaylists(query), offset, kSearchLimit);
+    if (types.contains(SpotifySearchType::album))
+        response.albums = makePage(fixtureAlbums(), offset, kSearchLimit);
+    if (types.contains(SpotifySearchType::artist))
+        response.artists = makePage(fixtureArtists(), offset, kSearchLimit);
+    co_return response;
+}
 
+QCoro::Task<SpotifyPage<SpotifyPlaylist>> MockSpotifyService::myPlaylists(qint64)
+{
+    check();
+    co_return wholePage(playlists);
+}
+
+QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::playlistItems(QString playlistID, qint64)
+{
+    check();
+    const auto found = playlistSongs.constFind(playlistID);
+    if (found == playlistSongs.constEnd())
+        throw SpotifyError::notYourPlaylist();
+    co_return wholePage(*found);
+}
+
+QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::albumTracks(SpotifyAlbum album, qint64)
+{
+    check();
+    QList<SpotifyTrack> tracks;
+    for (const SpotifyTrack &track : fixtureTracks())
+        if (track.album && track.album->id == album.id)
+            tracks.append(track);
+    co_return wholePage(tracks);
+}
+
+QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::likedSongs(qint64)
+{
+    check();
+    QList<SpotifyTrack> tracks;
+    for (const SpotifyTrack &track : fixtureTracks())
+        if (saved.contains(track.uri))
+            tracks.append(track);
+    co_return wholePage(tracks);
+}
+
+QCoro::Task<SpotifyPlaylist> MockSpotifyService::createPlaylist(QString name)
+{
+    check();
+    calls.append(Call::create(name));
+    const QString id = QStringLiteral("new%1").arg(playlists.size());
+    const SpotifyPlaylist playlist{id, name, QStringLiteral("spotify:playlist:") + id,
+                                   SpotifyUserRef{QString::fromLatin1(kUserID), QString::fromLatin1(kUserName)},
+                                   std::nullopt, std::nullopt, 0};
+    playlists.prepend(playlist);
+    playlistSongs.insert(id, {});
+    co_return playlist;
+}
+
+QCoro::Task<void> MockSpotifyService::addToPlaylist(QString playlistID, QList<QString> uris)
+{
+    check();
+    calls.append(Call::add(playlistID, uris));
+    QList<SpotifyTrack> &songs = playlistSongs[playlistID];
+    for (const QString &uri : uris)
+        if (const auto track = trackWithURI(uri))
+            songs.append(*track);
+    updatePlaylistTotal(playlistID);
+    co_return;
+}
+
+QCoro::Task<void> MockSpotifyService::removeFromPlaylist(QString playlistID, QList<QString> uris)
+{
+    check();
+    calls.append(Call::remove(playlistID, uris));
+    const auto found = playlistSongs.find(playlistID);
+    if (found != playlistSongs.end())
+        found->removeIf([&uris](const SpotifyTrack &track) { return uris.contains(track.uri); });
+    updatePlaylistTotal(playlistID);
+    co_return;
+}
+
+void MockSpotifyService::updatePlaylistTotal(const QString &playlistID)
+{
+    for (SpotifyPlaylist &playlist : playlists) {
+        if (playlist.id != playlistID)
+            continue;
+        const auto found = playlistSongs.constFind(playlistID);
+        playlist.total = found == playlistSongs.constEnd() ? std::nullopt : std::optional<qint64>(found->size());
+        return;
+    }
+}
+
+QCoro::Task<SpotifyPlaylist> MockSpotifyService::playlist(QString playlistID)
+{
+    check();
+    for (const SpotifyPlaylist &playlist : playlists)
+        if (playlist.id == playlistID)
+            co_return playlist;
+    // An unknown id fails as a signed-out service does.
+    throw SpotifyError::notSignedIn();
+}
+
+QCoro::Task<bool> MockSpotifyService::isSaved(QString uri)
+{
+    co_return saved.contains(uri);
+}
+
+QCoro::Task<void> MockSpotifyService::setSaved(QString uri, bool isSaved)
+{
+    calls.append(Call::setSaved(uri, isSaved));
+    if (isSaved)
+        saved.insert(uri);
+    else
+        saved.remove(uri);
+    co_return;
+}
+
+const QList<SpotifyTrack> &MockSpotifyService::lookupTracks()
+{
+    static const QList<SpotifyTrack> tracks = fixtureTracks() + generatedTracks(QString());
+    return tracks;
+}
+
+std::optional<SpotifyTrack> MockSpotifyService::trackWithURI(const QString &uri)
+{
+    for (const SpotifyTrack &track : lookupTracks())
+        if (track.uri == uri)
+            return track;
+    return std::nullopt;
+}
 
 } // namespace tw
