@@ -2,6 +2,8 @@
 // four playlists, two devices, and what searches generate for a query.
 #include "spotify/MockSpotifyService.h"
 
+#include "platform/UnicodeText.h"
+
 #include <array>
 
 namespace tw {
@@ -44,7 +46,7 @@ SpotifyPlaylist makePlaylist(const char *id, const QString &name, const char *ow
             collaborative, std::nullopt, total};
 }
 
-// In each word (a run between spaces, tabs and line breaks) the first character upper case
+// In each word (a run between white space and line breaks) the first character upper case
 // and the rest lower case.
 QString capitalised(const QString &text)
 {
@@ -53,7 +55,7 @@ QString capitalised(const QString &text)
     const QList<uint> codePoints = text.toUcs4();
     for (const uint codePoint : codePoints) {
         const QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codePoint), 1);
-        const bool separator = codePoint == ' ' || codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
+        const bool separator = unicode::isWhiteSpaceOrNewline(codePoint);
         out += separator ? character : wordStart ? character.toUpper() : character.toLower();
         wordStart = separator;
     }
