@@ -20,8 +20,8 @@ QCoro::Task<std::optional<QString>> currentInputOf(std::shared_ptr<ReceiverTrans
     co_return co_await control.currentInput();
 }
 
-const QString kReadOnlyRefusal = QStringLiteral("Read-only mode: AirPlay was not selected and no Mac audio was sent.");
-const QString kNotConnectedRefusal = QStringLiteral("Connect to the receiver first. No Mac audio was sent.");
+const QString kReadOnlyRefusal = QStringLiteral("Read-only mode: AirPlay was not selected and no computer audio was sent.");
+const QString kNotConnectedRefusal = QStringLiteral("Connect to the receiver first. No computer audio was sent.");
 
 } // namespace
 

@@ -116,18 +116,18 @@ TEST_F(ReceiverStoreMacAudio, RefusalsStopTheForwarderAndShowWhy)
     ReceiverStore &store = connect(readOnly);
     store.startMacAudio();
     EXPECT_EQ(store.macAudio().state(),
-              State::failed("Read-only mode: AirPlay was not selected and no Mac audio was sent."));
+              State::failed("Read-only mode: AirPlay was not selected and no computer audio was sent."));
     EXPECT_EQ(backend->resolveCount, 0);
     EXPECT_TRUE(test::commandLog(fake, false).isEmpty());
 
     ReceiverStore &writable = connect();
     writable.settings().setHost(QString());
     writable.startMacAudio();
-    EXPECT_EQ(writable.macAudio().state(), State::failed("Connect to the receiver first. No Mac audio was sent."));
+    EXPECT_EQ(writable.macAudio().state(), State::failed("Connect to the receiver first. No computer audio was sent."));
     writable.settings().setHost(fake.host());
     writable.reconnect(); // connecting, with a transport
     writable.startMacAudio();
-    EXPECT_EQ(writable.macAudio().state(), State::failed("Connect to the receiver first. No Mac audio was sent."));
+    EXPECT_EQ(writable.macAudio().state(), State::failed("Connect to the receiver first. No computer audio was sent."));
     EXPECT_FALSE(writable.macAudio().target());
 }
 

@@ -1,0 +1,245 @@
+// A whole sending session with real peers, in the AirPlay rig's network namespace: the
+// macaudio-session tool (the application's store, live back end and system events) against the
+// fake receiver on port 80, shairport-sync, a headless PulseAudio playing a tone and a fake
+// logind on the rig's system bus. A tcpdump capture of the loopback shows when audio packets
+// carried sound and when the receiver was told TEARDOWN.
+
+#include "tests/fakes/FakeLogind.h"
+#include "tests/fakes/FakeReceiver.h"
+#include "tests/macaudio/PcapReader.h"
+#include "tests/macaudio/SessionTool.h"
+#include "tests/support/AirPlayRig.h"
+#include "tests/support/HeadlessPulseAudio.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <chrono>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+// The fake receiver's main zone before AirPlay: volume 60 of 161, so with the maximum of
+// -20 dB (121) the allowed level is 60.
+constexpr int kVolumeBefore = 60;
+constexpr int kRaisedVolume = 90;
+const QString kName = QStringLiteral("Den");
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A receiver request's time on the wall clock (the capture's clock).
+double wallTime(std::chrono::steady_clock::time_point t)
+{
+    return now() - std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+struct Rig {
+    test::FakeReceiver fake{QStringLiteral(TONEWICK_SOURCE_DIR "/resources/fixtures")};
+    test::FakeLogind logind{qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS")};
+    test::HeadlessPulseAudio pulse;
+    std::unique_ptr<QProcess> tone;
+    QString pcap = qEnvironmentVariable("TW_RIG_DIR") + QStringLiteral("/session-%1.pcap").arg(quintptr(this));
+    QProcess tcpdump;
+    std::unique_ptr<test::SessionTool> tool;
+
+    // Everything but the tool; false (with a message) when a peer is missing.
+    bool start(std::string &why)
+    {
+        if (!fake.listen(QHostAddress::LocalHost, 80))
+            return why = "the fake receiver cannot listen on 127.0.0.1:80", false;
+        QJsonObject status = fake.state(QStringLiteral("main_getStatus"));
+        status.insert(QStringLiteral("power"), QStringLiteral("on"));
+        status.insert(QStringLiteral("volume"), kVolumeBefore);
+        status.insert(QStringLiteral("input"), QStringLiteral("hdmi1"));
+        fake.setState(QStringLiteral("main_getStatus"), status);
+        if (!logind.isServing())
+            return why = "no fake logind on the rig's system bus", false;
+        if (!pulse.isRunning())
+            return why = "no headless PulseAudio: " + pulse.log().toStdString(), false;
+        tone = pulse.playTone(440, 0.5, 120);
+        if (!pulse.waitForLevel(QStringLiteral("speakers"), 0.5 / std::sqrt(2.0)))
+            return why = "the tone does not play", false;
+        tcpdump.setProcessChannelMode(QProcess::MergedChannels);
+        tcpdump.start(QStringLiteral("tcpdump"), {"--immediate-mode", "-U", "-i", "lo", "-n", "-w", pcap,
+                                                   "udp or tcp port " + qEnvironmentVariable("TW_RIG_PORT")});
+        if (!tcpdump.waitForReadyRead(5000))
+            return why = "tcpdump did not start", false;
+        return true;
+    }
+    void startTool()
+    {
+        tool = std::make_unique<test::SessionTool>(QStringList{QStringLiteral("--seconds"), QStringLiteral("60")},
+                                                   test::SessionTool::Settings{"Tonewick",
+                                                                               "receiverHost=127.0.0.1\nmaxVolumeDB=-20\n"});
+    }
+    // Quits the tool and stops the capture; the packets captured.
+    QList<test::CapturedPacket> finish(double *exitedAt = nullptr)
+    {
+        tool->send("quit");
+        EXPECT_TRUE(tool->process.waitForFinished(10000));
+        if (exitedAt)
+            *exitedAt = now();
+        QTest::qWait(200);
+        tcpdump.terminate();
+        tcpdump.waitForFinished(5000);
+        return test::readPcap(pcap);
+    }
+    ~Rig()
+    {
+        if (tcpdump.state() != QProcess::NotRunning) {
+            tcpdump.kill();
+            tcpdump.waitForFinished();
+        }
+        tool.reset();
+        if (tone) {
+            tone->kill();
+            tone->waitForFinished();
+        }
+    }
+    QList<double> requestTimes(const QString &commandAndQuery) const
+    {
+        QList<double> times;
+        for (const auto &r : fake.requests())
+            if ((r.query.isEmpty() ? r.command() : r.command() + '?' + r.query) == commandAndQuery)
+                times.append(wallTime(r.time));
+        return times;
+    }
+};
+
+// The receiver's own reactions: raised when AirPlay is chosen, and (stubborn) raised again
+// after every volume command.
+void raiseOnAirPlay(test::FakeReceiver &fake, bool stubborn)
+{
+    fake.setAfterSet([stubborn](test::FakeReceiver &f, const test::RecordedRequest &r) {
+        const bool airplay = r.command() == "main/setInput" && r.queryValue("input") == "airplay";
+        const bool volume = r.command() == "main/setVolume";
+        if (!airplay && !(stubborn && volume))
+            return;
+        QJsonObject status = f.state(QStringLiteral("main_getStatus"));
+        status.insert(QStringLiteral("volume"), kRaisedVolume);
+        f.setState(QStringLiteral("main_getStatus"), status);
+    });
+}
+
+#define START_RIG(rig)                                                                                          \
+    if (!test::insideAirPlayRig())                                                                             \
+        GTEST_SKIP() << "runs inside the AirPlay rig";                                                         \
+    Rig rig;                                                                                                   \
+    {                                                                                                          \
+        std::string why;                                                                                       \
+        ASSERT_TRUE(rig.start(why)) << why;                                                                    \
+    }
+
+TEST(MacAudioEndToEnd, InsideTheAirPlayRig)
+{
+    test::runInsideAirPlayRig({}, QStringLiteral("MacAudioEndToEndInside.*"), 150000);
+}
+
+TEST(MacAudioEndToEndInside, RaisedVolumeIsLoweredBeforeAnyAudiblePacket)
+{
+    START_RIG(rig);
+    raiseOnAirPlay(rig.fake, false);
+    rig.startTool();
+    // Streaming, and the note says what the volume safety did.
+    ASSERT_TRUE(rig.tool->waitFor(
+        "streaming", kName + " raised its volume when AirPlay started; Tonewick set it back before any audio played."))
+        << rig.tool->process.readAllStandardError().toStdString();
+    QTest::qWait(2500); // past the fade-in: the tone is loud by now
+    const auto packets = rig.finish();
+
+    const QList<double> lowered = rig.requestTimes(QStringLiteral("main/setVolume?volume=%1").arg(kVolumeBefore));
+    ASSERT_FALSE(lowered.isEmpty());
+    double firstAudible = 0;
+    int audio = 0;
+    for (const auto &p : packets)
+        if (test::isAudioPacket(p)) {
+            ++audio;
+            if (!firstAudible && test::isAudible(p))
+                firstAudible = p.time;
+        }
+    EXPECT_GT(audio, 100);
+    ASSERT_GT(firstAudible, 0) << "the tone never reached the receiver";
+    EXPECT_LT(lowered.first(), firstAudible);
+    // The receiver's request log: the input first, the lowering after it, before any sound.
+    const QList<double> selected = rig.requestTimes(QStringLiteral("main/setInput?input=airplay"));
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_LT(selected.first(), lowered.first());
+    const QJsonObject final = rig.tool->lines.last();
+    EXPECT_EQ(final.value("lastSettle").toObject().value("corrections").toArray().first().toObject().value("from").toInt(),
+              kRaisedVolume);
+}
+
+TEST(MacAudioEndToEndInside, ReceiverThatWillNotComeDownGetsNoSound)
+{
+    START_RIG(rig);
+    raiseOnAirPlay(rig.fake, true);
+    rig.startTool();
+    ASSERT_TRUE(rig.tool->waitFor("failed")) << rig.tool->process.readAllStandardError().toStdString();
+    EXPECT_EQ(rig.tool->last().value("text").toString(),
+              QStringLiteral("The receiver raised its volume to %1 and did not come back to %2. No audio was sent.")
+                  .arg(kRaisedVolume)
+                  .arg(kVolumeBefore));
+    const auto packets = rig.finish();
+    int audio = 0;
+    for (const auto &p : packets)
+        if (test::isAudioPacket(p)) {
+            ++audio;
+            EXPECT_FALSE(test::isAudible(p)) << "a packet with sound left at " << p.time;
+        }
+    EXPECT_GT(audio, 100); // silence streamed while the volume was watched
+}
+
+TEST(MacAudioEndToEndInside, InputChangeSleepWakeAndQuitEachTellTheReceiver)
+{
+    START_RIG(rig);
+    rig.startTool();
+    auto &tool = *rig.tool;
+    ASSERT_TRUE(tool.waitFor("streaming")) << tool.process.readAllStandardError().toStdString();
+
+    // Another input, once streaming has lasted past its first 3 s.
+    QTest::qWait(3200);
+    const double changedAt = now();
+    QJsonObject status = rig.fake.state(QStringLiteral("main_getStatus"));
+    status.insert(QStringLiteral("input"), QStringLiteral("spotify"));
+    rig.fake.setState(QStringLiteral("main_getStatus"), status);
+    ASSERT_TRUE(tool.waitFor("idle", QStringLiteral("Stopped: ") + kName + " switched to another input."));
+
+    // Sleep: idle, paused; the inhibitor goes once the receiver was told.
+    tool.send("start");
+    ASSERT_TRUE(tool.waitFor("streaming"));
+    const int held = int(rig.logind.inhibitors().size()) - 1;
+    ASSERT_GE(held, 1);
+    ASSERT_TRUE(rig.logind.isHeld(held));
+    const int selections = rig.requestTimes(QStringLiteral("main/setInput?input=airplay")).size();
+    const double sleptAt = now();
+    rig.logind.prepareForSleep(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.logind.isHeld(held); }, std::chrono::seconds(5)));
+    const double releasedAt = now();
+    ASSERT_TRUE(tool.waitFor("idle", QStringLiteral("Paused while the computer slept.")));
+
+    // Wake: resumed 4 s later, without choosing the input again.
+    const double wokeAt = now();
+    rig.logind.prepareForSleep(false);
+    ASSERT_TRUE(tool.waitFor("preparing"));
+    EXPECT_GE(now() - wokeAt, 3.9);
+    ASSERT_TRUE(tool.waitFor("streaming"));
+    EXPECT_EQ(rig.requestTimes(QStringLiteral("main/setInput?input=airplay")).size(), selections);
+
+    const double quitAt = now();
+    double exitedAt = 0;
+    const auto packets = rig.finish(&exitedAt);
+    const QList<double> teardowns = test::rtspRequests(packets, "TEARDOWN");
+    const auto within = [&](double from, double to) {
+        return std::any_of(teardowns.begin(), teardowns.end(), [&](double t) { return t >= from && t <= to; });
+    };
+    EXPECT_TRUE(within(changedAt, sleptAt)) << "no TEARDOWN after the input change";
+    EXPECT_TRUE(within(sleptAt, releasedAt)) << "no TEARDOWN before sleep was let go";
+    EXPECT_TRUE(within(quitAt, exitedAt)) << "no TEARDOWN before the tool ended";
+}
+
+} // namespace
+} // namespace tw
