@@ -2,29 +2,58 @@
 
 #include "spotify/SpotifyStore.h"
 #include "store/ReceiverStore.h"
+#include "ui/Faceplate.h"
+#include "ui/FaceplateLayout.h"
+#include "ui/FrontPanelDisplayView.h"
 #include "ui/HardwareButton.h"
 #include "ui/PanelColors.h"
-#include "ui/PanelDivider.h"
+#include "ui/SignalTask.h"
 #include "ui/StoreSummaryModel.h"
-#include "ui/StoreSummaryView.h"
+#include "ui/StoreWatch.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tw {
+namespace {
+constexpr int kSheetWidth = 420;
+constexpr int kOverlayMargin = 24;
+
+// The Spotify sheet's backing: a dark rounded panel over the faceplate.
+class SheetPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(panelHairline(), 1.0));
+        painter.setBrush(QColor::fromRgbF(0.07f, 0.07f, 0.07f, 0.96f));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+} // namespace
 
 ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *parent)
     : BrushedMetalBackground(parent),
       store_(store),
       spotify_(spotify),
-      model_(new StoreSummaryModel(store, true, this)),
-      summary_(new StoreSummaryView(StoreSummaryView::Size::large, this))
+      statusLog_(new StoreSummaryModel(store, true, this)),
+      canvas_(new QWidget(this)),
+      faceplate_(new Faceplate(store, canvas_)),
+      frontPanel_(new FrontPanelDisplayView(store, canvas_)),
+      signalTask_(new SignalTask(store, systemSleep(), this))
 {
     setMinimumSize(kMinimumSize);
+    canvas_->setObjectName(QStringLiteral("canvas"));
 
-    spotifySheet_ = new QWidget(this);
+    spotifySheet_ = new SheetPanel(this);
     spotifySheet_->setObjectName(QStringLiteral("spotifySheet"));
     auto *sheetLayout = new QVBoxLayout(spotifySheet_);
+    sheetLayout->setContentsMargins(20, 16, 20, 16);
     auto *sheetTitle = new QLabel(QStringLiteral("Spotify"), spotifySheet_);
     sheetTitle->setTextFormat(Qt::PlainText);
     QPalette titlePalette = sheetTitle->palette();
@@ -44,20 +73,13 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
     setupHint_ = new QLabel(QStringLiteral("No receiver is set up yet. Choose one in Settings (Ctrl+,)."), this);
     setupHint_->setObjectName(QStringLiteral("setupHint"));
     setupHint_->setTextFormat(Qt::PlainText);
+    setupHint_->setAlignment(Qt::AlignCenter);
+    setupHint_->setAutoFillBackground(true);
     QPalette hintPalette = setupHint_->palette();
     hintPalette.setColor(QPalette::WindowText, panelAmberLit());
+    hintPalette.setColor(QPalette::Window, QColor::fromRgbF(0, 0, 0, 0.8f));
     setupHint_->setPalette(hintPalette);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(36, 28, 36, 24);
-    layout->addWidget(setupHint_);
-    layout->addWidget(summary_, 1);
-    layout->addWidget(new PanelDivider(this));
-    layout->addWidget(spotifySheet_);
-
-    summary_->setSummary(model_->summary());
-    connect(model_, &StoreSummaryModel::summaryChanged, this,
-            [this] { summary_->setSummary(model_->summary()); });
     connect(&spotify_, &SpotifyStore::browserShownChanged, this, &ContentView::updateSpotifySheet);
     connect(&spotify_, &SpotifyStore::isSignedInChanged, this, &ContentView::updateSpotifySheet);
     connect(&spotify_, &SpotifyStore::userNameChanged, this, &ContentView::updateSpotifySheet);
@@ -65,18 +87,78 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
     connect(&store_, &ReceiverStore::needsReceiverSetupChanged, this,
             [this] { setupHint_->setVisible(store_.needsReceiverSetup()); });
     setupHint_->setVisible(store_.needsReceiverSetup());
+    watchStore(store, this, [this] { refresh(); });
+    refresh();
     updateSpotifySheet();
+}
+
+void ContentView::refresh()
+{
+    FaceplateState next = faceplateState(store_);
+    const bool titleChanges = next.title != state_.title;
+    state_ = std::move(next);
+    // Swapping the two shows one and hides the other; each marks its own visibility.
+    faceplate_->setVisible(!state_.frontPanel);
+    frontPanel_->setVisible(state_.frontPanel);
+    if (state_.frontPanel && isVisible())
+        frontPanel_->setFocus(Qt::OtherFocusReason);
+    if (titleChanges)
+        Q_EMIT titleChanged(state_.title);
+}
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    BrushedMetalBackground::resizeEvent(event);
+    placeCanvas();
+    placeOverlays();
+}
+
+void ContentView::placeCanvas()
+{
+    const QRectF frame = canvasFrameFor(QSizeF(size()));
+    canvas_->setGeometry(frame.toAlignedRect().intersected(rect()));
+    const double s = canvasScaleFor(QSizeF(size()));
+    faceplate_->applyScale(s);
+    frontPanel_->applyScale(s);
+}
+
+void ContentView::placeOverlays()
+{
+    const int hintHeight = setupHint_->sizeHint().height() + 12;
+    setupHint_->setGeometry(0, 0, width(), hintHeight);
+    const QSize sheet(std::min(kSheetWidth, width() - 2 * kOverlayMargin), spotifySheet_->sizeHint().height());
+    spotifySheet_->setGeometry(QRect(QPoint((width() - sheet.width()) / 2, height() - sheet.height() - kOverlayMargin),
+                                     sheet));
+}
+
+void ContentView::showEvent(QShowEvent *event)
+{
+    BrushedMetalBackground::showEvent(event);
+    signalTask_->start();
+}
+
+void ContentView::hideEvent(QHideEvent *event)
+{
+    BrushedMetalBackground::hideEvent(event);
+    signalTask_->stop();
+    // No signal display is left on screen: the store drops what it had and ignores late replies.
+    store_.setSignalStripVisible(false);
+    store_.signalDisplayChanged();
+    store_.setFrontPanelVisible(false);
+    store_.signalDisplayChanged();
 }
 
 void ContentView::updateSpotifySheet()
 {
     spotifySheet_->setVisible(spotify_.browserShown());
+    spotifySheet_->raise();
     if (!spotify_.isSignedIn())
         spotifyText_->setText(QStringLiteral("Not signed in to Spotify."));
     else
         spotifyText_->setText(QStringLiteral("Signed in as ") +
                               spotify_.userName().value_or(QStringLiteral("a Spotify user")) +
                               QStringLiteral("."));
+    placeOverlays();
 }
 
 } // namespace tw

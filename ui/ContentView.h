@@ -1,38 +1,63 @@
 #pragma once
-// The main window's content: the receiver's state on brushed metal. The faceplate's knobs,
-// display and panels take this place as they are built.
+// The main window's content: the receiver's faceplate (or, while the setting is on, its
+// front-panel display) on a fixed 1536 x 1024 canvas scaled uniformly into the window on
+// brushed metal, the set-up hint and the Spotify sheet over it, and the signal-information
+// task that runs while the window is on screen.
 #include "ui/BrushedMetalBackground.h"
+#include "ui/FaceplateModel.h"
 
 class QLabel;
 
 namespace tw {
 
+class Faceplate;
+class FrontPanelDisplayView;
 class ReceiverStore;
+class SignalTask;
 class SpotifyStore;
 class StoreSummaryModel;
-class StoreSummaryView;
 
 class ContentView : public BrushedMetalBackground {
     Q_OBJECT
 public:
-    static constexpr QSize kMinimumSize{640, 420};
+    static constexpr QSize kMinimumSize{960, 640};
 
     ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *parent = nullptr);
 
-    StoreSummaryModel &model() const { return *model_; }
-    StoreSummaryView &summaryView() const { return *summary_; }
+    Faceplate &faceplate() const { return *faceplate_; }
+    FrontPanelDisplayView &frontPanel() const { return *frontPanel_; }
+    // The scaled canvas that holds the faceplate or the front-panel display.
+    QWidget &canvas() const { return *canvas_; }
+    SignalTask &signalTask() const { return *signalTask_; }
+    // The window title: the zone title, "Tonewick" when that is empty.
+    QString title() const { return state_.title; }
     // The stand-in for the Spotify browser sheet, shown while the Spotify store asks for it.
     QWidget &spotifySheet() const { return *spotifySheet_; }
     // Shown while start-up found no receiver to connect to.
     QLabel &setupHint() const { return *setupHint_; }
 
+Q_SIGNALS:
+    void titleChanged(const QString &title);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    void refresh();
+    void placeCanvas();
+    void placeOverlays();
     void updateSpotifySheet();
 
     ReceiverStore &store_;
     SpotifyStore &spotify_;
-    StoreSummaryModel *model_;
-    StoreSummaryView *summary_;
+    StoreSummaryModel *statusLog_;
+    FaceplateState state_;
+    QWidget *canvas_;
+    Faceplate *faceplate_;
+    FrontPanelDisplayView *frontPanel_;
+    SignalTask *signalTask_;
     QWidget *spotifySheet_;
     QLabel *spotifyText_;
     QLabel *setupHint_;

@@ -71,6 +71,38 @@ HardwareButtonStyle::Face HardwareButtonStyle::face(bool pressed) const
     return f;
 }
 
+QRectF HardwareButtonStyle::bodyRect(const QRectF &rect, bool pressed) const
+{
+    const Face f = face(pressed);
+    const double inset = f.shadowRadius;
+    return rect.adjusted(inset, inset, -inset, -inset - f.shadowOffsetY);
+}
+
+void HardwareButtonStyle::paintBody(QPainter &painter, const QRectF &rect, bool pressed) const
+{
+    const Face f = face(pressed);
+    const QRectF body = bodyRect(rect, pressed);
+    if (body.width() <= 0 || body.height() <= 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintShadow(painter, body.translated(0, f.shadowOffsetY), cornerRadius, f.shadow, f.shadowRadius);
+
+    QLinearGradient gradient(body.topLeft(), body.bottomLeft());
+    gradient.setColorAt(0.0, f.gradientTop);
+    gradient.setColorAt(1.0, f.gradientBottom);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawPath(roundedBody(body, cornerRadius));
+
+    // The border lies inside the body: inset by half its width.
+    const double half = f.borderWidth / 2.0;
+    painter.setPen(QPen(f.border, f.borderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(roundedBody(body.adjusted(half, half, -half, -half), std::max(0.0, cornerRadius - half)));
+    painter.restore();
+}
+
 void HardwareButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString &label,
                                 const QFont &font, bool pressed) const
 {
@@ -78,33 +110,10 @@ void HardwareButtonStyle::paint(QPainter &painter, const QRectF &rect, const QSt
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * f.opacity);
-
-    // Leave room for the shadow inside the given rectangle.
-    const double inset = f.shadowRadius;
-    const QRectF body = rect.adjusted(inset, inset, -inset, -inset - f.shadowOffsetY);
-    if (body.width() > 0 && body.height() > 0) {
-        paintShadow(painter, body.translated(0, f.shadowOffsetY), cornerRadius, f.shadow,
-                    f.shadowRadius);
-
-        QLinearGradient gradient(body.topLeft(), body.bottomLeft());
-        gradient.setColorAt(0.0, f.gradientTop);
-        gradient.setColorAt(1.0, f.gradientBottom);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawPath(roundedBody(body, cornerRadius));
-
-        // The border lies inside the body: inset by half its width.
-        const double half = f.borderWidth / 2.0;
-        QPen pen(f.border, f.borderWidth);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedBody(body.adjusted(half, half, -half, -half),
-                                     std::max(0.0, cornerRadius - half)));
-    }
-
+    paintBody(painter, rect, pressed);
     painter.setFont(font);
     painter.setPen(f.label);
-    painter.drawText(body, Qt::AlignCenter, label);
+    painter.drawText(bodyRect(rect, pressed), Qt::AlignCenter, label);
     painter.restore();
 }
 

@@ -29,6 +29,10 @@ struct HardwareButtonStyle {
 
     Face face(bool pressed) const;
 
+    // The body's rectangle within the button's rect (room is left for the shadow).
+    QRectF bodyRect(const QRectF &rect, bool pressed) const;
+    // Paints shadow, body and inner border into rect (the caller applies face().opacity).
+    void paintBody(QPainter &painter, const QRectF &rect, bool pressed) const;
     // Paints the whole button into rect: shadow, body, inner border, then the label centred.
     void paint(QPainter &painter, const QRectF &rect, const QString &label, const QFont &font,
                bool pressed) const;

@@ -21,7 +21,9 @@ MainWindow::MainWindow(ReceiverStore &store, SpotifyStore &spotify, QWidget *par
       startTask_(new StoreStartTask(store, QStringLiteral("main window start-up"), this))
 {
     setObjectName(QStringLiteral("main"));
-    setWindowTitle(QStringLiteral("Tonewick"));
+    // The title follows the zone being controlled ("Tonewick" while there is none).
+    setWindowTitle(content_->title());
+    connect(content_, &ContentView::titleChanged, this, &QWidget::setWindowTitle);
     setCentralWidget(content_);
     buildMenus();
     resize(kDefaultSize);

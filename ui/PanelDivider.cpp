@@ -9,6 +9,18 @@ const QColor kGroove = QColor::fromRgbF(0, 0, 0, 0.7f);
 const QColor kEdge = QColor::fromRgbF(1, 1, 1, 0.07f);
 } // namespace
 
+void paintDivider(QPainter &painter, const QRectF &rect)
+{
+    painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), kLine), kGroove);
+    painter.fillRect(QRectF(rect.left(), rect.top() + kLine, rect.width(), kLine), kEdge);
+}
+
+void paintVerticalDivider(QPainter &painter, const QRectF &rect)
+{
+    painter.fillRect(QRectF(rect.left(), rect.top(), kLine, rect.height()), kGroove);
+    painter.fillRect(QRectF(rect.left() + kLine, rect.top(), kLine, rect.height()), kEdge);
+}
+
 PanelDivider::PanelDivider(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(2 * kLine);
@@ -18,8 +30,7 @@ PanelDivider::PanelDivider(QWidget *parent) : QWidget(parent)
 void PanelDivider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(QRect(0, 0, width(), kLine), kGroove);
-    painter.fillRect(QRect(0, kLine, width(), kLine), kEdge);
+    paintDivider(painter, QRectF(rect()));
 }
 
 VerticalPanelDivider::VerticalPanelDivider(QWidget *parent) : QWidget(parent)
@@ -31,8 +42,7 @@ VerticalPanelDivider::VerticalPanelDivider(QWidget *parent) : QWidget(parent)
 void VerticalPanelDivider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(QRect(0, 0, kLine, height()), kGroove);
-    painter.fillRect(QRect(kLine, 0, kLine, height()), kEdge);
+    paintVerticalDivider(painter, QRectF(rect()));
 }
 
 } // namespace tw

@@ -1,9 +1,16 @@
 #pragma once
 // Hairline grooves between faceplate sections: a dark line over a light edge.
 // PanelDivider runs across (two 1-point rows), VerticalPanelDivider runs down (two columns).
+#include <QRectF>
 #include <QWidget>
 
+class QPainter;
+
 namespace tw {
+
+// The two grooves drawn into rect: across (two rows) or down (two columns), 1 point each.
+void paintDivider(QPainter &painter, const QRectF &rect);
+void paintVerticalDivider(QPainter &painter, const QRectF &rect);
 
 class PanelDivider : public QWidget {
     Q_OBJECT

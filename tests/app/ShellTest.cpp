@@ -8,6 +8,8 @@
 #include "tests/support/Await.h"
 #include "ui/AppShell.h"
 #include "ui/ContentView.h"
+#include "ui/Faceplate.h"
+#include "ui/VolumeSection.h"
 #include "ui/HardwareButton.h"
 #include "ui/MainWindow.h"
 #include "ui/MenuBarExtra.h"
@@ -82,9 +84,9 @@ TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
     app_.spotify().openBrowser();
     window.resize(100, 100);
     QCoreApplication::processEvents();
-    const QSize needed = content.layout()->minimumSize();
-    EXPECT_GE(content.height(), needed.height()) << needed.height();
-    EXPECT_GE(content.width(), needed.width()) << needed.width();
+    EXPECT_TRUE(content.rect().contains(content.setupHint().geometry()));
+    EXPECT_TRUE(content.rect().contains(content.spotifySheet().geometry()));
+    EXPECT_GE(content.spotifySheet().height(), content.spotifySheet().minimumSizeHint().height());
 }
 
 TEST_F(ShellTest, MainWindowGrabIsAPaintedFaceplate)
@@ -258,12 +260,14 @@ TEST_F(ShellTest, WindowsFollowTheStoreLive)
     test::await(app_.store().start());
     ASSERT_TRUE(app_.store().connection().isConnected());
 
-    const auto mainSummary = [&] { return shell.mainWindow().content().summaryView().summary(); };
+    const auto mainVolume = [&] {
+        return shell.mainWindow().content().faceplate().volumeSection().state().readoutNumber();
+    };
     const auto panelSummary = [&] { return shell.menuBarExtra().view().summaryView().summary(); };
-    ASSERT_TRUE(test::waitUntil([&] { return mainSummary().volumeText == QStringLiteral("-32.5 dB"); }))
-        << mainSummary().volumeText.toStdString();
-    EXPECT_EQ(mainSummary().zoneTitle, app_.store().zoneTitle());
-    EXPECT_EQ(panelSummary(), mainSummary());
+    ASSERT_TRUE(test::waitUntil([&] { return mainVolume() == QStringLiteral("-32.5"); }))
+        << mainVolume().toStdString();
+    EXPECT_EQ(shell.mainWindow().windowTitle(), app_.store().zoneTitle());
+    EXPECT_EQ(panelSummary().volumeText, QStringLiteral("-32.5 dB"));
     const auto settingsStatus = [&] {
         return shell.settingsWindow().view().findChild<QLabel *>(QStringLiteral("statusLine"))->text();
     };
@@ -271,8 +275,8 @@ TEST_F(ShellTest, WindowsFollowTheStoreLive)
         << settingsStatus().toStdString();
 
     app_.store().setVolume(-40.0);
-    EXPECT_TRUE(test::waitUntil([&] { return mainSummary().volumeText == QStringLiteral("-40.0 dB"); }))
-        << mainSummary().volumeText.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return mainVolume() == QStringLiteral("-40.0"); }))
+        << mainVolume().toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return panelSummary().volumeText == QStringLiteral("-40.0 dB"); }));
 }
 

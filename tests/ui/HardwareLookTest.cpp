@@ -149,6 +149,7 @@ TEST(IconRegistry, EverySymbolTheViewsUseIsBundled)
 {
     const char *used[] = {
         "hifireceiver", "hifispeaker", "speaker.wave.2", "speaker.wave.2.fill", "speaker.slash",
+        "speaker.slash.fill",
         "power", "play.fill", "pause.fill", "backward.end.fill", "forward.end.fill",
         "play.circle", "waveform.circle.fill", "airplayaudio", "airplay.audio", "appletv.fill",
         "playstation.logo", "tv", "radio", "opticaldisc", "music.note", "music.note.list",

@@ -1,0 +1,274 @@
+// The faceplate's controls as a user and a screen reader work them, offscreen, over a
+// receiver store talking to a fake receiver on loopback: the volume knob never sends above
+// the cap, the signal task polls only while a display is visible, and the window's canvas
+// scales, swaps to the front-panel display and back.
+#include "FaceplateTestSupport.h"
+
+#include "spotify/MockSpotifyService.h"
+#include "spotify/SpotifyStore.h"
+#include "ui/ContentView.h"
+#include "ui/Faceplate.h"
+#include "ui/FaceplateButton.h"
+#include "ui/FrontPanelDisplayView.h"
+#include "ui/KnobControl.h"
+#include "ui/LampButton.h"
+#include "ui/PowerMuteColumn.h"
+#include "ui/RoundButton.h"
+#include "ui/SignalStrip.h"
+#include "ui/SignalTask.h"
+#include "ui/SoundModeRow.h"
+#include "ui/SoundPanel.h"
+#include "ui/VolumeSection.h"
+#include "ui/ZoneSwitch.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QAccessibleValueInterface>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+// Every dB value the fake receiver was asked to set.
+QList<double> sentVolumes(const FakeReceiver &fake)
+{
+    QList<double> values;
+    for (const RecordedRequest &r : fake.requests())
+        if (r.command().endsWith(QStringLiteral("/setActualVolume")))
+            values << r.queryValue(QStringLiteral("value")).toDouble();
+    return values;
+}
+
+int signalRequests(const FakeReceiver &fake)
+{
+    int n = 0;
+    for (const RecordedRequest &r : fake.requests())
+        n += r.command().endsWith(QStringLiteral("/getSignalInfo")) ? 1 : 0;
+    return n;
+}
+
+void wheel(QWidget &target, QPoint pixelDelta, QPoint angleDelta)
+{
+    const QPointF at = QPointF(target.rect().center());
+    QWheelEvent event(at, target.mapToGlobal(at), pixelDelta, angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&target, &event);
+}
+
+class LiveReceiver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(real.listening);
+        ReceiverStore &s = real.rig.make();
+        await(s.start());
+        ASSERT_TRUE(s.connection().isConnected());
+        real.fake.clearRequests();
+    }
+    ReceiverStore &store() { return *real.rig.store; }
+    // Runs every throttled trailing send and lets the requests reach the fake.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            real.rig.time.fireTrailing();
+        QTest::qWait(50);
+    }
+
+    RealReceiverRig real{QStringLiteral("RX-A3080")};
+};
+} // namespace
+
+TEST_F(LiveReceiver, KnobNeverSendsAboveTheCapByKeysWheelDragOrScreenReader)
+{
+    store().settings().setMaxVolumeDB(-30.0);
+    VolumeSection section(store());
+    section.setCanvasRect(QRectF(QPointF(0, 0), VolumeSection::canvasSizeHint()));
+    section.show();
+    KnobControl &knob = section.knob();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+
+    // Arrow keys do nothing until the knob has focus.
+    QTest::keyClick(&knob, Qt::Key_Up);
+    EXPECT_TRUE(sentVolumes(real.fake).isEmpty());
+
+    // A drag gives it focus; a fast drag far up and right still ends at the cap.
+    const QPoint centre = knob.rect().center();
+    QTest::mousePress(&knob, Qt::LeftButton, {}, centre);
+    for (int i = 1; i <= 20; ++i)
+        QTest::mouseMove(&knob, centre + QPoint(i * 20, -i * 20));
+    QTest::mouseRelease(&knob, Qt::LeftButton, {}, centre + QPoint(400, -400));
+    EXPECT_TRUE(knob.hasFocus());
+    EXPECT_DOUBLE_EQ(knob.value(), -30.0);
+
+    // Held keys: every auto-repeat steps up.
+    for (int i = 0; i < 30; ++i)
+        QTest::keyPress(&knob, Qt::Key_Up, Qt::NoModifier);
+    // Wheel bursts: precise deltas and line events.
+    for (int i = 0; i < 30; ++i)
+        wheel(knob, QPoint(0, 12), QPoint(0, 120));
+    for (int i = 0; i < 30; ++i)
+        wheel(knob, QPoint(), QPoint(0, 120));
+    // A screen reader sets a value far above the cap.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(&knob);
+    ASSERT_TRUE(access);
+    EXPECT_EQ(access->role(), QAccessible::Dial);
+    ASSERT_TRUE(access->valueInterface());
+    EXPECT_DOUBLE_EQ(access->valueInterface()->minimumStepSize().toDouble(), 0.5);
+    access->valueInterface()->setCurrentValue(16.5);
+    settle();
+
+    const QList<double> sent = sentVolumes(real.fake);
+    ASSERT_FALSE(sent.isEmpty());
+    for (double v : sent)
+        EXPECT_LE(v, -30.0);
+    // The knob shows the store's value, and says it in words.
+    EXPECT_EQ(knob.value(), *store().volumeDB());
+    EXPECT_EQ(access->text(QAccessible::Description), QStringLiteral("-30.0 decibels"));
+
+    // Down steps lower it; the wheel turned towards the user lowers too.
+    QTest::keyClick(&knob, Qt::Key_Down);
+    wheel(knob, QPoint(0, -8), QPoint(0, -120));
+    EXPECT_DOUBLE_EQ(*store().volumeDB(), -31.0);
+}
+
+TEST_F(LiveReceiver, PowerAndMuteButtonsActAndReadForAScreenReader)
+{
+    PowerMuteColumn column(store());
+    column.setCanvasRect(QRectF(QPointF(0, 0), PowerMuteColumn::canvasSizeHint()));
+    column.applyScale(0.75);
+    column.show();
+    RoundButton &mute = column.muteButton();
+    EXPECT_EQ(mute.accessibleName(), QStringLiteral("Mute"));
+    QTest::mouseClick(&mute, Qt::LeftButton, {}, mute.rect().center());
+    EXPECT_TRUE(mute.isChecked());
+    EXPECT_EQ(mute.accessibleName(), QStringLiteral("Unmute"));
+    EXPECT_EQ(mute.symbol(), QStringLiteral("speaker.slash.fill"));
+    // A click outside the round face does nothing.
+    QTest::mouseClick(&column.powerButton(), Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(column.powerButton().accessibleName(), QStringLiteral("Power off"));
+    QTest::mouseClick(&column.powerButton(), Qt::LeftButton, {}, column.powerButton().rect().center());
+    EXPECT_EQ(column.powerButton().accessibleName(), QStringLiteral("Power on"));
+    EXPECT_FALSE(column.powerButton().isChecked());
+    settle();
+    EXPECT_TRUE(commandLog(real.fake, false).contains(QStringLiteral("main/setPower?power=standby")))
+        << commandLog(real.fake, false).join(' ').toStdString();
+}
+
+TEST_F(LiveReceiver, SignalPollingRunsEveryTwoSecondsOnlyWhileADisplayIsVisible)
+{
+    SignalTask task(store(), real.rig.time.sleep());
+    // No display on screen: nothing is fetched.
+    task.start();
+    QTest::qWait(20);
+    EXPECT_EQ(signalRequests(real.fake), 0);
+
+    SignalStrip strip(store());
+    strip.placeStrip(QRectF(0, 0, 1000, 52));
+    strip.show();
+    ASSERT_TRUE(waitUntil([&] { return signalRequests(real.fake) == 1; }));
+    // The strip reads the receiver's Dolby signal at 48 kHz and lights DOLBY.
+    ASSERT_TRUE(waitUntil([&] { return strip.values().format == QStringLiteral("Dolby Digital Plus"); }));
+    EXPECT_EQ(strip.values().sampleRate, QStringLiteral("48 kHz"));
+    EXPECT_EQ(strip.values().lights, QSet<FormatLight>{FormatLight::dolby});
+    EXPECT_EQ(strip.accessibleName(),
+              QString::fromUtf8("Signal, format Dolby Digital Plus, sample rate 48 kHz, bit depth \u2014"));
+
+    // The next request waits for the 2-second sleep.
+    QTest::qWait(20);
+    EXPECT_EQ(signalRequests(real.fake), 1);
+    EXPECT_EQ(real.rig.time.requested().back(), SignalTask::kInterval);
+    real.rig.time.releaseOnly(SignalTask::kInterval);
+    ASSERT_TRUE(waitUntil([&] { return signalRequests(real.fake) == 2; }));
+
+    // Standby changes the task's identity; the new task ends without a request.
+    const int runs = task.runs();
+    store().togglePower();
+    EXPECT_GT(task.runs(), runs);
+    real.rig.time.releaseOnly(SignalTask::kInterval);
+    QTest::qWait(50);
+    EXPECT_EQ(signalRequests(real.fake), 2);
+
+    // A reply still on the wire when the display goes away is dropped.
+    store().togglePower();
+    real.fake.setDelay(std::chrono::milliseconds(150));
+    ASSERT_TRUE(waitUntil([&] { return store().signalTaskID() == QStringLiteral("main-true"); }));
+    strip.hide();
+    task.stop();
+    QTest::qWait(400);
+    EXPECT_FALSE(store().signalInfo());
+    const int after = signalRequests(real.fake);
+    real.rig.time.releaseOnly(SignalTask::kInterval, 3);
+    QTest::qWait(50);
+    EXPECT_EQ(signalRequests(real.fake), after);
+}
+
+TEST(ContentViewTest, CanvasScalesSwapsToTheFrontPanelAndBack)
+{
+    FaceplateRig rig;
+    SpotifyStore spotify(rig.store(), std::make_shared<MockSpotifyService>(false, [] { return std::nullopt; }));
+    ContentView view(rig.store(), spotify);
+    struct Case {
+        QSize size;
+        QRect canvas;
+    };
+    const Case cases[] = {{{960, 640}, {0, 0, 960, 640}}, {{1152, 768}, {0, 0, 1152, 768}}, {{2000, 800}, {400, 0, 1200, 800}}};
+    view.show();
+    for (const Case &c : cases) {
+        view.resize(c.size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.canvas().geometry(), c.canvas) << c.size.width();
+        EXPECT_EQ(view.faceplate().size(), c.canvas.size());
+    }
+    // The strip is on screen and marks itself visible; the front panel replaces it.
+    EXPECT_TRUE(rig.store().signalStripVisible());
+    rig.store().settings().setFrontPanelDisplay(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.frontPanel().isVisible());
+    EXPECT_FALSE(view.faceplate().isVisible());
+    EXPECT_FALSE(rig.store().signalStripVisible());
+    EXPECT_TRUE(rig.store().frontPanelVisible());
+    // Escape returns to the faceplate and writes the setting.
+    QTest::keyClick(&view.frontPanel(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.store().settings().frontPanelDisplay());
+    EXPECT_TRUE(view.faceplate().isVisible());
+    // Closing the window leaves no signal display marked visible.
+    view.hide();
+    EXPECT_FALSE(rig.store().signalStripVisible());
+    EXPECT_FALSE(rig.store().frontPanelVisible());
+}
+
+TEST(ContentViewTest, TheZoneSwitchDrivesTheWholeFaceplate)
+{
+    FaceplateRig rig;
+    SpotifyStore spotify(rig.store(), std::make_shared<MockSpotifyService>(false, [] { return std::nullopt; }));
+    ContentView view(rig.store(), spotify);
+    view.resize(1152, 768);
+    view.show();
+    QSignalSpy titles(&view, &ContentView::titleChanged);
+    Faceplate &faceplate = view.faceplate();
+    ZoneSwitch &zones = faceplate.zoneSwitch();
+    ASSERT_EQ(zones.buttons().size(), 2);
+    FaceplateButton *zone2 = zones.buttons()[1];
+    EXPECT_EQ(zone2->accessibleName(), QStringLiteral("Zone 2"));
+    QTest::mouseClick(zone2, Qt::LeftButton, {}, zone2->rect().center());
+    EXPECT_EQ(rig.store().selectedZone(), Zone::zone2);
+    EXPECT_TRUE(zone2->isChecked());
+    EXPECT_FALSE(zones.buttons()[0]->isChecked());
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.last().first().toString(), rig.store().zoneTitle());
+    // Zone 2 has no sound programs: the sound-mode row goes.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(faceplate.soundModeRow().isVisible());
+    EXPECT_TRUE(faceplate.soundPanel().isVisible());
+    // The sound panel follows: zone 2 offers tone and extra bass but no subwoofer.
+    EXPECT_EQ(faceplate.soundPanel().knobs().size(), 2);
+    LampButton &extraBass = faceplate.soundPanel().extraBassButton();
+    EXPECT_TRUE(extraBass.isVisible());
+    QTest::mouseClick(&extraBass, Qt::LeftButton, {}, extraBass.rect().center());
+    EXPECT_TRUE(extraBass.isChecked());
+    EXPECT_EQ(extraBass.accessibleDescription(), QStringLiteral("On"));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Drawing helpers of the faceplate canvas: fonts sized in canvas points with letter tracking,
+// text that shrinks to fit, and soft glows (blurred copies of a text or shape) that are
+// rendered once per look and size and then reused.
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+class QPaintDevice;
+
+namespace tw {
+
+struct TextStyle {
+    double size = 13.0;          // canvas points
+    QFont::Weight weight = QFont::Normal;
+    double tracking = 0.0;       // extra letter spacing, canvas points
+    bool monospaced = false;     // the system's fixed-pitch font
+};
+
+// The system font (or fixed-pitch font) of the style, sized so that it measures `size`
+// canvas points when painted on device through an unscaled painter.
+QFont canvasFont(const TextStyle &style, const QPaintDevice *device);
+// The font made smaller, down to minScale of its size, until text fits into width.
+QFont fittedFont(const QFont &font, const QString &text, double width, double minScale);
+// Natural width of text in font, canvas points.
+double textWidth(const QFont &font, const QString &text);
+double lineHeight(const QFont &font);
+
+// A soft glow of the text, as a shadow of that radius without offset (nothing for a clear
+// colour or a radius of 0), then the text itself.
+void drawGlowingText(QPainter &painter, const QRectF &rect, int flags, const QString &text,
+                     const QFont &font, const QColor &colour, const QColor &glow, double glowRadius);
+// A soft glow of whatever paint draws (in white) inside rect; key names that drawing.
+void drawGlow(QPainter &painter, const QString &key, const QRectF &rect, const QColor &colour,
+              double radius, const std::function<void(QPainter &)> &paint, QPointF offset = {});
+// A soft shadow of the filled shape, moved by offset.
+void drawShapeGlow(QPainter &painter, const QPainterPath &shape, const QColor &colour, double radius,
+                   QPointF offset = {});
+
+// A faceplate section title ("Volume" reads VOLUME): 13 points, medium, tracking 1.6,
+// panelLabel at opacity 0.85, drawn from the top-left corner of rect with the given alignment.
+void drawSectionTitle(QPainter &painter, const QRectF &rect, const QString &word,
+                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+inline constexpr double kSectionTitleHeight = 16.0;
+
+// Blurs an image in place with three box passes of the given width in pixels (a close
+// stand-in for a Gaussian blur of that radius).
+void boxBlur(QImage &image, int width);
+
+} // namespace tw
