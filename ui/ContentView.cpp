@@ -92,6 +92,16 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
     updateSpotifySheet();
 }
 
+ContentView::~ContentView()
+{
+    // Take the displays off screen while every view is whole: they tell the store, and the
+    // store's change reaches views that must still be alive to hear it.
+    signalTask_->stop();
+    canvas_->hide();
+    store_.disconnect(this);
+    store_.settings().disconnect(this);
+}
+
 void ContentView::refresh()
 {
     FaceplateState next = faceplateState(store_);

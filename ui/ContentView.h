@@ -23,6 +23,7 @@ public:
     static constexpr QSize kMinimumSize{960, 640};
 
     ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *parent = nullptr);
+    ~ContentView() override;
 
     Faceplate &faceplate() const { return *faceplate_; }
     FrontPanelDisplayView &frontPanel() const { return *frontPanel_; }

@@ -247,8 +247,8 @@ TEST_F(XvfbAppTest, WindowIsDrawnAndClosingItQuitsWithoutATray)
     AppProcess app(xEnvironment(), {QStringLiteral("--mock")});
     ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
     EXPECT_TRUE(app.err().contains("The desktop offers no tray"));
-    EXPECT_TRUE(test::waitUntil([&] { return x11Tool(x_.display(), {"geometry", "Tonewick"}) == "1152 768\n "; }))
-        << x11Tool(x_.display(), {"geometry", "Tonewick"}).toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return x11Tool(x_.display(), {"geometry", "class:tonewick"}) == "1152 768\n "; }))
+        << x11Tool(x_.display(), {"geometry", "class:tonewick"}).toStdString();
 
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("screen.png"));
@@ -267,7 +267,7 @@ TEST_F(XvfbAppTest, WindowIsDrawnAndClosingItQuitsWithoutATray)
     EXPECT_GT(colours.size(), 50);
     EXPECT_GT(bright, 20);
 
-    ASSERT_FALSE(x11Tool(x_.display(), {"close", "Tonewick"}).isNull());
+    ASSERT_FALSE(x11Tool(x_.display(), {"close", "class:tonewick"}).isNull());
     EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
 }
 
@@ -297,12 +297,12 @@ private:
     QProcess trayer_;
 };
 
-// Closes the window titled "Tonewick" and checks that it goes away while the process stays.
+// Closes the window (found by its window class) and checks that it goes away while the process stays.
 void expectCloseKeepsRunning(const QString &display, AppProcess &app)
 {
-    ASSERT_TRUE(test::waitUntil([&] { return !x11Tool(display, {"viewable", "Tonewick"}).isNull(); }));
-    ASSERT_FALSE(x11Tool(display, {"close", "Tonewick"}).isNull());
-    EXPECT_TRUE(test::waitUntil([&] { return x11Tool(display, {"viewable", "Tonewick"}).isNull(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !x11Tool(display, {"viewable", "class:tonewick"}).isNull(); }));
+    ASSERT_FALSE(x11Tool(display, {"close", "class:tonewick"}).isNull());
+    EXPECT_TRUE(test::waitUntil([&] { return x11Tool(display, {"viewable", "class:tonewick"}).isNull(); }));
     test::waitUntil([] { return false; }, std::chrono::milliseconds(1000));
     EXPECT_TRUE(app.isRunning()) << app.err().toStdString();
 }

@@ -67,7 +67,8 @@ TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
     shell.start({});
     MainWindow &window = shell.mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tonewick"));
+    // The title is the zone being controlled; before the receiver answers, its plain name.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Main"));
     EXPECT_EQ(window.size(), QSize(1152, 768));
     // It cannot be made smaller than its content.
     const QSize minimum = window.minimumSizeHint();
@@ -267,7 +268,7 @@ TEST_F(ShellTest, WindowsFollowTheStoreLive)
     ASSERT_TRUE(test::waitUntil([&] { return mainVolume() == QStringLiteral("-32.5"); }))
         << mainVolume().toStdString();
     EXPECT_EQ(shell.mainWindow().windowTitle(), app_.store().zoneTitle());
-    EXPECT_EQ(panelSummary().volumeText, QStringLiteral("-32.5 dB"));
+    EXPECT_TRUE(test::waitUntil([&] { return panelSummary().volumeText == QStringLiteral("-32.5 dB"); }));
     const auto settingsStatus = [&] {
         return shell.settingsWindow().view().findChild<QLabel *>(QStringLiteral("statusLine"))->text();
     };

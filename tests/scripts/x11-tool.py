@@ -2,9 +2,12 @@
 """Small X11 helpers for the window tests under Xvfb, through libX11 only:
 
   x11-tool.py screenshot OUT.png      the whole root window as a PNG
-  x11-tool.py close TITLE             asks the window titled TITLE to close (WM_DELETE_WINDOW)
-  x11-tool.py geometry TITLE          prints "W H" of the window titled TITLE
-  x11-tool.py viewable TITLE          exit 0 when the window titled TITLE is on screen, else 3
+  x11-tool.py close WINDOW            asks the window to close (WM_DELETE_WINDOW)
+  x11-tool.py geometry WINDOW         prints "W H" of the window
+  x11-tool.py viewable WINDOW         exit 0 when the window is on screen, else 3
+
+WINDOW is a title, or class:NAME for a window whose WM_CLASS names NAME (the largest such
+top-level window: an application's main window; an icon docked into a tray does not count).
 
 Exit status 2 when the display or the window is not there."""
 import ctypes
@@ -34,6 +37,13 @@ x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long,
 x11.XGetGeometry.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window)] + \
     [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
 x11.XFlush.argtypes = [ctypes.c_void_p]
+
+
+class XClassHint(ctypes.Structure):
+    _fields_ = [("res_name", ctypes.c_char_p), ("res_class", ctypes.c_char_p)]
+
+
+x11.XGetClassHint.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XClassHint)]
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -75,12 +85,39 @@ def windows(display, parent):
         yield from windows(display, kid)
 
 
-def find(display, title):
-    """The largest window titled title (toolkits keep small helper windows of the same name)."""
+def top_level(display, root):
+    """The direct children of the root (without a window manager: the top-level windows)."""
+    return [w for w in windows(display, root) if parent_of(display, w) == root]
+
+
+def parent_of(display, window):
+    root, parent = Window(), Window()
+    children = ctypes.POINTER(Window)()
+    count = ctypes.c_uint()
+    if not x11.XQueryTree(display, window, ctypes.byref(root), ctypes.byref(parent),
+                          ctypes.byref(children), ctypes.byref(count)):
+        return None
+    return parent.value
+
+
+def matches(display, window, selector):
+    if selector.startswith("class:"):
+        hint = XClassHint()
+        if not x11.XGetClassHint(display, window, ctypes.byref(hint)):
+            return False
+        wanted = selector[len("class:"):].encode()
+        return wanted in (hint.res_name, hint.res_class)
+    name = ctypes.c_char_p()
+    return bool(x11.XFetchName(display, window, ctypes.byref(name))) and name.value == selector.encode()
+
+
+def find(display, selector):
+    """The largest matching window (toolkits keep small helper windows of the same name)."""
     best, best_area = None, -1
-    for window in windows(display, x11.XDefaultRootWindow(display)):
-        name = ctypes.c_char_p()
-        if x11.XFetchName(display, window, ctypes.byref(name)) and name.value == title.encode():
+    root = x11.XDefaultRootWindow(display)
+    candidates = top_level(display, root) if selector.startswith("class:") else windows(display, root)
+    for window in candidates:
+        if matches(display, window, selector):
             width, height = geometry(display, window)
             if width * height > best_area:
                 best, best_area = window, width * height

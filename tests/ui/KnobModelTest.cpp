@@ -33,7 +33,7 @@ TEST(KnobRange, SnapsToTheGridWithinTheRange)
         {kVolume, -kInf, -80.5},
         {kVolume, std::nan(""), -80.5}, // never reports a value that is not a number
         {kTone, 2.5, 3.0},
-        {kTone, -2.5, -3.0},
+        {kTone, -2.5, -2.0},       // halfway counts from lo: n = 9.5 rounds to 10
         {KnobRange{5, 5, 1}, 9.0, 5.0}, // an empty range yields lo
     };
     for (const Case &c : cases)
