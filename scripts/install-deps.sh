@@ -19,6 +19,7 @@ PACKAGES=(
   # the AirPlay rig: a real receiver in a network namespace, packet loss and captures; the
   # capture's sound server and the service lookup's records
   shairport-sync avahi-daemon pulseaudio nftables tcpdump pulseaudio-utils avahi-utils
+  at-spi2-core python3-gi gir1.2-atspi-2.0 imagemagick
   # desktop integration used by the running app
   xdg-utils libglib2.0-bin desktop-file-utils
 )

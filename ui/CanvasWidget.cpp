@@ -89,8 +89,22 @@ void CanvasButton::setLit(bool lit)
 {
     if (!isCheckable())
         setCheckable(true);
-    if (isChecked() != lit)
-        setChecked(lit);
+    if (isChecked() == lit)
+        return;
+    settingLit_ = true;
+    setChecked(lit);
+    settingLit_ = false;
+}
+
+void CanvasButton::checkStateSet()
+{
+    QAbstractButton::checkStateSet();
+    if (settingLit_)
+        return;
+    settingLit_ = true;
+    setChecked(!isChecked());
+    settingLit_ = false;
+    Q_EMIT clicked(isChecked());
 }
 
 void CanvasButton::setPlainText(const QString &text)

@@ -75,9 +75,13 @@ protected:
     virtual void paintCanvas(QPainter &painter) = 0;
     void paintEvent(QPaintEvent *event) override;
     void nextCheckState() override {}
+    // A screen reader's toggle action sets the checked state directly: it is taken back and
+    // turned into a click, so the owner acts and then shows the real state.
+    void checkStateSet() override;
 
 private:
     QString plain_;
+    bool settingLit_ = false;
 };
 
 } // namespace tw

@@ -45,11 +45,9 @@ void PowerMuteColumn::refresh()
     const VolumeSectionState s = model_.state();
     power_->setLit(s.on);
     power_->setAccessibleName(s.powerLabel());
-    power_->setToolTip(s.powerLabel());
     mute_->setLit(s.muted);
     mute_->setSymbol(s.muteSymbol());
     mute_->setAccessibleName(s.muteLabel());
-    mute_->setToolTip(s.muteLabel());
 }
 
 void PowerMuteColumn::paintCanvas(QPainter &painter)

@@ -4,11 +4,9 @@
 #include "ui/CanvasWidget.h"
 #include "ui/SoundModeRowModel.h"
 
-class QMenu;
-
 namespace tw {
 
-class FaceplateButton;
+class ChoiceStrip;
 
 class SoundModeRow : public CanvasWidget {
     Q_OBJECT
@@ -17,9 +15,7 @@ public:
 
     explicit SoundModeRow(ReceiverStore &store, QWidget *parent = nullptr);
 
-    const QList<FaceplateButton *> &favouriteButtons() const { return favourites_; }
-    FaceplateButton &moreButton() const { return *more_; }
-    QMenu &moreMenu() const { return *menu_; }
+    ChoiceStrip &strip() const { return *strip_; }
 
 protected:
     void paintCanvas(QPainter &painter) override;
@@ -27,14 +23,11 @@ protected:
 
 private:
     void refresh();
-    void placeButtons();
 
     SoundModeRowModel model_;
     SoundModeRowState state_;
     bool built_ = false;
-    QList<FaceplateButton *> favourites_;
-    FaceplateButton *more_;
-    QMenu *menu_;
+    ChoiceStrip *strip_;
 };
 
 } // namespace tw

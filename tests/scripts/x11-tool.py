@@ -5,6 +5,7 @@
   x11-tool.py close WINDOW            asks the window to close (WM_DELETE_WINDOW)
   x11-tool.py geometry WINDOW         prints "W H" of the window
   x11-tool.py viewable WINDOW         exit 0 when the window is on screen, else 3
+  x11-tool.py resize WINDOW W H       resizes the window to W x H ("min" for W: its minimum size)
 
 WINDOW is a title, or class:NAME for a window whose WM_CLASS names NAME (the largest such
 top-level window: an application's main window; an icon docked into a tray does not count).
@@ -46,6 +47,19 @@ class XClassHint(ctypes.Structure):
 x11.XGetClassHint.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XClassHint)]
 
 
+class XSizeHints(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_long), ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("min_width", ctypes.c_int), ("min_height", ctypes.c_int),
+                ("max_width", ctypes.c_int), ("max_height", ctypes.c_int), ("width_inc", ctypes.c_int),
+                ("height_inc", ctypes.c_int), ("min_aspect", ctypes.c_int * 2), ("max_aspect", ctypes.c_int * 2),
+                ("base_width", ctypes.c_int), ("base_height", ctypes.c_int), ("win_gravity", ctypes.c_int)]
+
+
+x11.XGetWMNormalHints.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XSizeHints), ctypes.POINTER(ctypes.c_long)]
+x11.XResizeWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_uint, ctypes.c_uint]
+P_MIN_SIZE = 1 << 4
+
+
 class XWindowAttributes(ctypes.Structure):
     _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
                 ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
@@ -72,32 +86,26 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def windows(display, parent):
-    root, par = Window(), Window()
+def query_tree(display, window):
+    """(parent, children) of a window; (None, []) when the window is gone."""
+    root, parent = Window(), Window()
     children = ctypes.POINTER(Window)()
     count = ctypes.c_uint()
-    if not x11.XQueryTree(display, parent, ctypes.byref(root), ctypes.byref(par),
+    if not x11.XQueryTree(display, window, ctypes.byref(root), ctypes.byref(parent),
                           ctypes.byref(children), ctypes.byref(count)):
-        return
-    kids = [children[i] for i in range(count.value)]
-    for kid in kids:
+        return None, []
+    return parent.value, [children[i] for i in range(count.value)]
+
+
+def windows(display, parent):
+    for kid in query_tree(display, parent)[1]:
         yield kid
         yield from windows(display, kid)
 
 
 def top_level(display, root):
     """The direct children of the root (without a window manager: the top-level windows)."""
-    return [w for w in windows(display, root) if parent_of(display, w) == root]
-
-
-def parent_of(display, window):
-    root, parent = Window(), Window()
-    children = ctypes.POINTER(Window)()
-    count = ctypes.c_uint()
-    if not x11.XQueryTree(display, window, ctypes.byref(root), ctypes.byref(parent),
-                          ctypes.byref(children), ctypes.byref(count)):
-        return None
-    return parent.value
+    return query_tree(display, root)[1]
 
 
 def matches(display, window, selector):
@@ -170,6 +178,19 @@ def main():
         attributes = XWindowAttributes()
         x11.XGetWindowAttributes(display, window, ctypes.byref(attributes))
         return 0 if attributes.map_state == IS_VIEWABLE else 3
+    if command == "resize":
+        if sys.argv[3] == "min":
+            hints, supplied = XSizeHints(), ctypes.c_long()
+            if not x11.XGetWMNormalHints(display, window, ctypes.byref(hints), ctypes.byref(supplied)) \
+                    or not hints.flags & P_MIN_SIZE:
+                return 2
+            width, height = hints.min_width, hints.min_height
+        else:
+            width, height = int(sys.argv[3]), int(sys.argv[4])
+        x11.XResizeWindow(display, window, width, height)
+        x11.XFlush(display)
+        print(width, height)
+        return 0
     if command == "close":
         event = XEvent()
         event.xclient.type = 33  # ClientMessage

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Pictures of Tonewick's windows, as a user sees them: one `tonewick --mock` per configuration
+# under Xvfb, with private XDG folders, its own session bus and accessibility bus. States are
+# reached only as a user or a screen reader reaches them: tonewickctl, the accessibility tree
+# (tests/scripts/atspi-tool.py) and window resizes (tests/scripts/x11-tool.py).
+#
+#   scripts/screenshots.sh [OUTDIR]      (default build/screenshots)
+#
+# TONEWICK_ATSPI_CHECK=1 also finds and works every control of the faceplate through the
+# accessibility tree before the pictures are taken (the window test does).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "${1:-$here/build/screenshots}" && cd "${1:-$here/build/screenshots}" && pwd)
+bin=${TONEWICK_BIN_DIR:-$here/build/bin}
+
+# Everything below runs on a session bus of its own, which ends with the script.
+if [ -z "${TONEWICK_SCREENSHOT_BUS:-}" ]; then
+    exec dbus-run-session -- env TONEWICK_SCREENSHOT_BUS=1 "$0" "$@"
+fi
+
+x11() { python3 "$here/tests/scripts/x11-tool.py" "$@"; }
+atspi() { /usr/bin/python3 "$here/tests/scripts/atspi-tool.py" "$@"; }
+fail() { echo "screenshots: $*" >&2; exit 1; }
+# Waits up to 15 s for a command to succeed.
+wait_for() {
+    local end=$((SECONDS + 15))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 5> >(cat > "$work/display")
+Xvfb -displayfd 5 -screen 0 2100x1100x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+wait_for test -s "$work/display" || fail "Xvfb did not start"
+exec 5>&-
+export DISPLAY=":$(head -n1 "$work/display")"
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+
+app_pid=
+# Starts one Tonewick with a fresh home; $1 is the settings file's content, if any.
+start_app() {
+    local home="$work/home-$RANDOM"
+    mkdir -p "$home/config/plomet" "$home/data" "$home/runtime"
+    chmod 700 "$home/runtime"
+    [ -n "${1:-}" ] && printf '%s\n' "$1" > "$home/config/plomet/TonewickMock.conf"
+    HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/runtime \
+        "$bin/tonewick" --mock 2>>"$work/tonewick.log" &
+    app_pid=$!
+    pids+=("$app_pid")
+    wait_for x11 viewable class:tonewick || fail "the main window did not show"
+}
+stop_app() {
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+}
+# The main window (at the screen's top-left corner without a window manager) as a PNG.
+grab() {
+    local size
+    size=$(x11 geometry class:tonewick)
+    import -window root -crop "${size/ /x}+0+0" +repage "$out/$1"
+}
+# Grabs until the picture differs from the one named $2 (the screen has caught up).
+grab_changed() {
+    local end=$((SECONDS + 10))
+    grab "$1"
+    while cmp -s "$out/$1" "$out/$2"; do
+        [ $SECONDS -lt $end ] || fail "$1 looks like $2"
+        sleep 0.1
+        grab "$1"
+    done
+}
+# Waits until the window has the size it was given (the canvas is laid out for it).
+resize_to() {
+    local size
+    size=$(x11 resize class:tonewick "$@")
+    wait_for test "$(x11 geometry class:tonewick)" = "$size" || fail "the window did not take $size"
+}
+
+# 1. The faceplate as --mock starts, at its default, smallest and a wide size; zone 2; standby.
+start_app ""
+atspi find "$app_pid" "Main" || fail "the faceplate did not reach the accessibility tree"
+if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
+    atspi check-faceplate "$app_pid" || fail "the accessibility check failed"
+fi
+grab faceplate.png
+resize_to min
+grab faceplate-min.png
+resize_to 2000 800
+grab faceplate-wide.png
+resize_to 1152 768
+atspi press "$app_pid" "Zone 2" || fail "could not press Zone 2"
+grab_changed faceplate-zone2.png faceplate.png
+atspi press "$app_pid" "Main" || fail "could not press Main"
+"$bin/tonewickctl" power off >/dev/null || fail "tonewickctl power off failed"
+atspi find "$app_pid" "Power on" || fail "the receiver did not go to standby"
+grab_changed faceplate-standby.png faceplate.png
+stop_app
+
+# 2. The front-panel display, from a settings file that has it on.
+start_app $'[General]\nfrontPanelDisplay=true'
+atspi find "$app_pid" "Show Controls" || fail "the front-panel display did not show"
+grab front-panel.png
+stop_app
+
+ls "$out"/faceplate*.png "$out"/front-panel.png

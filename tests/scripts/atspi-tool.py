@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""Reads and works an application's accessibility tree over AT-SPI (Debian's python3-gi and
+gir1.2-atspi-2.0; run with /usr/bin/python3). The application is found by its process id.
+
+  atspi-tool.py tree PID                 one line per element: role, name, description, states
+  atspi-tool.py find PID NAME            exit 0 once an element named NAME is showing
+  atspi-tool.py press PID NAME           presses the first button named NAME
+  atspi-tool.py set-value PID NAME V     sets the value of the first element named NAME
+  atspi-tool.py check-faceplate PID      finds and works every control of the faceplate
+
+Exit status 0 on success, 1 when a check failed (the failures go to stderr), 2 when the
+application or the element is not there (after waiting up to 15 s)."""
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+WAIT = 15.0
+
+
+def application(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except gi.repository.GLib.Error:
+            continue
+    return None
+
+
+def walk(node, depth=0):
+    if node is None or depth > 40:
+        return
+    yield node
+    try:
+        count = node.get_child_count()
+    except gi.repository.GLib.Error:
+        return
+    for i in range(count):
+        yield from walk(node.get_child_at_index(i), depth + 1)
+
+
+def describe(node):
+    states = node.get_state_set()
+    flags = [name for name, state in (("checked", Atspi.StateType.CHECKED), ("checkable", Atspi.StateType.CHECKABLE),
+                                      ("focusable", Atspi.StateType.FOCUSABLE), ("enabled", Atspi.StateType.ENABLED),
+                                      ("showing", Atspi.StateType.SHOWING)) if states.contains(state)]
+    return "%s|%s|%s|%s" % (node.get_role_name(), node.get_name(), node.get_description(), ",".join(flags))
+
+
+def find(pid, name, role=None, wait=WAIT):
+    end = time.monotonic() + wait
+    while True:
+        app = application(pid)
+        for node in walk(app):
+            if node.get_name() == name and (role is None or node.get_role_name() == role):
+                if node.get_state_set().contains(Atspi.StateType.SHOWING):
+                    return node
+        if time.monotonic() > end:
+            return None
+        time.sleep(0.2)
+
+
+def press(node):
+    """Runs the element's first action (a button's press, a checkable button's toggle)."""
+    try:
+        count = node.get_n_actions()
+    except (AttributeError, gi.repository.GLib.Error):
+        return False
+    return count > 0 and node.do_action(0)
+
+
+def wait_for(condition, wait=5.0):
+    end = time.monotonic() + wait
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
+
+
+def check_faceplate(pid):
+    failures = []
+
+    def need(name, role=None):
+        node = find(pid, name, role)
+        if node is None:
+            failures.append("not found: %s (%s)" % (name, role or "any role"))
+        return node
+
+    def checked(node):
+        return node.get_state_set().contains(Atspi.StateType.CHECKED)
+
+    # The volume knob: a dial whose value a screen reader sets, held to the user's cap.
+    knob = need("Volume", "dial")
+    if knob is not None:
+        value = knob.get_value_iface()
+        if value is None:
+            failures.append("the volume knob has no value interface")
+        else:
+            if value.get_minimum_increment() != 0.5:
+                failures.append("volume step %s" % value.get_minimum_increment())
+            value.set_current_value(16.5)
+            if not wait_for(lambda: value.get_current_value() == -20.0):
+                failures.append("volume after asking for 16.5: %s" % value.get_current_value())
+            if not wait_for(lambda: knob.get_description() == "-20.0 decibels"):
+                failures.append("volume text %r" % knob.get_description())
+            value.set_current_value(-40.0)
+            wait_for(lambda: value.get_current_value() == -40.0)
+    for label in ("Bass", "Treble", "Subwoofer"):
+        node = need(label, "dial")
+        if node is not None and not node.get_description().endswith(" dB"):
+            failures.append("%s reads %r" % (label, node.get_description()))
+
+    # Round and hardware buttons: pressing them acts, and their state reads back.
+    mute = need("Mute")
+    if mute is not None:
+        press(mute)
+        if need("Unmute") is None:
+            failures.append("Mute did not turn into Unmute")
+        else:
+            press(find(pid, "Unmute"))
+    need("Power off")
+    spotify = need("Spotify")
+    if spotify is not None and not checked(spotify):
+        failures.append("the current input's favourite is not checked")
+    tuner = need("Tuner")
+    if tuner is not None:
+        press(tuner)
+        if not wait_for(lambda: checked(tuner)):
+            failures.append("Tuner did not light")
+        press(spotify)
+    need("More inputs")
+    need("All sound programs")
+    need("Straight")
+    for lamp in ("Extra Bass",):
+        node = need(lamp)
+        if node is not None:
+            before = checked(node)
+            press(node)
+            if not wait_for(lambda: checked(node) != before):
+                failures.append("%s did not change" % lamp)
+            elif node.get_description() != ("On" if not before else "Off"):
+                failures.append("%s reads %r" % (lamp, node.get_description()))
+            press(node)
+    main = need("Main")
+    zone2 = need("Zone 2")
+    if main is not None and zone2 is not None and not checked(main):
+        failures.append("Main is not checked")
+
+    # The strip and the status line are single elements with what they show as their name.
+    app = application(pid)
+    names = [node.get_name() for node in walk(app)]
+    if not any(n.startswith("Signal, format ") for n in names):
+        failures.append("no signal strip element")
+    if not any("MOCK DATA" in n for n in names):
+        failures.append("no status line element")
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+def main():
+    command, pid = sys.argv[1], int(sys.argv[2])
+    if not wait_for(lambda: application(pid) is not None, WAIT):
+        print("no application with pid %d" % pid, file=sys.stderr)
+        return 2
+    if command == "tree":
+        for node in walk(application(pid)):
+            print(describe(node))
+        return 0
+    if command == "check-faceplate":
+        return check_faceplate(pid)
+    node = find(pid, sys.argv[3])
+    if node is None:
+        print("not found: %s" % sys.argv[3], file=sys.stderr)
+        return 2
+    if command == "find":
+        return 0
+    if command == "press":
+        return 0 if press(node) else 1
+    if command == "set-value":
+        return 0 if node.get_value_iface().set_current_value(float(sys.argv[4])) else 1
+    return 2
+
+
+sys.exit(main())
