@@ -1,6 +1,7 @@
 #include "ui/DecibelText.h"
 
 #include "automation/IntentError.h"
+#include "receiver/VolumeLevels.h"
 
 #include <array>
 #include <charconv>
@@ -14,7 +15,7 @@ QString halfDecibelText(double v)
 
 QString toneLevelText(qint64 level)
 {
-    const double d = double(level) * 0.5;
+    const double d = toneLevelDB(level);
     std::array<char, 64> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d,
                                       std::chars_format::fixed, 1);

@@ -9,9 +9,8 @@ const QString kAirPlayInput = QStringLiteral("airplay");
 
 InputRowModel::InputRowModel(ReceiverStore &store) : store_(store)
 {
-    // Until the store sends the computer's audio itself, AirPlay is an input like the others.
-    audio_.start = [this] { store_.setInput(kAirPlayInput); };
-    audio_.stop = [](const QString &) {};
+    audio_.start = [this] { store_.startMacAudio(); };
+    audio_.stop = [this](const QString &id) { store_.stopMacAudio(id); };
 }
 
 QString InputRowModel::displayName(const QString &id) const

@@ -42,7 +42,8 @@ struct ZoneChoice {
 
 class InputRowModel {
 public:
-    // How the computer's audio is sent and stopped (AirPlay is chosen by starting to send).
+    // How the computer's audio is sent and stopped (AirPlay is chosen by starting to send);
+    // the store's own by default, replaceable for tests.
     struct AudioActions {
         std::function<void()> start;
         std::function<void(const QString &inputID)> stop;

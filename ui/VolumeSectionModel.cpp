@@ -1,12 +1,14 @@
 #include "ui/VolumeSectionModel.h"
 
+#include "receiver/VolumeLevels.h"
 #include "store/ReceiverStore.h"
 #include "ui/DecibelText.h"
 
 namespace tw {
 namespace {
 // Drawn when the zone has no volume scale (the knob is then disabled).
-constexpr KnobRange kFallbackRange{-80.5, 16.5, 0.5};
+constexpr double kFallbackHighestDB = 16.5;
+constexpr KnobRange kFallbackRange{kLowestVolumeDB, kFallbackHighestDB, kVolumeGridDB};
 } // namespace
 
 VolumeSectionState VolumeSectionModel::state() const
