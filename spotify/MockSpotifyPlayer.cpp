@@ -43,7 +43,9 @@ QList<SpotifyDevice> MockSpotifyService::currentDevices() const
 QCoro::Task<QList<SpotifyDevice>> MockSpotifyService::devices()
 {
     check();
-    co_return currentDevices();
+    const QList<SpotifyDevice> devices = currentDevices();
+    co_await answered(QStringLiteral("devices"));
+    co_return devices;
 }
 
 QCoro::Task<void> MockSpotifyService::play(SpotifyPlayRequest request, std::optional<QString> deviceID)

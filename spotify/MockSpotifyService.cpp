@@ -81,13 +81,16 @@ QCoro::Task<SpotifySearchResponse> MockSpotifyService::search(QString query, QLi
         response.albums = makePage(fixtureAlbums(), offset, kSearchLimit);
     if (types.contains(SpotifySearchType::artist))
         response.artists = makePage(fixtureArtists(), offset, kSearchLimit);
+    co_await answered(QStringLiteral("search"));
     co_return response;
 }
 
 QCoro::Task<SpotifyPage<SpotifyPlaylist>> MockSpotifyService::myPlaylists(qint64)
 {
     check();
-    co_return wholePage(playlists);
+    const SpotifyPage<SpotifyPlaylist> page = wholePage(playlists);
+    co_await answered(QStringLiteral("myPlaylists"));
+    co_return page;
 }
 
 QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::playlistItems(QString playlistID, qint64)
@@ -96,7 +99,9 @@ QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::playlistItems(QString
     const auto found = playlistSongs.constFind(playlistID);
     if (found == playlistSongs.constEnd())
         throw SpotifyError::notYourPlaylist();
-    co_return wholePage(*found);
+    const SpotifyPage<SpotifyTrack> page = wholePage(*found);
+    co_await answered(QStringLiteral("playlistItems"));
+    co_return page;
 }
 
 QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::albumTracks(SpotifyAlbum album, qint64)
@@ -106,6 +111,7 @@ QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::albumTracks(SpotifyAl
     for (const SpotifyTrack &track : fixtureTracks())
         if (track.album && track.album->id == album.id)
             tracks.append(track);
+    co_await answered(QStringLiteral("albumTracks"));
     co_return wholePage(tracks);
 }
 
@@ -116,6 +122,7 @@ QCoro::Task<SpotifyPage<SpotifyTrack>> MockSpotifyService::likedSongs(qint64)
     for (const SpotifyTrack &track : fixtureTracks())
         if (saved.contains(track.uri))
             tracks.append(track);
+    co_await answered(QStringLiteral("likedSongs"));
     co_return wholePage(tracks);
 }
 
@@ -189,6 +196,12 @@ QCoro::Task<void> MockSpotifyService::setSaved(QString uri, bool isSaved)
     else
         saved.remove(uri);
     co_return;
+}
+
+QCoro::Task<void> MockSpotifyService::answered(QString operation) const
+{
+    if (const AnswerHook hook = beforeAnswer)
+        co_await hook(std::move(operation));
 }
 
 const QList<SpotifyTrack> &MockSpotifyService::lookupTracks()

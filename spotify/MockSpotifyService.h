@@ -19,6 +19,9 @@ public:
     using ReceiverNameFunction = std::function<std::optional<QString>()>;
     // An action awaited inside an operation; the operation waits until it has finished.
     using Hook = std::function<QCoro::Task<void>()>;
+    // An action awaited by a list read once its answer is made, given the operation's name
+    // ("devices", "myPlaylists", "playlistItems", "albumTracks", "likedSongs", "search").
+    using AnswerHook = std::function<QCoro::Task<void>(QString operation)>;
     using Call = MockSpotifyCall;
 
     static constexpr auto kUserID = "mock-user";
@@ -91,6 +94,7 @@ public:
     std::optional<SpotifyError> seekError;
     Hook beforeSeek;        // awaited by seek before it applies the position
     Hook afterPlaybackRead; // awaited by playbackState between reading and returning
+    AnswerHook beforeAnswer; // awaited by the list reads between answering and returning
     std::optional<SpotifyError> playError;
     bool deferPlayConfirmation = false; // play only records the call
     QList<Call> calls;                  // oldest first, never trimmed
@@ -111,6 +115,8 @@ private:
     static const QList<SpotifyTrack> &lookupTracks();
     static std::optional<SpotifyTrack> trackWithURI(const QString &uri);
     void applyPlayRequest(const SpotifyPlayRequest &request);
+    // Awaits beforeAnswer, when set, for this operation.
+    QCoro::Task<void> answered(QString operation) const;
 };
 
 template <class T>

@@ -29,7 +29,7 @@ QCoro::Task<QByteArray> sendWithRetries(std::shared_ptr<SpotifyHTTP> http, std::
         if (reply.status == 429) {
             const double seconds = spotifyRetryAfterSeconds(reply.header("Retry-After"));
             if (waits < kSpotifyMaxRetryWaits && seconds <= kSpotifyLongestRetryWait) {
-                co_await sleep(seconds);
+                co_await sleep(seconds, CancelToken::none());
                 ++waits;
                 continue;
             }

@@ -2,15 +2,21 @@
 
 #include "platform/Sleep.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cmath>
 
 namespace tw {
 
-QCoro::Task<void> spotifyTaskSleep(double seconds)
+QCoro::Task<void> spotifyTaskSleep(double seconds, CancelToken token)
 {
     if (!std::isfinite(seconds) || seconds <= 0.0)
         co_return;
-    co_await sleepFor(Duration(std::llround(seconds * 1000.0)));
+    // Whole nanoseconds, rounded toward zero (at most a few years); waking early is no error.
+    constexpr double kLongestSeconds = 1e8;
+    const auto wait = std::chrono::nanoseconds(static_cast<std::int64_t>(std::min(seconds, kLongestSeconds) * 1e9));
+    co_await sleepFor(std::chrono::ceil<Duration>(wait), std::move(token));
 }
 
 } // namespace tw

@@ -1,12 +1,27 @@
 #pragma once
-// SpotifyStore: the Spotify state the windows show (sign-in, the browser sheet, its message).
-// It reaches Spotify only through SpotifyServicing and reads the receiver store.
+// SpotifyStore: the one holder of the Spotify state the windows show, and the owner of every
+// Spotify action of the user: sign-in, browsing and search, the device list and playing on the
+// receiver, the playback snapshot with its seek preview and commit, and library edits. It
+// reaches Spotify only through SpotifyServicing and the receiver only through ReceiverStore.
+//
+// Main thread only. Every observed field is a property with its own NOTIFY signal, emitted only
+// when a write changes the value; `playback` and the in-place row removal of `trackList` notify
+// on every write. The store has no timer: its callers poll. Asynchronous operations never throw;
+// after every wait they check again what they depend on before they touch the state.
+#include "platform/CancelToken.h"
+#include "spotify/SpotifyPlayback.h"
 #include "spotify/SpotifyServicing.h"
 #include "spotify/SpotifySleep.h"
+#include "spotify/SpotifyStoreTypes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -17,40 +32,315 @@ class ReceiverStore;
 class SpotifyStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(std::optional<QString> userName READ userName NOTIFY userNameChanged)
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
+    Q_PROPERTY(std::optional<QString> settingsMessage READ settingsMessage NOTIFY settingsMessageChanged)
     Q_PROPERTY(bool browserShown READ browserShown WRITE setBrowserShown NOTIFY browserShownChanged)
+    Q_PROPERTY(tw::SpotifyStoreSection section READ section NOTIFY sectionChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(QString searchedQuery READ searchedQuery NOTIFY searchedQueryChanged)
+    Q_PROPERTY(tw::SpotifyStoreSearchResults results READ results NOTIFY resultsChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+    Q_PROPERTY(QList<tw::SpotifyPlaylist> playlists READ playlists NOTIFY playlistsChanged)
+    Q_PROPERTY(std::optional<qint64> playlistsNextOffset READ playlistsNextOffset NOTIFY playlistsNextOffsetChanged)
+    Q_PROPERTY(std::optional<tw::SpotifyStoreTrackList> trackList READ trackList NOTIFY trackListChanged)
+    Q_PROPERTY(QList<tw::SpotifyDevice> devices READ devices NOTIFY devicesChanged)
+    Q_PROPERTY(std::optional<QString> chosenDeviceID READ chosenDeviceID NOTIFY chosenDeviceIDChanged)
+    Q_PROPERTY(bool loadingDevices READ loadingDevices NOTIFY loadingDevicesChanged)
+    Q_PROPERTY(std::optional<tw::SpotifyTrack> nowPlaying READ nowPlaying NOTIFY nowPlayingChanged)
+    Q_PROPERTY(std::optional<tw::SpotifyPlaylist> currentPlaylist READ currentPlaylist NOTIFY currentPlaylistChanged)
+    Q_PROPERTY(std::optional<QString> playlistStatus READ playlistStatus NOTIFY playlistStatusChanged)
+    Q_PROPERTY(QString upNext READ upNext NOTIFY upNextChanged)
+    Q_PROPERTY(std::optional<bool> nowPlayingSaved READ nowPlayingSaved NOTIFY nowPlayingSavedChanged)
+    Q_PROPERTY(std::optional<QString> message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(std::optional<tw::SpotifyPlaybackState> playback READ playback NOTIFY playbackChanged)
+    Q_PROPERTY(std::chrono::steady_clock::time_point playbackReceivedAt READ playbackReceivedAt NOTIFY playbackReceivedAtChanged)
+    Q_PROPERTY(QString playbackContext READ playbackContext NOTIFY playbackContextChanged)
+    Q_PROPERTY(std::optional<QString> previewContext READ previewContext NOTIFY previewContextChanged)
+    Q_PROPERTY(std::optional<QString> previewTrack READ previewTrack NOTIFY previewTrackChanged)
+    Q_PROPERTY(std::optional<QString> previewDevice READ previewDevice NOTIFY previewDeviceChanged)
+    Q_PROPERTY(qint64 seekRevision READ seekRevision NOTIFY seekRevisionChanged)
+    Q_PROPERTY(std::optional<double> previewMS READ previewMS NOTIFY previewMSChanged)
+    Q_PROPERTY(bool seeking READ seeking NOTIFY seekingChanged)
+    Q_PROPERTY(std::optional<QString> seekMessage READ seekMessage WRITE setSeekMessage NOTIFY seekMessageChanged)
+
 public:
-    // Reads the service's sign-in state and user name once, here.
+    using Section = SpotifyStoreSection;
+    using TrackList = SpotifyStoreTrackList;
+    using SearchResults = SpotifyStoreSearchResults;
+    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::time_point;
+
+    // Far enough in the past that every age test of a snapshot fails.
+    static constexpr TimePoint kLongAgo{Clock::duration::min() / 2};
+    static constexpr double kReceiverWakeDelaySeconds = 2.5;
+    static constexpr std::chrono::milliseconds kSnapshotLifetime{25000};
+    static constexpr int kConfirmationReads = 3;
+    static constexpr double kConfirmationPauseSeconds = 0.35;
+    static constexpr qint64 kConfirmationToleranceMS = 2000;
+
+    // Reads the service's sign-in state and user name once, here; sends nothing. The store's
+    // clock is the receiver store's monotonic clock.
     SpotifyStore(ReceiverStore &receiver, std::shared_ptr<SpotifyServicing> service,
                  SpotifySleepFunction sleep = spotifyTaskSleep, QObject *parent = nullptr);
 
     ReceiverStore &receiver() const { return *receiver_; }
     SpotifyServicing &service() const { return *service_; }
+    double receiverWakeDelay = kReceiverWakeDelaySeconds;
+    // Not observed: the number of the latest now-playing load, and of the latest sign-out or
+    // completed sign-in (replies of requests started before it are dropped).
+    qint64 nowPlayingRevision() const { return nowPlayingRevision_; }
+    qint64 accountRevision() const { return accountRevision_; }
+    bool refreshingPlayback() const { return refreshingPlayback_; }
 
+    // ---- Observed fields ----
     bool isSignedIn() const { return isSignedIn_; }
-    std::optional<QString> userName() const { return userName_; }
+    const std::optional<QString> &userName() const { return userName_; }
+    bool signingIn() const { return signingIn_; }
+    const std::optional<QString> &settingsMessage() const { return settingsMessage_; }
     bool browserShown() const { return browserShown_; }
-    void setBrowserShown(bool shown);
-    std::optional<QString> message() const { return message_; }
+    const Section &section() const { return section_; }
+    const QString &query() const { return query_; }
+    const QString &searchedQuery() const { return searchedQuery_; }
+    const SearchResults &results() const { return results_; }
+    bool searching() const { return searching_; }
+    const QList<SpotifyPlaylist> &playlists() const { return playlists_; }
+    std::optional<qint64> playlistsNextOffset() const { return playlistsNextOffset_; }
+    const std::optional<TrackList> &trackList() const { return trackList_; }
+    const QList<SpotifyDevice> &devices() const { return devices_; }
+    const std::optional<QString> &chosenDeviceID() const { return chosenDeviceID_; }
+    bool loadingDevices() const { return loadingDevices_; }
+    const std::optional<SpotifyTrack> &nowPlaying() const { return nowPlaying_; }
+    const std::optional<SpotifyPlaylist> &currentPlaylist() const { return currentPlaylist_; }
+    const std::optional<QString> &playlistStatus() const { return playlistStatus_; }
+    const QString &upNext() const { return upNext_; }
+    std::optional<bool> nowPlayingSaved() const { return nowPlayingSaved_; }
+    const std::optional<QString> &message() const { return message_; }
+    bool busy() const { return busy_; }
+    const std::optional<SpotifyPlaybackState> &playback() const { return playback_; }
+    TimePoint playbackReceivedAt() const { return playbackReceivedAt_; }
+    const QString &playbackContext() const { return playbackContext_; }
+    const std::optional<QString> &previewContext() const { return previewContext_; }
+    const std::optional<QString> &previewTrack() const { return previewTrack_; }
+    const std::optional<QString> &previewDevice() const { return previewDevice_; }
+    qint64 seekRevision() const { return seekRevision_; }
+    std::optional<double> previewMS() const { return previewMS_; }
+    bool seeking() const { return seeking_; }
+    const std::optional<QString> &seekMessage() const { return seekMessage_; }
 
-    // Shows the Spotify browser sheet and clears its message.
+    // Setters: store the value, and notify only when it differs from the stored one
+    // (setPlayback always notifies). Views write query, browserShown and seekMessage.
+    void setIsSignedIn(bool value);
+    void setUserName(const std::optional<QString> &value);
+    void setSigningIn(bool value);
+    void setSettingsMessage(const std::optional<QString> &value);
+    void setBrowserShown(bool value);
+    void setSection(const Section &value);
+    void setQuery(const QString &value);
+    void setSearchedQuery(const QString &value);
+    void setResults(const SearchResults &value);
+    void setSearching(bool value);
+    void setPlaylists(const QList<SpotifyPlaylist> &value);
+    void setPlaylistsNextOffset(std::optional<qint64> value);
+    void setTrackList(const std::optional<TrackList> &value);
+    void setDevices(const QList<SpotifyDevice> &value);
+    void setChosenDeviceID(const std::optional<QString> &value);
+    void setLoadingDevices(bool value);
+    void setNowPlaying(const std::optional<SpotifyTrack> &value);
+    void setCurrentPlaylist(const std::optional<SpotifyPlaylist> &value);
+    void setPlaylistStatus(const std::optional<QString> &value);
+    void setUpNext(const QString &value);
+    void setNowPlayingSaved(std::optional<bool> value);
+    void setMessage(const std::optional<QString> &value);
+    void setBusy(bool value);
+    void setPlayback(const std::optional<SpotifyPlaybackState> &value);
+    void setPlaybackReceivedAt(TimePoint value);
+    void setPlaybackContext(const QString &value);
+    void setPreviewContext(const std::optional<QString> &value);
+    void setPreviewTrack(const std::optional<QString> &value);
+    void setPreviewDevice(const std::optional<QString> &value);
+    void setSeekRevision(qint64 value);
+    void setPreviewMS(std::optional<double> value);
+    void setSeeking(bool value);
+    void setSeekMessage(const std::optional<QString> &value);
+    // The in-place edit of the shown list: takes every track with this uri out of
+    // trackList.tracks, keeping the others in order; notifies always, also without a list.
+    void removeTracksInPlace(const QString &uri);
+
+    // ---- State helpers ----
+    // The Spotify client id of the settings (read and written untrimmed).
+    QString clientID() const;
+    void setClientID(const QString &value);
+    // The receiver's network name when it has one that is not only spaces and tabs, as stored.
+    std::optional<QString> receiverNetworkName() const;
+    // The text of the now-playing playlist line.
+    QString playlistStatusText() const;
+    // Re-reads isSignedIn and userName from the service.
+    void refreshSignInState();
+    // Whether this Spotify device is the receiver: its name, trimmed of spaces and tabs,
+    // equals the receiver's network name ignoring letter case.
+    bool isReceiverDevice(const SpotifyDevice &device) const;
+    // Forgets the seek preview and raises seekRevision (also without a preview).
+    void cancelSeekPreview();
+    // The error rule of the store: message = the error's text; after notSignedIn or
+    // signInExpired the sign-in state is read again.
+    void reportError(const std::exception_ptr &error);
+
+    // ---- Playing on the receiver ----
+    QCoro::Task<bool> loadDevices();
+    std::optional<SpotifyDevice> receiverDevice() const;
+    std::optional<SpotifyDevice> targetDevice() const;
+    QCoro::Task<void> playTrackList(std::optional<qint64> position);
+    QCoro::Task<void> play(SpotifyPlayRequest request);
+    QCoro::Task<std::optional<SpotifyDevice>> resolvePlaybackDevice();
+    void ensureSpotifyInput();
+    QCoro::Task<void> chooseDevice(SpotifyDevice device);
+
+    // ---- The playback snapshot ----
+    // A fingerprint of everything on the receiver's side that a snapshot belongs to.
+    QString playbackContextKey() const;
+    // A cancelled token makes the refresh clear instead of store, and the load change nothing.
+    QCoro::Task<void> refreshPlayback(CancelToken token = CancelToken::none());
+    QCoro::Task<void> loadNowPlaying(CancelToken token = CancelToken::none());
+    void clearPlayback();
+    std::optional<SpotifyPlaybackState> receiverPlaybackOnly(const SpotifyPlaybackState &state) const;
+
+    // ---- Seek ----
+    bool hasCurrentPlayback() const;
+    qint64 durationMS() const;
+    std::optional<QString> seekUnavailableReason() const;
+    double positionMS(TimePoint at) const;
+    void previewSeek(double positionMS);
+    QCoro::Task<void> commitSeek(CancelToken token = CancelToken::none());
+    bool playbackStillMatches(const SpotifyPlaybackState &state, const QString &trackURI,
+                              const QString &deviceID) const;
+
+    // ---- Sign-in, browsing and search ----
+    QCoro::Task<void> signIn();
+    void signOut();
     void openBrowser();
+    QCoro::Task<void> loadPlaylists(bool more);
+    void openSection(const Section &section);
+    QCoro::Task<void> loadTracks(bool reset);
+    QCoro::Task<void> search();
+    QCoro::Task<void> searchMore(SpotifySearchType type);
+    QCoro::Task<void> openSearch();
+    // Appends each page of a search reply to its list and moves or removes its next offset.
+    void appendSearchResponse(const SpotifySearchResponse &response);
+
+    // ---- Library edits ----
+    bool canEdit(const SpotifyPlaylist &playlist) const;
+    QList<SpotifyPlaylist> editablePlaylists() const;
+    bool isNowPlaying(const SpotifyTrack &track) const;
+    QCoro::Task<void> toggleNowPlayingSaved();
+    QCoro::Task<std::optional<SpotifyPlaylist>> createPlaylist(QString name);
+    QCoro::Task<void> addTrack(SpotifyTrack track, SpotifyPlaylist playlist);
+    QCoro::Task<void> removeTrack(SpotifyTrack track, SpotifyPlaylist playlist);
+    void adjustPlaylistTotal(const QString &playlistID, qint64 change);
+    bool trackListShowsPlaylist(const SpotifyPlaylist &playlist) const;
 
 Q_SIGNALS:
     void isSignedInChanged();
     void userNameChanged();
+    void signingInChanged();
+    void settingsMessageChanged();
     void browserShownChanged();
+    void sectionChanged();
+    void queryChanged();
+    void searchedQueryChanged();
+    void resultsChanged();
+    void searchingChanged();
+    void playlistsChanged();
+    void playlistsNextOffsetChanged();
+    void trackListChanged();
+    void devicesChanged();
+    void chosenDeviceIDChanged();
+    void loadingDevicesChanged();
+    void nowPlayingChanged();
+    void currentPlaylistChanged();
+    void playlistStatusChanged();
+    void upNextChanged();
+    void nowPlayingSavedChanged();
     void messageChanged();
+    void busyChanged();
+    void playbackChanged();
+    void playbackReceivedAtChanged();
+    void playbackContextChanged();
+    void previewContextChanged();
+    void previewTrackChanged();
+    void previewDeviceChanged();
+    void seekRevisionChanged();
+    void previewMSChanged();
+    void seekingChanged();
+    void seekMessageChanged();
 
 private:
-    void setMessage(std::optional<QString> message);
+    // What a running operation holds across its waits: the store, to notice that it is gone,
+    // and the service, so that a reply still awaited never outlives it.
+    struct Hold {
+        QPointer<SpotifyStore> store;
+        std::shared_ptr<SpotifyServicing> service;
+        explicit operator bool() const { return !store.isNull(); }
+    };
+    Hold hold() { return Hold{this, service_}; }
+
+    template <class T>
+    void assign(T &field, const T &value, void (SpotifyStore::*changed)());
+    TimePoint now() const;
+    // The selected zone is on and on its Spotify input.
+    bool zoneOnSpotify() const;
+    // The detached tasks of openBrowser and openSection; they end early when the store is gone.
+    static QCoro::Task<void> runBrowserLoad(QPointer<SpotifyStore> self);
+    static QCoro::Task<void> runTrackLoad(QPointer<SpotifyStore> self);
+    // The changed outcome and the error outcome of a seek commit.
+    void endSeekChanged(const std::optional<SpotifyPlaybackState> &read, const QString &context);
+    void endSeekFailed(const std::exception_ptr &error, bool stale);
+    void endSeekQuietly();
+    // The next-queued-track text of a refresh.
+    static QString nextTrackText(const SpotifyPlaybackState &snapshot, const SpotifyQueue &queue);
 
     ReceiverStore *receiver_;
     std::shared_ptr<SpotifyServicing> service_;
     SpotifySleepFunction sleep_;
-    bool isSignedIn_;
+
+    qint64 nowPlayingRevision_ = 0;
+    qint64 accountRevision_ = 0;
+    bool refreshingPlayback_ = false;
+
+    bool isSignedIn_ = false;
     std::optional<QString> userName_;
+    bool signingIn_ = false;
+    std::optional<QString> settingsMessage_;
     bool browserShown_ = false;
+    Section section_ = Section::search();
+    QString query_;
+    QString searchedQuery_;
+    SearchResults results_;
+    bool searching_ = false;
+    QList<SpotifyPlaylist> playlists_;
+    std::optional<qint64> playlistsNextOffset_;
+    std::optional<TrackList> trackList_;
+    QList<SpotifyDevice> devices_;
+    std::optional<QString> chosenDeviceID_;
+    bool loadingDevices_ = false;
+    std::optional<SpotifyTrack> nowPlaying_;
+    std::optional<SpotifyPlaylist> currentPlaylist_;
+    std::optional<QString> playlistStatus_;
+    QString upNext_;
+    std::optional<bool> nowPlayingSaved_;
     std::optional<QString> message_;
+    bool busy_ = false;
+    std::optional<SpotifyPlaybackState> playback_;
+    TimePoint playbackReceivedAt_ = kLongAgo;
+    QString playbackContext_;
+    std::optional<QString> previewContext_;
+    std::optional<QString> previewTrack_;
+    std::optional<QString> previewDevice_;
+    qint64 seekRevision_ = 0;
+    std::optional<double> previewMS_;
+    bool seeking_ = false;
+    std::optional<QString> seekMessage_;
 };
 
 } // namespace tw

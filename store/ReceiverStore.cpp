@@ -83,7 +83,7 @@ ReceiverStore::ReceiverStore(AppSettings &settings, LaunchOptions launch, Option
         else
             opener = std::make_shared<WorkspaceSpotifyOpener>();
     }
-    spotifyHandoff_ = std::make_unique<SpotifyHandoff>(std::move(opener), systemSteadyClock());
+    spotifyHandoff_ = std::make_unique<SpotifyHandoff>(std::move(opener), clock_);
 
     auto backend = options.forwardingBackend ? std::move(options.forwardingBackend)
                                              : makeForwardingBackend(launch_);

@@ -94,7 +94,7 @@ struct SpotifyRig {
     // The Web API client and the service over this rig's sign-in, against the stand-in.
     std::shared_ptr<SpotifyAPIClient> client()
     {
-        return std::make_shared<SpotifyAPIClient>(http, auth, [this](double seconds) { return recordSleep(seconds); },
+        return std::make_shared<SpotifyAPIClient>(http, auth, [this](double seconds, CancelToken) { return recordSleep(seconds); },
                                                   spotify.origin());
     }
     std::shared_ptr<SpotifyWebService> service() { return std::make_shared<SpotifyWebService>(auth, client()); }
