@@ -107,9 +107,12 @@ void RAOPSender::handshake(double timeoutSeconds)
 
     // Some receivers want to see a public key before anything else; its answer does not
     // matter, only that the exchange itself worked.
+    const QByteArray publicKey = freshX25519PublicKey();
+    if (publicKey.isEmpty())
+        throw RAOPError::network(QStringLiteral("auth-setup: no key pair"));
     sendRequest({QStringLiteral("POST"), QStringLiteral("/auth-setup"),
                  {{QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream")}},
-                 QByteArray(1, '\x01') + freshX25519PublicKey()});
+                 QByteArray(1, '\x01') + publicKey});
 
     timingSock_ = makeUDPSocket();
     controlSock_ = makeUDPSocket();

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The AirPlay sender against a real receiver (shairport-sync in the AirPlay rig): a tone of
+# SECONDS through build/bin/raop-send, idle and with two cores kept busy, and, where it can
+# run here, through PipeWire's RAOP sink (module-raop-sink) into the same rig. Per run: CPU
+# time per second of audio (all threads), departure gaps of the audio packets p50/p99/max
+# (tcpdump on the namespace's lo), frames the receiver found missing, its statistics, and
+# whether the tone came out bit for bit.
+#
+#   bench/airplay-sender.sh [seconds=30] [build-dir=build]
+# Needs root (network namespaces), shairport-sync, avahi-daemon, tcpdump, python3; the
+# comparison needs pipewire, pipewire-bin and wireplumber.
+set -euo pipefail
+seconds=${1:-30}
+build=${2:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+raop_send="$root/$build/bin/raop-send"
+[ -x "$raop_send" ] || { echo "airplay-sender.sh: build first (make build): no $raop_send" >&2; exit 2; }
+command -v tcpdump >/dev/null || { echo "airplay-sender.sh: needs tcpdump" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tw-airplay-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+python3 - "$work/tone.wav" "$seconds" <<'PY'
+import math, random, struct, sys, wave
+path, seconds = sys.argv[1], float(sys.argv[2])
+r = random.Random(16)
+with wave.open(path, "wb") as w:
+    w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+    data = bytearray()
+    for i in range(int(44100 * seconds)):
+        ripple = r.randint(-200, 200)
+        data += struct.pack("<hh", int(9000 * math.sin(2 * math.pi * 440 * i / 44100)) + ripple + 300,
+                            int(9000 * math.sin(2 * math.pi * 660 * i / 44100)) - ripple - 300)
+    w.writeframes(bytes(data))
+PY
+
+# One run inside a fresh rig: $1 = label, $2 = "idle" or "busy", $3 = "raop-send" or "pipewire".
+one_run() {
+    local label=$1 load=$2 sender=$3
+    TW_BENCH_OUT="$work/$label.json" TW_BENCH_LOAD=$load TW_BENCH_SENDER=$sender TW_BENCH_WORK="$work" \
+        TW_BENCH_RAOP_SEND="$raop_send" TW_BENCH_HERE="$here" \
+        "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-run.sh" || echo "{\"error\": \"run failed ($?)\"}" >"$work/$label.json"
+}
+
+one_run raop-send-idle idle raop-send
+one_run raop-send-busy busy raop-send
+pipewire_note=""
+if command -v pipewire >/dev/null && command -v pw-play >/dev/null && command -v wireplumber >/dev/null; then
+    one_run pipewire-idle idle pipewire
+    one_run pipewire-busy busy pipewire
+else
+    pipewire_note="PipeWire comparison skipped: needs pipewire, pipewire-bin and wireplumber."
+fi
+
+python3 - "$work" <<'PY'
+import json, os, sys
+work = sys.argv[1]
+print("| run | CPU ms per s of audio | gap p50 / p99 / max (ms) | packets | receiver: frames missing / stats missing, late | bit-exact (frames wrong, unplayed) |")
+print("|---|---|---|---|---|---|")
+for label in ("raop-send-idle", "raop-send-busy", "pipewire-idle", "pipewire-busy"):
+    path = os.path.join(work, label + ".json")
+    if not os.path.exists(path):
+        continue
+    r = json.load(open(path))
+    if "error" in r:
+        print(f"| {label} | {r['error']} | | | | |")
+        continue
+    stats = f"{r.get('missing_packets', '-')}, {r.get('late_packets', '-')}"
+    print(f"| {label} | {r.get('cpu_ms_per_audio_s', '-')} | {r.get('gap_p50_ms', '-')} / {r.get('gap_p99_ms', '-')} / "
+          f"{r.get('gap_max_ms', '-')} | {r.get('packets', '-')} | {r.get('frames_reported_missing', '-')} / {stats} | "
+          f"{'yes' if r.get('bit_exact') else 'no'} ({r.get('wrong_frames', '-')}, {r.get('unplayed_frames', '-')}) |")
+PY
+[ -z "$pipewire_note" ] || echo "$pipewire_note"
