@@ -33,6 +33,15 @@ QByteArray wav(quint16 format, quint16 channels, quint32 rate, quint16 bits, qui
         + "data" + le32(dataBytes) + QByteArray(qsizetype(dataBytes), '\0');
 }
 
+// Writes bytes to name in dir; its path.
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
 struct ToolRun {
     int exitCode = -1;
     QByteArray out;
@@ -83,11 +92,8 @@ TEST(RaopSendTool, RefusesWhatItCannotSend)
     };
     for (const auto &f : files) {
         SCOPED_TRACE(f.name);
-        QFile file(dir.filePath(QString::fromLatin1(f.name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(f.bytes);
-        file.close();
-        const ToolRun run = runTool({QStringLiteral("127.0.0.1"), QStringLiteral("5000"), file.fileName()});
+        const QString path = writeFile(dir, QString::fromLatin1(f.name), f.bytes);
+        const ToolRun run = runTool({QStringLiteral("127.0.0.1"), QStringLiteral("5000"), path});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.errLines.join(QLatin1Char('\n')).contains(QString::fromLatin1(f.says))) << run.errLines.join('\n').toStdString();
     }
@@ -105,11 +111,8 @@ TEST(RaopSendTool, RefusesWhatItCannotSend)
 TEST(RaopSendTool, AFailedConnectEndsWithItsSentence)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("ok.wav")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(wav(1, 2, 44100, 16, 4410));
-    file.close();
-    const ToolRun run = runTool({QStringLiteral("127.0.0.1"), QString::number(closedPort()), file.fileName()});
+    const QString path = writeFile(dir, QStringLiteral("ok.wav"), wav(1, 2, 44100, 16, 4410));
+    const ToolRun run = runTool({QStringLiteral("127.0.0.1"), QString::number(closedPort()), path});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_FALSE(run.errLines.isEmpty());
     EXPECT_EQ(run.errLines.last(), QStringLiteral("Network error: connect: Connection refused"));
@@ -118,13 +121,10 @@ TEST(RaopSendTool, AFailedConnectEndsWithItsSentence)
 TEST(RaopSendTool, SIGTERMStopsWithTeardownAndPrintsTheCounters)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("ok.wav")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(wav(1, 2, 44100, 16, 4410));
-    file.close();
+    const QString path = writeFile(dir, QStringLiteral("ok.wav"), wav(1, 2, 44100, 16, 4410));
     ScriptedRTSPServer receiver;
     const ToolRun run = runTool({QStringLiteral("--lead-in"), QStringLiteral("30"), QStringLiteral("127.0.0.1"),
-                             QString::number(receiver.port()), file.fileName()},
+                             QString::number(receiver.port()), path},
                             600);
     EXPECT_EQ(run.exitCode, 0) << run.errLines.join('\n').toStdString();
     EXPECT_TRUE(receiver.waitForRequest(QStringLiteral("TEARDOWN"), 1.0));
