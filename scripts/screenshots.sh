@@ -92,9 +92,6 @@ resize_to() {
 # 1. The faceplate as --mock starts, at its default, smallest and a wide size; zone 2; standby.
 start_app ""
 atspi find "$app_pid" "Main" || fail "the faceplate did not reach the accessibility tree"
-if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
-    atspi check-faceplate "$app_pid" || fail "the accessibility check failed"
-fi
 grab faceplate.png
 resize_to min
 grab faceplate-min.png
@@ -104,6 +101,9 @@ resize_to 1152 768
 atspi press "$app_pid" "Zone 2" || fail "could not press Zone 2"
 grab_changed faceplate-zone2.png faceplate.png
 atspi press "$app_pid" "Main" || fail "could not press Main"
+if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
+    atspi check-faceplate "$app_pid" || fail "the accessibility check failed"
+fi
 "$bin/tonewickctl" power off >/dev/null || fail "tonewickctl power off failed"
 atspi find "$app_pid" "Power on" || fail "the receiver did not go to standby"
 grab_changed faceplate-standby.png faceplate.png

@@ -15,7 +15,7 @@ constexpr double kCornerRadius = 8.0;
 } // namespace
 
 ChoiceStrip::ChoiceStrip(Look look, QWidget *parent)
-    : CanvasWidget(parent), look_(std::move(look)), more_(new FaceplateButton(this)), menu_(new QMenu(this))
+    : CanvasWidget(parent), look_(std::move(look)), more_(new MenuButton(this)), menu_(new QMenu(this))
 {
     more_->setAccessibleName(look_.menuName);
     more_->setLabel(look_.menuLabel);

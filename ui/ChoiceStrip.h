@@ -32,7 +32,7 @@ public:
     std::function<void(const QString &id)> onChoose;
 
     const QList<FaceplateButton *> &favouriteButtons() const { return favourites_; }
-    FaceplateButton &moreButton() const { return *more_; }
+    MenuButton &moreButton() const { return *more_; }
     QMenu &moreMenu() const { return *menu_; }
 
 protected:
@@ -46,7 +46,7 @@ private:
     Look look_;
     QList<InputChoice> choices_;
     QList<FaceplateButton *> favourites_;
-    FaceplateButton *more_;
+    MenuButton *more_;
     QMenu *menu_;
 };
 

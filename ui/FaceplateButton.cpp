@@ -2,6 +2,7 @@
 
 #include "ui/HardwareButtonStyle.h"
 #include "ui/IconRegistry.h"
+#include "ui/MenuButtonAccessible.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -35,6 +36,11 @@ void FaceplateButton::setCornerRadius(double radius)
 void FaceplateButton::setMenu(QMenu *menu)
 {
     menu_ = menu;
+}
+
+MenuButton::MenuButton(QWidget *parent) : FaceplateButton(parent)
+{
+    installMenuButtonAccessibility();
 }
 
 void FaceplateButton::paintCanvas(QPainter &painter)

@@ -42,4 +42,11 @@ private:
     QMenu *menu_ = nullptr;
 };
 
+// A faceplate button that opens a menu; a screen reader reaches the menu's items through it.
+class MenuButton : public FaceplateButton {
+    Q_OBJECT
+public:
+    explicit MenuButton(QWidget *parent = nullptr);
+};
+
 } // namespace tw

@@ -19,6 +19,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 WAIT = 15.0
+# The faceplate's buttons are checkable (their lit state is the checked state).
+BUTTON = "check box"
 
 
 def application(pid):
@@ -54,12 +56,14 @@ def describe(node):
 
 
 def find(pid, name, role=None, wait=WAIT):
+    """The first showing element of that name (and role); a menu item counts while its menu
+    is closed."""
     end = time.monotonic() + wait
     while True:
         app = application(pid)
         for node in walk(app):
             if node.get_name() == name and (role is None or node.get_role_name() == role):
-                if node.get_state_set().contains(Atspi.StateType.SHOWING):
+                if node.get_role_name() == "menu item" or node.get_state_set().contains(Atspi.StateType.SHOWING):
                     return node
         if time.monotonic() > end:
             return None
@@ -99,8 +103,8 @@ def check_faceplate(pid):
     # The volume knob: a dial whose value a screen reader sets, held to the user's cap.
     knob = need("Volume", "dial")
     if knob is not None:
-        value = knob.get_value_iface()
-        if value is None:
+        value = knob
+        if not hasattr(value, "get_current_value"):
             failures.append("the volume knob has no value interface")
         else:
             if value.get_minimum_increment() != 0.5:
@@ -116,30 +120,48 @@ def check_faceplate(pid):
         node = need(label, "dial")
         if node is not None and not node.get_description().endswith(" dB"):
             failures.append("%s reads %r" % (label, node.get_description()))
+    bass = find(pid, "Bass", "dial")
+    if bass is not None:
+        bass.set_current_value(30)  # beyond the range: held to its top, +6.0 dB
+        if not wait_for(lambda: bass.get_description() == "+6.0 dB"):
+            failures.append("Bass after asking for 30 reads %r" % bass.get_description())
 
     # Round and hardware buttons: pressing them acts, and their state reads back.
-    mute = need("Mute")
+    mute = need("Mute", BUTTON)
     if mute is not None:
         press(mute)
-        if need("Unmute") is None:
+        if need("Unmute", BUTTON) is None:
             failures.append("Mute did not turn into Unmute")
         else:
-            press(find(pid, "Unmute"))
-    need("Power off")
-    spotify = need("Spotify")
+            press(find(pid, "Unmute", BUTTON))
+    need("Power off", BUTTON)
+    spotify = need("Spotify", BUTTON)
     if spotify is not None and not checked(spotify):
         failures.append("the current input's favourite is not checked")
-    tuner = need("Tuner")
+    tuner = need("Tuner", BUTTON)
     if tuner is not None:
         press(tuner)
         if not wait_for(lambda: checked(tuner)):
             failures.append("Tuner did not light")
         press(spotify)
-    need("More inputs")
-    need("All sound programs")
-    need("Straight")
+    # The menus' items are reachable and chosen from the tree although the menus are popups.
+    more = need("More inputs", "push button")
+    hdmi3 = need("HDMI3", "menu item")
+    if more is not None and hdmi3 is not None:
+        press(hdmi3)
+        if not wait_for(lambda: checked(more)):
+            failures.append("choosing HDMI3 from the menu did not light More inputs")
+        press(spotify)
+    need("All sound programs", "push button")
+    need("Hall in Munich", "menu item")
+    need("Straight", BUTTON)
+    scifi = need("Sci-Fi", BUTTON)
+    if scifi is not None:
+        press(scifi)
+        if not wait_for(lambda: checked(scifi)):
+            failures.append("Sci-Fi did not light")
     for lamp in ("Extra Bass",):
-        node = need(lamp)
+        node = need(lamp, BUTTON)
         if node is not None:
             before = checked(node)
             press(node)
@@ -148,8 +170,8 @@ def check_faceplate(pid):
             elif node.get_description() != ("On" if not before else "Off"):
                 failures.append("%s reads %r" % (lamp, node.get_description()))
             press(node)
-    main = need("Main")
-    zone2 = need("Zone 2")
+    main = need("Main", BUTTON)
+    zone2 = need("Zone 2", BUTTON)
     if main is not None and zone2 is not None and not checked(main):
         failures.append("Main is not checked")
 
@@ -185,7 +207,7 @@ def main():
     if command == "press":
         return 0 if press(node) else 1
     if command == "set-value":
-        return 0 if node.get_value_iface().set_current_value(float(sys.argv[4])) else 1
+        return 0 if node.set_current_value(float(sys.argv[4])) else 1
     return 2
 
 
