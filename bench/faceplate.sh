@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Paint cost of the faceplate window (run by hand, not in CI): the median time to paint the
+# whole faceplate and the whole front-panel display at 1152 x 768 and at 2304 x 1536 pixels
+# (the same window at pixel ratio 2), and the CPU share of one core over a while with the
+# front-panel display's track line scrolling, beside an idle Qt hello-world window measured
+# in the same run. Offscreen platform; an optimised build gives the meaningful figures
+# (cmake -DCMAKE_BUILD_TYPE=Release).
+#
+#   bench/faceplate.sh [build-dir] [seconds]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build_dir=$(cd "${1:-$here/../build}" && pwd)
+seconds=${2:-30}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+
+cmake --build "$build_dir" --target faceplate_paint >/dev/null
+bench=$build_dir/faceplate_paint
+[[ -x $bench ]] || bench=$(find "$build_dir" -name faceplate_paint -type f -perm -u+x | head -n1)
+
+# The baseline: an idle hello-world window, its CPU share over the same time.
+hello=$work/hello
+c++ -std=c++20 -O2 -fPIC "$here/hello/hello.cpp" -o "$hello" $(pkg-config --cflags --libs Qt6Widgets)
+"$hello" >/dev/null 2>&1 &
+hello_pid=$!
+pids+=($hello_pid)
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+c0=$(cpu_ticks "$hello_pid"); t0=$(date +%s.%N)
+
+echo "| what | 1152 x 768 | 2304 x 1536 |"
+echo "|---|---|---|"
+small=$(dbus-run-session -- "$bench" paint 1152 768 1 2>/dev/null)
+large=$(dbus-run-session -- "$bench" paint 1152 768 2 2>/dev/null)
+for what in faceplate front-panel; do
+    echo "| median paint, $what (ms) | $(awk -v w=$what '$1 == w {print $2}' <<<"$small") | $(awk -v w=$what '$1 == w {print $2}' <<<"$large") |"
+done
+scroll=$(dbus-run-session -- "$bench" scroll "$seconds" 2>/dev/null | awk '$1 == "scroll" {print $2}')
+c1=$(cpu_ticks "$hello_pid"); t1=$(date +%s.%N)
+idle=$(python3 -c "print(f'{100.0 * ($c1 - $c0) / $ticks / ($t1 - $t0):.2f}')")
+echo
+echo "| over ${seconds} s | CPU, % of one core |"
+echo "|---|---|"
+echo "| front-panel display, track line scrolling | $scroll |"
+echo "| idle Qt hello-world window | $idle |"
