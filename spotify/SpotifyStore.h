@@ -205,6 +205,9 @@ public:
     QCoro::Task<void> loadNowPlaying(CancelToken token = CancelToken::none());
     void clearPlayback();
     std::optional<SpotifyPlaybackState> receiverPlaybackOnly(const SpotifyPlaybackState &state) const;
+    // The next-track text of a refresh: "Updating…" when the queue describes another track than
+    // the snapshot, else the first queued track's name ("Queue is empty", "Not available").
+    static QString nextTrackText(const SpotifyPlaybackState &snapshot, const SpotifyQueue &queue);
 
     // ---- Seek ----
     bool hasCurrentPlayback() const;
@@ -297,8 +300,6 @@ private:
     void endSeekChanged(const std::optional<SpotifyPlaybackState> &read, const QString &context);
     void endSeekFailed(const std::exception_ptr &error, bool stale);
     void endSeekQuietly();
-    // The next-queued-track text of a refresh.
-    static QString nextTrackText(const SpotifyPlaybackState &snapshot, const SpotifyQueue &queue);
 
     ReceiverStore *receiver_;
     std::shared_ptr<SpotifyServicing> service_;

@@ -83,6 +83,7 @@ struct SpotifyStoreRig {
     }
     QCoro::Task<void> passHeld(QString operation)
     {
+        ++answers[operation];
         if (held.value(operation).isEmpty())
             co_return;
         co_await pass(held[operation].takeFirst());
@@ -147,6 +148,7 @@ struct SpotifyStoreRig {
     std::function<void()> onSleep;
     std::vector<std::unique_ptr<Gate>> gates;
     QHash<QString, QList<Gate *>> held;
+    QHash<QString, int> answers; // answers given, by operation
 };
 
 } // namespace tw::test
