@@ -5,14 +5,10 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QTimer>
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 namespace tw {

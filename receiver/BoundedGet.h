@@ -25,8 +25,9 @@ struct GetReply {
 };
 
 // Answers every HTTP response, whatever its status. Throws TransportError when no response
-// arrives in time, the body is larger than maxBytes, or the connection fails. Redirects are
-// followed as limits.redirects allows.
+// arrives in time, the reply's head or body is larger than allowed (maxBytes for the body),
+// or the connection fails. Redirects are followed as limits.redirects allows. Plain HTTP
+// goes over a connection of its own per request; the session carries only https.
 QCoro::Task<GetReply> boundedGet(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
                                  GetLimits limits);
 
