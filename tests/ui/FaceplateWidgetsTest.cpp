@@ -154,7 +154,8 @@ TEST_F(LiveReceiver, PowerAndMuteButtonsActAndReadForAScreenReader)
     EXPECT_EQ(column.powerButton().accessibleName(), QStringLiteral("Power on"));
     EXPECT_FALSE(column.powerButton().isChecked());
     settle();
-    EXPECT_TRUE(commandLog(real.fake, false).contains(QStringLiteral("main/setPower?power=standby")))
+    // The command crosses a real connection: wait for it, not for a fixed time.
+    EXPECT_TRUE(waitUntil([&] { return commandLog(real.fake, false).contains(QStringLiteral("main/setPower?power=standby")); }))
         << commandLog(real.fake, false).join(' ').toStdString();
 }
 
