@@ -30,4 +30,30 @@ bool openUrlWithDesktop(const QUrl &url)
     return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
+const QList<ProgramCall> &soundSettingsPrograms()
+{
+    static const QList<ProgramCall> programs{
+        {QStringLiteral("gnome-control-center"), {QStringLiteral("sound")}},
+        {QStringLiteral("systemsettings"), {QStringLiteral("kcm_pulseaudio")}},
+        {QStringLiteral("pavucontrol"), {}},
+    };
+    return programs;
+}
+
+std::optional<ProgramCall> findSoundSettingsProgram(const std::function<QString(const QString &)> &lookup)
+{
+    for (const ProgramCall &call : soundSettingsPrograms()) {
+        const QString path = lookup(call.program);
+        if (!path.isEmpty())
+            return ProgramCall{path, call.arguments};
+    }
+    return std::nullopt;
+}
+
+bool openDesktopSoundSettings()
+{
+    const auto call = findSoundSettingsProgram([](const QString &name) { return QStandardPaths::findExecutable(name); });
+    return call && QProcess::startDetached(call->program, call->arguments);
+}
+
 } // namespace tw

@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QUrl>
+
+#include <functional>
 
 #include <optional>
 
@@ -20,5 +23,17 @@ bool launchDesktopEntry(const QString &entryPath);
 
 // Starts `xdg-open <url>`; false when the program could not be started.
 bool openUrlWithDesktop(const QUrl &url);
+
+// The desktop's sound settings: the first of these programs on PATH, with its arguments.
+struct ProgramCall {
+    QString program;
+    QStringList arguments;
+};
+const QList<ProgramCall> &soundSettingsPrograms();
+// The first sound-settings program that lookup (a program name to its path, empty when it is
+// not on PATH) finds, with its path in place of its name.
+std::optional<ProgramCall> findSoundSettingsProgram(const std::function<QString(const QString &)> &lookup);
+// Starts the first sound-settings program on PATH; false when none is there or it did not start.
+bool openDesktopSoundSettings();
 
 } // namespace tw

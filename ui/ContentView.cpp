@@ -6,6 +6,7 @@
 #include "ui/FaceplateLayout.h"
 #include "ui/FrontPanelDisplayView.h"
 #include "ui/HardwareButton.h"
+#include "ui/NowPlayingPanel.h"
 #include "ui/PanelColors.h"
 #include "ui/SignalTask.h"
 #include "ui/StoreSummaryModel.h"
@@ -45,10 +46,12 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
       canvas_(new QWidget(this)),
       faceplate_(new Faceplate(store, canvas_)),
       frontPanel_(new FrontPanelDisplayView(store, canvas_)),
+      nowPlaying_(new NowPlayingPanel(store, &spotify, &faceplate_->nowPlayingSlot())),
       signalTask_(new SignalTask(store, systemSleep(), this))
 {
     setMinimumSize(kMinimumSize);
     canvas_->setObjectName(QStringLiteral("canvas"));
+    faceplate_->nowPlayingSlot().installEventFilter(this);
 
     spotifySheet_ = new SheetPanel(this);
     spotifySheet_->setObjectName(QStringLiteral("spotifySheet"));
@@ -130,6 +133,23 @@ void ContentView::placeCanvas()
     const double s = canvasScaleFor(QSizeF(size()));
     faceplate_->applyScale(s);
     frontPanel_->applyScale(s);
+}
+
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &faceplate_->nowPlayingSlot() && event->type() == QEvent::Resize)
+        placeNowPlaying();
+    return BrushedMetalBackground::eventFilter(watched, event);
+}
+
+void ContentView::placeNowPlaying()
+{
+    const QSize slot = faceplate_->nowPlayingSlot().size();
+    const double natural = nowPlaying_->naturalHeight() / nowPlaying_->scale();
+    const double s = canvasScaleFor(QSizeF(size()));
+    if (natural > 0 && slot.height() > 0)
+        nowPlaying_->setScale(std::min(s, slot.height() / natural));
+    nowPlaying_->setGeometry(QRect(QPoint(0, 0), slot));
 }
 
 void ContentView::placeOverlays()

@@ -12,6 +12,7 @@ namespace tw {
 
 class Faceplate;
 class FrontPanelDisplayView;
+class NowPlayingPanel;
 class ReceiverStore;
 class SignalTask;
 class SpotifyStore;
@@ -27,6 +28,7 @@ public:
 
     Faceplate &faceplate() const { return *faceplate_; }
     FrontPanelDisplayView &frontPanel() const { return *frontPanel_; }
+    NowPlayingPanel &nowPlaying() const { return *nowPlaying_; }
     // The scaled canvas that holds the faceplate or the front-panel display.
     QWidget &canvas() const { return *canvas_; }
     SignalTask &signalTask() const { return *signalTask_; }
@@ -44,11 +46,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
     void placeCanvas();
     void placeOverlays();
+    // The now-playing panel fills the faceplate's slot, scaled down when the slot is lower.
+    void placeNowPlaying();
     void updateSpotifySheet();
 
     ReceiverStore &store_;
@@ -58,6 +63,7 @@ private:
     QWidget *canvas_;
     Faceplate *faceplate_;
     FrontPanelDisplayView *frontPanel_;
+    NowPlayingPanel *nowPlaying_;
     SignalTask *signalTask_;
     QWidget *spotifySheet_;
     QLabel *spotifyText_;

@@ -1,0 +1,102 @@
+#include "ui/NowPlayingModel.h"
+
+#include "receiver/FavouriteInput.h"
+#include "spotify/SpotifyStore.h"
+#include "store/ReceiverStore.h"
+
+namespace tw {
+namespace {
+constexpr auto kAwaitedName = "this receiver";
+
+QString nameOrFallback(const std::optional<QString> &name)
+{
+    return name && !name->isEmpty() ? *name : QString::fromLatin1(kAwaitedName);
+}
+
+QString inputName(const ReceiverStore &store, const std::optional<ZoneStatus> &status)
+{
+    if (!status || !status->input || status->input->isEmpty())
+        return QStringLiteral("—");
+    const auto text = store.names() ? NameText::textForID(*status->input, store.names()->inputList) : std::nullopt;
+    return text.value_or(*status->input);
+}
+
+QString inputSymbol(const ReceiverStore &store, const std::optional<ZoneStatus> &status)
+{
+    const QString current = status && status->input ? *status->input : QString();
+    for (const FavouriteInput &favourite : FavouriteInput::builtIn())
+        if (favourite.matchingInput({current}, store.names()) == current)
+            return favourite.symbol;
+    return store.isNetUSBInput() ? QStringLiteral("music.note") : QStringLiteral("hifispeaker");
+}
+
+QString soundProgramName(const ReceiverStore &store, const std::optional<ZoneStatus> &status)
+{
+    if (!status || !status->soundProgram)
+        return {};
+    const auto text = store.names() ? NameText::textForID(*status->soundProgram, store.names()->soundProgramList)
+                                    : std::nullopt;
+    return text.value_or(*status->soundProgram);
+}
+} // namespace
+
+QString zoneDisplayName(const ReceiverStore &store, Zone zone)
+{
+    if (store.names())
+        if (const auto name = store.names()->zoneName(zone))
+            return *name;
+    return zone == Zone::main ? QStringLiteral("Main") : QStringLiteral("Zone 2");
+}
+
+NowPlayingState nowPlayingState(const ReceiverStore &store, const SpotifyStore *spotify)
+{
+    NowPlayingState s;
+    const std::optional<ZoneStatus> status = store.currentStatus();
+    const std::optional<PlayInfo> &info = store.playInfo();
+    s.on = status && status->power == QLatin1String("on");
+    s.presentation = MacAudioPresentation::make(store);
+    const bool awaits = store.spotifyAwaitsPlayback();
+    s.showsReceiverPlayInfo = store.isNetUSBInput() && info && info->hasContent() && !awaits && !s.presentation;
+    s.showsAlbumArt = s.showsReceiverPlayInfo && store.albumArt().has_value();
+    s.inputName = inputName(store, status);
+    s.inputSymbol = inputSymbol(store, status);
+
+    s.headerLabel = s.presentation ? s.presentation->label
+                                   : (s.on ? QStringLiteral("NOW PLAYING") : QStringLiteral("STANDBY"));
+    if (s.presentation)
+        s.title = s.presentation->title;
+    else if (s.on && awaits)
+        s.title = QStringLiteral("Open Spotify and choose ") + nameOrFallback(store.networkName());
+    else if (s.on && s.showsReceiverPlayInfo && info->track && !info->track->isEmpty())
+        s.title = *info->track;
+    else if (s.on)
+        s.title = s.inputName;
+    else
+        s.title = zoneDisplayName(store, store.selectedZone());
+
+    if (s.presentation)
+        s.subtitle = s.presentation->subtitle;
+    else if (!s.on)
+        s.subtitle = QStringLiteral("Power is off");
+    else if (s.showsReceiverPlayInfo)
+        s.subtitle = info->artist.value_or(QString());
+    else if (store.isNetUSBInput())
+        s.subtitle = QStringLiteral("Nothing playing");
+    else
+        s.subtitle = soundProgramName(store, status);
+
+    const bool signedIn = spotify && spotify->isSignedIn();
+    s.pollingKey = QStringLiteral("%1-%2-%3")
+                       .arg(signedIn ? QStringLiteral("true") : QStringLiteral("false"),
+                            status && status->input ? *status->input : QString(),
+                            s.on ? QStringLiteral("true") : QStringLiteral("false"));
+
+    s.mode = s.presentation ? NowPlayingMode::macAudio : awaits ? NowPlayingMode::handoff : NowPlayingMode::transport;
+    s.transportEnabled = s.on && store.isNetUSBInput();
+    s.playing = info && info->playback == QLatin1String("play");
+    s.handoffHelp = QStringLiteral("Opens Spotify so you can choose ") + nameOrFallback(store.networkName()) +
+                    QStringLiteral(" as the device");
+    return s;
+}
+
+} // namespace tw

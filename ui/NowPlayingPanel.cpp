@@ -1,0 +1,286 @@
+#include "ui/NowPlayingPanel.h"
+
+#include "receiver/YXCCommand.h"
+#include "spotify/SpotifyHandoff.h"
+#include "spotify/SpotifyStore.h"
+#include "store/ReceiverStore.h"
+#include "ui/CanvasPaint.h"
+#include "ui/IconRegistry.h"
+#include "ui/MacAudioButtons.h"
+#include "ui/NowPlayingButtons.h"
+#include "ui/NowPlayingHeader.h"
+#include "ui/NowPlayingSeekRow.h"
+#include "ui/PanelGroupAccessible.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QVariantAnimation>
+
+namespace tw {
+namespace {
+constexpr double kPadX = 24;
+constexpr double kPadY = 16;
+constexpr double kSpacing = 10;
+constexpr double kTile = 138;
+constexpr double kRowSpacing = 24;
+constexpr double kMinSpacer = 16;
+constexpr double kSpotifyRowHeight = 52;
+constexpr double kPreviousDiameter = 54;
+constexpr double kPlayDiameter = 66;
+constexpr double kTransportSpacing = 16;
+constexpr double kRadius = 12;
+
+} // namespace
+
+NowPlayingPanel::NowPlayingPanel(ReceiverStore &store, SpotifyStore *spotify, QWidget *parent)
+    : QWidget(parent),
+      store_(store),
+      spotify_(spotify),
+      tint_(store.displayTint()),
+      tintAnimation_(new QVariantAnimation(this)),
+      header_(new NowPlayingHeader(this)),
+      macButtons_(new MacAudioButtons(store, this)),
+      handoff_(new PanelButton(PanelButton::handoff(), this)),
+      transport_(new QWidget(this)),
+      previous_(new CircleButton(kPreviousDiameter, transport_)),
+      play_(new CircleButton(kPlayDiameter, transport_)),
+      next_(new CircleButton(kPreviousDiameter, transport_)),
+      seekRow_(new NowPlayingSeekRow(store, spotify, this))
+{
+    installPanelGroupAccessibility(); // before anything asks for the panel's accessible face
+    setObjectName(QStringLiteral("nowPlaying"));
+    setAccessibleName(QStringLiteral("Now playing"));
+    handoff_->setObjectName(QStringLiteral("openSpotify"));
+    handoff_->setSymbol(QStringLiteral("arrow.up.forward.app"));
+    handoff_->setLabel(QStringLiteral("Open Spotify"));
+    previous_->setSymbol(QStringLiteral("backward.end.fill"));
+    previous_->setAccessibleName(QStringLiteral("Previous track"));
+    next_->setSymbol(QStringLiteral("forward.end.fill"));
+    next_->setAccessibleName(QStringLiteral("Next track"));
+    connect(previous_, &QAbstractButton::clicked, this,
+            [this] { store_.send(YXCCommand::setPlayback(PlaybackAction::previous)); });
+    connect(play_, &QAbstractButton::clicked, this, [this] { store_.togglePlayback(); });
+    connect(next_, &QAbstractButton::clicked, this,
+            [this] { store_.send(YXCCommand::setPlayback(PlaybackAction::next)); });
+    connect(handoff_, &QAbstractButton::clicked, this, [this] { (void)store_.spotifyHandoff().openSpotify(); });
+    if (spotify_) {
+        browse_ = new PanelButton(PanelButton::browse(), this);
+        browse_->setObjectName(QStringLiteral("browseSpotify"));
+        browse_->setSymbol(QStringLiteral("music.note.list"));
+        browse_->setLabel(QStringLiteral("Browse Spotify"));
+        connect(browse_, &QAbstractButton::clicked, this, [this] { spotify_->openBrowser(); });
+    }
+
+    tintAnimation_->setDuration(600);
+    tintAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(tintAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { applyTint(value.value<QColor>()); });
+    connect(&store_, &ReceiverStore::displayTintChanged, this, [this] {
+        tintAnimation_->stop();
+        tintAnimation_->setStartValue(tint_);
+        tintAnimation_->setEndValue(store_.displayTint());
+        tintAnimation_->start();
+    });
+    pollTimer_.setInterval(kPollInterval);
+    connect(&pollTimer_, &QTimer::timeout, this, &NowPlayingPanel::pollSpotify);
+    watchMacAudio(store, this, [this] { refresh(); });
+    if (spotify_)
+        connect(spotify_, &SpotifyStore::isSignedInChanged, this, [this] { refresh(); });
+    applyTint(tint_);
+    refresh();
+}
+
+void NowPlayingPanel::setScale(double s)
+{
+    if (s <= 0 || s == scale_)
+        return;
+    scale_ = s;
+    header_->setScale(s);
+    handoff_->setScale(s);
+    for (CircleButton *button : {previous_, play_, next_})
+        button->setScale(s);
+    if (browse_)
+        browse_->setScale(s);
+    seekRow_->setScale(s);
+    if (state_.presentation)
+        macButtons_->setPresentation(*state_.presentation, tint_, s);
+    updateGeometry();
+    arrange();
+    update();
+}
+
+double NowPlayingPanel::naturalHeight() const
+{
+    const double top = topRowHeight();
+    const double spotifyRow = browse_ ? (kSpotifyRowHeight + kSpacing) * scale_ : 0.0;
+    return 2 * kPadY * scale_ + top + kSpacing * scale_ + spotifyRow + seekRow_->naturalHeight();
+}
+
+QSize NowPlayingPanel::sizeHint() const
+{
+    return {int(std::ceil(kWidth * scale_)), int(std::ceil(naturalHeight()))};
+}
+
+void NowPlayingPanel::refresh()
+{
+    NowPlayingState next = nowPlayingState(store_, spotify_);
+    const bool keyChanged = next.pollingKey != state_.pollingKey;
+    const bool art = next.showsAlbumArt && store_.albumArt();
+    state_ = std::move(next);
+    albumArt_ = art ? *store_.albumArt() : QImage();
+    header_->setState(state_);
+    macButtons_->setVisible(state_.mode == NowPlayingMode::macAudio);
+    if (state_.presentation)
+        macButtons_->setPresentation(*state_.presentation, tint_, scale_);
+    handoff_->setVisible(state_.mode == NowPlayingMode::handoff);
+    handoff_->setToolTip(state_.handoffHelp.toHtmlEscaped());
+    transport_->setVisible(state_.mode == NowPlayingMode::transport);
+    transport_->setEnabled(state_.transportEnabled);
+    play_->setSymbol(state_.playSymbol());
+    play_->setAccessibleName(state_.playLabel());
+    seekRow_->setShowsReceiverPlayInfo(state_.showsReceiverPlayInfo);
+    if (keyChanged && isVisible() && spotify_) {
+        pollTimer_.start();
+        pollSpotify();
+    }
+    arrange();
+    update();
+}
+
+void NowPlayingPanel::applyTint(const QColor &tint)
+{
+    tint_ = tint;
+    header_->setTint(tint);
+    handoff_->setTint(tint);
+    for (CircleButton *button : {previous_, play_, next_})
+        button->setTint(tint);
+    if (browse_)
+        browse_->setTint(tint);
+    seekRow_->setTint(tint);
+    if (state_.presentation)
+        macButtons_->setPresentation(*state_.presentation, tint, scale_);
+    update();
+}
+
+double NowPlayingPanel::topRowHeight() const
+{
+    return std::max({kTile * scale_, header_->naturalHeight(), double(controlsSize().height())});
+}
+
+QSize NowPlayingPanel::controlsSize() const
+{
+    switch (state_.mode) {
+    case NowPlayingMode::macAudio: return macButtons_->sizeHint();
+    case NowPlayingMode::handoff: return handoff_->sizeHint();
+    case NowPlayingMode::transport: break;
+    }
+    const double w = 2 * kPreviousDiameter + kPlayDiameter + 2 * kTransportSpacing;
+    return {int(std::ceil(w * scale_)), int(std::ceil(kPlayDiameter * scale_))};
+}
+
+void NowPlayingPanel::arrange()
+{
+    const double s = scale_;
+    const double top = topRowHeight();
+    const double rowTop = kPadY * s;
+    const QSize controls = controlsSize();
+    const double controlsX = width() - kPadX * s - controls.width();
+    const QRect controlsRect(int(controlsX), int(rowTop + (top - controls.height()) / 2), controls.width(),
+                             controls.height());
+    macButtons_->setGeometry(controlsRect);
+    handoff_->setGeometry(controlsRect);
+    transport_->setGeometry(controlsRect);
+    int x = 0;
+    for (CircleButton *button : {previous_, play_, next_}) {
+        const QSize size = button->sizeHint();
+        button->setGeometry(x, (controls.height() - size.height()) / 2, size.width(), size.height());
+        x += size.width() + int(std::lround(kTransportSpacing * s));
+    }
+    const double headerX = (kPadX + kTile + kRowSpacing) * s;
+    const double headerWidth = std::max(0.0, controlsX - kMinSpacer * s - headerX);
+    header_->setGeometry(QRectF(headerX, rowTop + (top - header_->naturalHeight()) / 2, headerWidth,
+                                header_->naturalHeight())
+                             .toAlignedRect());
+    double y = rowTop + top + kSpacing * s;
+    if (browse_) {
+        const QSize size = browse_->sizeHint();
+        browse_->setGeometry(int(headerX), int(y), size.width(), size.height());
+        y += (kSpotifyRowHeight + kSpacing) * s;
+    }
+    seekRow_->setGeometry(QRectF(kPadX * s, y, width() - 2 * kPadX * s, seekRow_->naturalHeight()).toAlignedRect());
+}
+
+void NowPlayingPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void NowPlayingPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (spotify_) {
+        pollTimer_.start();
+        pollSpotify();
+    }
+}
+
+void NowPlayingPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    pollTimer_.stop();
+}
+
+void NowPlayingPanel::pollSpotify()
+{
+    if (!spotify_)
+        return;
+    ++pollRuns_;
+}
+
+void NowPlayingPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double s = scale_;
+    // Room below for the shadow the body casts.
+    const QRectF body = QRectF(rect()).adjusted(1 * s, 1 * s, -1 * s, -4 * s);
+    QPainterPath shape;
+    shape.addRoundedRect(body, kRadius * s, kRadius * s);
+    drawShapeGlow(painter, shape, QColor::fromRgbF(0, 0, 0, 0.9f), 6 * s, QPointF(0, 2 * s));
+    QLinearGradient base(body.topLeft(), body.bottomRight());
+    base.setColorAt(0, QColor::fromRgbF(0.11f, 0.065f, 0.03f));
+    base.setColorAt(1, QColor::fromRgbF(0.06f, 0.035f, 0.02f));
+    painter.fillPath(shape, base);
+    QRadialGradient glow(QPointF(body.left(), body.center().y()), 700 * s);
+    glow.setColorAt(0, withAlpha(tint_, 0.1));
+    glow.setColorAt(1, Qt::transparent);
+    painter.fillPath(shape, glow);
+    const double inset = 0.6 * s;
+    QPainterPath edge;
+    edge.addRoundedRect(body.adjusted(inset, inset, -inset, -inset), kRadius * s - inset, kRadius * s - inset);
+    painter.strokePath(edge, QPen(withAlpha(tint_, 0.45), 1.2 * s));
+
+    // The artwork tile.
+    const QRectF tile(kPadX * s, kPadY * s + (topRowHeight() - kTile * s) / 2, kTile * s, kTile * s);
+    painter.save();
+    painter.setClipRect(tile);
+    painter.fillRect(tile, QColor::fromRgbF(0, 0, 0, 0.6f));
+    if (!albumArt_.isNull()) {
+        const QSizeF fill = QSizeF(albumArt_.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(tile.center() - QPointF(fill.width() / 2, fill.height() / 2), fill), albumArt_);
+    } else {
+        const int size = std::max(1, int(std::lround(64 * s)));
+        const QPixmap symbol = IconRegistry::pixmap(state_.inputSymbol, size, withAlpha(tint_, state_.on ? 0.7 : 0.25),
+                                                    devicePixelRatioF());
+        if (!symbol.isNull())
+            painter.drawPixmap(QPointF(tile.center().x() - size / 2.0, tile.center().y() - size / 2.0), symbol);
+    }
+    painter.restore();
+    painter.setPen(QPen(withAlpha(tint_, 0.35), 1.0 * s));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(tile.adjusted(0.5 * s, 0.5 * s, -0.5 * s, -0.5 * s));
+}
+
+} // namespace tw
