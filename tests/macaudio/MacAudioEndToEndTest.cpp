@@ -13,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -110,18 +111,20 @@ struct Rig {
     }
 };
 
-// The receiver's own reactions: raised when AirPlay is chosen, and (stubborn) raised again
-// after every volume command.
+// The receiver's own reactions: it turns itself up a moment after AirPlay is chosen (as the
+// stream reaches it), and a stubborn one turns itself up again after every volume command.
 void raiseOnAirPlay(test::FakeReceiver &fake, bool stubborn)
 {
-    fake.setAfterSet([stubborn](test::FakeReceiver &f, const test::RecordedRequest &r) {
-        const bool airplay = r.command() == "main/setInput" && r.queryValue("input") == "airplay";
-        const bool volume = r.command() == "main/setVolume";
-        if (!airplay && !(stubborn && volume))
-            return;
+    const auto raise = [](test::FakeReceiver &f) {
         QJsonObject status = f.state(QStringLiteral("main_getStatus"));
         status.insert(QStringLiteral("volume"), kRaisedVolume);
         f.setState(QStringLiteral("main_getStatus"), status);
+    };
+    fake.setAfterSet([stubborn, raise](test::FakeReceiver &f, const test::RecordedRequest &r) {
+        if (r.command() == "main/setInput" && r.queryValue("input") == "airplay")
+            QTimer::singleShot(800, &f, [&f, raise] { raise(f); });
+        else if (stubborn && r.command() == "main/setVolume")
+            raise(f);
     });
 }
 
