@@ -254,7 +254,11 @@ void MacAudioForwarder::endActivity()
         watcher->deleteLater();
     };
     connect(watcher, &QFutureWatcher<void>::finished, watcher, release);
-    QTimer::singleShot(timing_.inhibitorHold, watcher, release);
+    // A timer of the watcher's own, so that nothing holds the activity once the watcher is gone.
+    auto *bound = new QTimer(watcher);
+    bound->setSingleShot(true);
+    connect(bound, &QTimer::timeout, watcher, release);
+    bound->start(timing_.inhibitorHold);
     watcher->setFuture(teardown_);
 }
 

@@ -191,7 +191,7 @@ TEST_F(ForwarderEvents, QuitStopsTheLinkBeforeReturning)
 {
     test::ForwarderRig rig;
     rig.backend->stopDelay = 0.2;
-    rig.forwarder->observeSystemEvents(new SystemSleepEvents(QDBusConnection(QStringLiteral("none"))));
+    rig.forwarder->observeSystemEvents(new SystemSleepEvents(QDBusConnection(QStringLiteral("none")), rig.forwarder.get()));
     rig.start();
     rig.play(3.0);
     ASSERT_EQ(rig.forwarder->state(), State::streaming());

@@ -35,6 +35,8 @@ using namespace tw;
 using namespace tw::tools;
 
 constexpr int kConnectWaitMs = 15000;
+// How long cancelled work may take to unwind at exit.
+constexpr int kDrainMs = 200;
 
 void printLine(const QJsonObject &object)
 {
@@ -116,10 +118,10 @@ int main(int argc, char **argv)
     };
     // A new state is reported at once; the other fields once the change that moved them is
     // complete (a stop clears the latency and sets the note before the state goes idle).
-    QObject::connect(&forwarder, &MacAudioForwarder::stateChanged, &app, report);
+    QObject::connect(&forwarder, &MacAudioForwarder::stateChanged, &forwarder, report);
     for (auto signal : {&MacAudioForwarder::noteChanged, &MacAudioForwarder::playbackLatencyChanged,
                         &MacAudioForwarder::noSignalChanged})
-        QObject::connect(&forwarder, signal, &app, report, Qt::QueuedConnection);
+        QObject::connect(&forwarder, signal, &forwarder, report, Qt::QueuedConnection);
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -163,7 +165,14 @@ int main(int argc, char **argv)
     const int code = app.exec();
     // Quitting has stopped the session (TEARDOWN sent) by now.
     printLine({{"final", true}, {"stats", statsJson(forwarder.stats())}, {"lastSettle", settleJson(forwarder.lastSettle())}});
+    // The store cancels its background work, which unwinds on a last few turns of the loop.
     store->cancelTasks();
     store.reset();
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < kDrainMs) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kDrainMs);
+    }
     return code;
 }
