@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tw::test {
 
 // True inside the rig.
@@ -22,8 +26,30 @@ inline QString airPlayRigScript() { return QStringLiteral(TONEWICK_SOURCE_DIR "/
 
 // Runs this binary's cases matching filter inside one rig started with rigOptions (e.g.
 // {"--interrupt"}); every case must pass. Skips when the rig cannot be made here.
+// One rig runs at a time on this machine: each carries a receiver, a sound server and real-time
+// audio, and two at once starve each other's audio threads on a small machine.
+class AirPlayRigTurn {
+public:
+    AirPlayRigTurn() : fd_(::open("/tmp/tonewick-airplay-rig.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    ~AirPlayRigTurn()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    AirPlayRigTurn(const AirPlayRigTurn &) = delete;
+    AirPlayRigTurn &operator=(const AirPlayRigTurn &) = delete;
+
+private:
+    int fd_;
+};
+
 inline void runInsideAirPlayRig(const QStringList &rigOptions, const QString &filter, int timeoutMs = 90000)
 {
+    const AirPlayRigTurn turn;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args = rigOptions;
