@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in wrk nginx; do
     command -v $tool >/dev/null || { echo "api-server.sh: needs $tool (apt-get install wrk nginx-light)" >&2; exit 2; }
 done
-source "$here/build-api-server.sh"
+source "$here/bench-common.sh"
 build_api_server "$work/api_server"
 
 token=$(python3 -c 'import secrets; print(secrets.token_urlsafe(32))')

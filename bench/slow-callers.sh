@@ -14,7 +14,7 @@ idle=${2:-2000}
 seconds=${3:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 ulimit -n $((slow + idle + 1024)) 2>/dev/null || true
-source "$here/build-api-server.sh"
+source "$here/bench-common.sh"
 build_api_server "$work/api_server"
 
 token=$(python3 -c 'import secrets; print(secrets.token_urlsafe(32))')

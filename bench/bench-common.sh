@@ -1,0 +1,37 @@
+# Sourced by the benchmarks: a scratch folder removed at exit with every process listed in
+# `pids`, a free loopback port, and Release builds of the benchmark programs.
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Builds a benchmark program from its sources and the libraries it needs (CMake targets, most
+# dependent first), all in Release mode.
+#   build_bench_program <output binary> "<targets>" <source>...
+build_bench_program() {
+    local output=$1 targets=$2 here source_dir build_dir libraries=()
+    shift 2
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    source_dir=$(cd "$here/.." && pwd)
+    build_dir=$source_dir/build-bench
+    cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEWICK_TESTS=OFF >/dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$build_dir" --target $targets >/dev/null
+    for target in $targets; do libraries+=("$build_dir/lib$target.a"); done
+    c++ -std=c++20 -O2 -fPIC -I"$source_dir" "$@" -o "$output" "${libraries[@]}" \
+        $(pkg-config --cflags --libs Qt6Network Qt6DBus Qt6Gui Qt6Core libsecret-1 libcrypto libpulse avahi-client) \
+        -I/usr/include/qcoro6 -I/usr/include/qcoro6/qcoro -I/usr/include/qcoro6/QCoro -lQCoro6Core -lQCoro6Network -lQCoro6DBus -pthread
+}
+
+# The API server of the benchmarks: the real server and router over a scripted receiver.
+build_api_server() {
+    local here
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    build_bench_program "$1" "tw_ReceiverAPI tw_platform" "$here/api-server/main.cpp"
+}
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
