@@ -213,6 +213,8 @@ HttpAnswer FakeSpotify::api(const HttpRequestRecord &request)
         || !accessTokens_.contains(QString::fromLatin1(authorization.mid(7))))
         return apiError(401, QStringLiteral("The access token expired"));
     if (request.method == "GET") {
+        if (auto it = liveResources_.constFind(request.path); it != liveResources_.constEnd())
+            return HttpAnswer::json(200, (*it)());
         if (auto it = resources_.constFind(request.path); it != resources_.constEnd())
             return HttpAnswer::json(200, *it);
         if (request.path == QLatin1String("/v1/me/player"))

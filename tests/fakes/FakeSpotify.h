@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <functional>
+
 namespace tw::test {
 
 class FakeSpotify : public QObject {
@@ -55,6 +57,9 @@ public:
     void queueAnswers(const QString &path, QList<HttpAnswer> answers);
     // What a GET of `path` ("/v1/me/playlists") answers from now on (200 with this JSON).
     void setResource(const QString &path, const QByteArray &json) { resources_.insert(path, json); }
+    // What a GET of `path` answers from now on: 200 with the JSON the function gives at that
+    // moment (a reply that follows other state, such as a device list). Wins over setResource.
+    void setResource(const QString &path, std::function<QByteArray()> json) { liveResources_.insert(path, std::move(json)); }
 
     // Web API error bodies as Spotify writes them.
     static HttpAnswer apiError(int status, const QString &message, const QString &reason = {});
@@ -86,6 +91,7 @@ private:
     QSet<QString> refreshTokens_;
     QHash<QString, QList<HttpAnswer>> queued_;
     QHash<QString, QByteArray> resources_;
+    QHash<QString, std::function<QByteArray()>> liveResources_;
 };
 
 } // namespace tw::test
