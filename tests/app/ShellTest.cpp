@@ -164,6 +164,11 @@ TEST_F(ShellTest, MenuCommandsOpenSpotifyAndSettings)
     window.spotifyAction().trigger();
     EXPECT_TRUE(app_.spotify().browserShown());
     EXPECT_TRUE(window.content().spotifySheet().isVisible());
+    // Signed in to the fixture service, the browser loads the playlists, devices and what plays.
+    const SpotifyStore &spotify = app_.spotify();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !spotify.playlists().isEmpty() && !spotify.devices().isEmpty() && spotify.nowPlaying();
+    }));
 
     window.settingsAction().trigger();
     EXPECT_TRUE(shell.settingsWindow().isVisible());
