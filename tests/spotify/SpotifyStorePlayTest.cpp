@@ -219,3 +219,28 @@ TEST(SpotifyStorePlay, ChoosingADevice)
         EXPECT_EQ(rig.spotify->message(), row.message);
     }
 }
+
+// After a play the store reads what plays; a Spotify that has not started yet shows the old state.
+TEST(SpotifyStorePlay, WhatPlaysAfterAPlay)
+{
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred);
+        SpotifyStoreRig rig;
+        rig.service->deferPlayConfirmation = deferred;
+        await(rig.spotify->play(SpotifyPlayRequest::context(QStringLiteral("spotify:playlist:p1"), 2)));
+        const SpotifyStore &s = *rig.spotify;
+        EXPECT_EQ(rig.calls(Call::Kind::play).size(), 1);
+        EXPECT_FALSE(s.busy());
+        if (deferred) {
+            EXPECT_EQ(s.nowPlaying(), MockSpotifyService::fixtureTracks().at(0));
+            EXPECT_FALSE(s.playback());
+            EXPECT_EQ(s.upNext(), QStringLiteral("Not playing on this receiver"));
+        } else {
+            EXPECT_EQ(s.nowPlaying(), rig.service->playlistSongs.value(QStringLiteral("p1")).at(2));
+            ASSERT_TRUE(s.playback());
+            EXPECT_EQ(s.playback()->device->deviceID, QStringLiteral("receiver"));
+            EXPECT_EQ(s.currentPlaylist()->id, QStringLiteral("p1"));
+            EXPECT_EQ(s.playbackContext(), s.playbackContextKey());
+        }
+    }
+}
