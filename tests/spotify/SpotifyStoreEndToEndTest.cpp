@@ -1,7 +1,7 @@
 // The Spotify store over the real web service against the loopback stand-in of Spotify's
 // servers, beside the fake receiver on loopback: Spotify lists the receiver only while it is on
 // its Spotify input, so a play wakes it, finds it and plays there; a choice of device transfers;
-// a receiver that never shows up gets the hand-off.
+// a receiver that never shows up gets the hand-off; a seek is sent and read back.
 
 #include "SpotifyRig.h"
 
@@ -146,4 +146,67 @@ TEST(SpotifyStoreEndToEnd, PlayingOnTheReceiverThroughTheWebAPI)
     ASSERT_EQ(dryRunLines.size(), 1);
     EXPECT_TRUE(dryRunLines[0].startsWith(QLatin1String("Dry run: would open"))) << dryRunLines[0].toStdString();
     EXPECT_FALSE(spotify.busy());
+}
+
+TEST(SpotifyStoreEndToEnd, ASeekIsPreviewedSentAndConfirmed)
+{
+    FakeReceiver receiver(fixturesFolder());
+    QJsonObject status = receiver.state(QStringLiteral("main_getStatus"));
+    status.insert(QStringLiteral("power"), QStringLiteral("on"));
+    status.insert(QStringLiteral("input"), QStringLiteral("spotify"));
+    receiver.setState(QStringLiteral("main_getStatus"), status);
+    ASSERT_TRUE(receiver.listen());
+    SpotifyRig web;
+    web.signInWith(std::chrono::hours(1));
+    // A paused player on the receiver that reports the position of the last seek it was sent.
+    const FakeSpotify *standIn = &web.spotify;
+    web.spotify.setResource(QStringLiteral("/v1/me/player"), [standIn] {
+        const QList<HttpRequestRecord> seeks = standIn->requestsTo(QStringLiteral("/v1/me/player/seek"));
+        const qint64 progress =
+            seeks.isEmpty() ? 1000 : seeks.last().queryValue(QStringLiteral("position_ms")).toLongLong();
+        const QJsonObject player{
+            {QStringLiteral("device"), QJsonObject{{QStringLiteral("id"), QString::fromLatin1(kStandInReceiverDeviceID)},
+                                                   {QStringLiteral("name"), QStringLiteral("Den")},
+                                                   {QStringLiteral("type"), QStringLiteral("AVR")},
+                                                   {QStringLiteral("is_active"), true}}},
+            {QStringLiteral("is_playing"), false},
+            {QStringLiteral("progress_ms"), progress},
+            {QStringLiteral("item"), QJsonObject{{QStringLiteral("id"), QStringLiteral("t1")},
+                                                 {QStringLiteral("name"), QStringLiteral("So What")},
+                                                 {QStringLiteral("uri"), QStringLiteral("spotify:track:t1")},
+                                                 {QStringLiteral("duration_ms"), 200000}}}};
+        return QJsonDocument(player).toJson(QJsonDocument::Compact);
+    });
+
+    StoreRig storeRig;
+    storeRig.settings.settings.setHost(receiver.host());
+    ReceiverStore &store = storeRig.make();
+    await(store.connect(store.now()));
+    QList<double> sleeps;
+    SpotifyStore spotify(store, web.service(), [&](double seconds, CancelToken) {
+        sleeps.append(seconds);
+        return untilOnSpotify(&receiver);
+    });
+
+    await(spotify.refreshPlayback());
+    ASSERT_TRUE(spotify.playback());
+    EXPECT_EQ(spotify.playlistStatus(), QStringLiteral("No playlist context"));
+    EXPECT_EQ(spotify.upNext(), QStringLiteral("Blue in Green"));
+    EXPECT_FALSE(spotify.seekUnavailableReason());
+    EXPECT_EQ(spotify.positionMS(store.now()), 1000);
+
+    spotify.previewSeek(150000.7);
+    EXPECT_EQ(spotify.positionMS(store.now()), 150000.7);
+    await(spotify.commitSeek());
+
+    const QList<HttpRequestRecord> seeks = web.spotify.requestsTo(QStringLiteral("/v1/me/player/seek"));
+    ASSERT_EQ(seeks.size(), 1);
+    EXPECT_EQ(seeks[0].method, QByteArray("PUT"));
+    EXPECT_EQ(seeks[0].queryValue(QStringLiteral("position_ms")), QStringLiteral("150000"));
+    EXPECT_EQ(seeks[0].queryValue(QStringLiteral("device_id")), QString::fromLatin1(kStandInReceiverDeviceID));
+    EXPECT_FALSE(spotify.seekMessage());
+    EXPECT_FALSE(spotify.seeking());
+    EXPECT_TRUE(sleeps.isEmpty()); // confirmed by the first read back
+    EXPECT_EQ(spotify.playback()->progressMS, 150000);
+    EXPECT_EQ(spotify.positionMS(store.now()), 150000);
 }
