@@ -15,7 +15,7 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev googletest
   locales curl python3 iproute2 dbus dbus-x11 gnome-keyring libsecret-tools
-  xvfb xauth trayer
+  xvfb xauth trayer libxtst6
   # the AirPlay rig: a real receiver in a network namespace, packet loss and captures; the
   # capture's sound server and the service lookup's records
   shairport-sync avahi-daemon pulseaudio nftables tcpdump pulseaudio-utils avahi-utils

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Pictures of Tonewick's windows, as a user sees them: one `tonewick --mock` per configuration
 # under Xvfb, with private XDG folders, its own session bus and accessibility bus. States are
-# reached only as a user or a screen reader reaches them: tonewickctl, the accessibility tree
-# (tests/scripts/atspi-tool.py) and window resizes (tests/scripts/x11-tool.py).
+# reached only as a user or a screen reader reaches them: tonewickctl, the local API of the
+# --mock run, the accessibility tree (tests/scripts/atspi-tool.py) and window resizes and
+# clicks (tests/scripts/x11-tool.py).
 #
 #   scripts/screenshots.sh [OUTDIR]      (default build/screenshots)
 #
-# TONEWICK_ATSPI_CHECK=1 also finds and works every control of the faceplate through the
-# accessibility tree before the pictures are taken (the window test does).
+# TONEWICK_ATSPI_CHECK=1 also finds and works every control of the faceplate and of the tray
+# panel through the accessibility tree (the window test does).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$here/build/screenshots}" && cd "${1:-$here/build/screenshots}" && pwd)
@@ -50,12 +51,14 @@ pids+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
 
 app_pid=
-# Starts one Tonewick with a fresh home; $1 is the settings file's content, if any.
+# Starts one Tonewick with a fresh home; $1 is the mock settings file's content, $2 the
+# standard one's (where the local API's settings live), if any.
 start_app() {
     local home="$work/home-$RANDOM"
     mkdir -p "$home/config/plomet" "$home/data" "$home/runtime"
     chmod 700 "$home/runtime"
     [ -n "${1:-}" ] && printf '%s\n' "$1" > "$home/config/plomet/TonewickMock.conf"
+    [ -n "${2:-}" ] && printf '%s\n' "$2" > "$home/config/plomet/Tonewick.conf"
     HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/runtime \
         "$bin/tonewick" --mock 2>>"$work/tonewick.log" &
     app_pid=$!
@@ -115,4 +118,46 @@ atspi find "$app_pid" "Show Controls" || fail "the front-panel display did not s
 grab front-panel.png
 stop_app
 
-ls "$out"/faceplate*.png "$out"/front-panel.png
+# 3. With a tray (trayer) and the local API on: the now-playing panel cropped to its accessible
+# group "Now playing" as --mock starts, sending the computer's audio and in standby; the tray
+# panel opened by a click on the icon.
+trayer --edge top --align right --widthtype request --height 26 --transparent false \
+    --SetDockType false --SetPartialStrut false >/dev/null 2>&1 &
+pids+=($!)
+wait_for x11 viewable panel || fail "trayer did not start"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+token="screenshots-$RANDOM$RANDOM"
+api="http://127.0.0.1:$port/api/v1"
+start_app "" $'[General]\napiEnabled=true\napiLocalhostOnly=true\napiPort='"$port"$'\napiMockToken='"$token"
+call_api() { curl -sf -H "Authorization: Bearer $token" -H "Content-Type: application/json" "$@"; }
+wait_for call_api "$api/status" || fail "the local API did not start"
+call_api -X POST --data '{"name": "Evening", "input": "tuner"}' "$api/scenes" >/dev/null || fail "could not save a scene"
+# The accessible group "Now playing" cut out of the screen.
+grab_now_playing() {
+    local box
+    box=($(atspi extents "$app_pid" "Now playing")) || fail "no Now playing group"
+    import -window root -crop "${box[2]}x${box[3]}+${box[0]}+${box[1]}" +repage "$out/$1"
+}
+atspi find "$app_pid" "Midnight Drive" || fail "the now-playing panel does not show the track"
+grab_now_playing now-playing-on.png
+# The icon docks into trayer's panel, which then grows from its empty width.
+wait_for test "$(x11 geometry panel | cut -d' ' -f1)" -ge 16 || fail "the tray icon did not dock"
+x11 click panel
+wait_for x11 viewable "Tonewick Panel" || fail "a click on the tray icon did not open the panel"
+atspi find "$app_pid" "Evening" || fail "the tray panel does not list the saved scene"
+import -window "Tonewick Panel" "$out/tray-panel.png"
+if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
+    atspi check-panel "$app_pid" "$api" "$token" || fail "the tray panel's accessibility check failed"
+fi
+x11 click panel
+wait_for sh -c '! python3 "$0" viewable "Tonewick Panel"' "$here/tests/scripts/x11-tool.py" ||
+    fail "a click on the icon did not close the open panel"
+"$bin/tonewickctl" input AirPlay >/dev/null || fail "tonewickctl input AirPlay failed"
+atspi find "$app_pid" "Stop" || atspi find "$app_pid" "Send Computer Audio" || fail "no computer-audio buttons"
+grab_now_playing now-playing-mac-audio.png
+"$bin/tonewickctl" power off >/dev/null || fail "tonewickctl power off failed"
+atspi find "$app_pid" "Power on" || fail "the receiver did not go to standby"
+grab_now_playing now-playing-standby.png
+stop_app
+
+ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png

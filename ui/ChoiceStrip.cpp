@@ -42,8 +42,9 @@ void ChoiceStrip::setChoices(const QList<InputChoice> &favourites, const QList<I
         auto *button = new FaceplateButton(this);
         connect(button, &QAbstractButton::clicked, this, [this, button] {
             const qsizetype i = favourites_.indexOf(button);
+            // A copy: choosing changes the store, whose news replaces choices_ meanwhile.
             if (i >= 0 && i < choices_.size())
-                choose(choices_[i].id);
+                choose(QString(choices_[i].id));
         });
         favourites_ << button;
         button->show();

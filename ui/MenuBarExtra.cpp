@@ -2,9 +2,10 @@
 
 #include "ui/IconRegistry.h"
 #include "ui/MenuBarView.h"
-#include "ui/PanelColors.h"
 
 #include <QCursor>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -15,6 +16,9 @@
 namespace tw {
 namespace {
 constexpr auto kTitle = "Tonewick";
+constexpr auto kPanelTitle = "Tonewick Panel";
+// A click on the icon this soon after the panel closed on losing activation was that click.
+constexpr qint64 kReopenGuardMs = 400;
 constexpr auto kSymbol = "hifireceiver";
 constexpr int kGap = 4;
 } // namespace
@@ -22,15 +26,18 @@ constexpr int kGap = 4;
 MenuBarExtra::MenuBarExtra(ReceiverStore &store, APIController &api, QObject *parent)
     : QObject(parent), tray_(new QSystemTrayIcon(this)), menu_(new QMenu)
 {
-    panel_ = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    // A tool window, not a popup: the accessibility bridge lists no popup windows.
+    panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel_->setObjectName(QStringLiteral("menuBarPanel"));
-    panel_->setWindowTitle(QString::fromLatin1(kTitle));
+    panel_->setWindowTitle(QString::fromLatin1(kPanelTitle));
+    panel_->setAccessibleName(QString::fromLatin1(kPanelTitle));
+    panel_->installEventFilter(this);
     view_ = new MenuBarView(store, api, panel_);
     auto *layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
 
-    tray_->setIcon(IconRegistry::icon(QString::fromLatin1(kSymbol), panelLabel()));
+    tray_->setIcon(trayIconImage());
     tray_->setToolTip(QString::fromLatin1(kTitle));
     QAction *open = menu_->addAction(QStringLiteral("Open Tonewick"));
     QAction *settings = menu_->addAction(QStringLiteral("Settings…"));
@@ -77,8 +84,48 @@ void MenuBarExtra::togglePanel()
 {
     if (panel_->isVisible())
         panel_->hide();
-    else
+    else if (!closedByDeactivation_.isValid() || closedByDeactivation_.elapsed() > kReopenGuardMs)
         openPanel(tray_->geometry());
+    closedByDeactivation_.invalidate();
+}
+
+bool MenuBarExtra::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == panel_) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            panel_->hide();
+            return true;
+        }
+        if (event->type() == QEvent::WindowDeactivate && panel_->isVisible()) {
+            panel_->hide();
+            closedByDeactivation_.start();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QIcon MenuBarExtra::trayIconImage()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        const int inner = size - 2;
+        const QPixmap dark = IconRegistry::pixmap(QString::fromLatin1(kSymbol), inner, QColor(20, 20, 20));
+        const QPixmap light = IconRegistry::pixmap(QString::fromLatin1(kSymbol), inner, QColor(236, 236, 236));
+        if (dark.isNull())
+            return {};
+        QPixmap image(size, size);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        // The dark copy shifted one pixel each way makes the edge; the light one sits on it.
+        for (int dx = 0; dx <= 2; ++dx)
+            for (int dy = 0; dy <= 2; ++dy)
+                if (dx != 1 || dy != 1)
+                    painter.drawPixmap(dx, dy, dark);
+        painter.drawPixmap(1, 1, light);
+        painter.end();
+        icon.addPixmap(image);
+    }
+    return icon;
 }
 
 void MenuBarExtra::openPanel(const QRect &anchor)

@@ -1,6 +1,10 @@
 #pragma once
-// The tray icon "Tonewick": a click opens the menu-bar panel as a frameless popup next to the
-// icon; its context menu opens the window or settings, or quits.
+// The tray icon "Tonewick": a click opens the menu-bar panel ("Tonewick Panel", a frameless tool
+// window, so that a screen reader finds it) next to the icon, and a click while it is open
+// closes it, as do Escape and a click elsewhere. The context menu opens the window or
+// settings, or quits. The icon is drawn light with a dark edge, readable on any panel.
+#include <QElapsedTimer>
+#include <QIcon>
 #include <QObject>
 #include <QRect>
 
@@ -32,6 +36,9 @@ public:
     void openPanel(const QRect &anchor = {});
     void togglePanel();
 
+    // The tray icon: the receiver symbol in light grey inside a dark edge.
+    static QIcon trayIconImage();
+
     // Where a panel of the given size goes next to anchor inside the screen's free area.
     static QRect panelGeometry(const QRect &anchor, const QSize &size, const QRect &available);
 
@@ -40,8 +47,14 @@ Q_SIGNALS:
     void settingsRequested();
     void quitRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QSystemTrayIcon *tray_;
+    // Since the panel last closed because it lost activation (a click on the icon does that
+    // before the click itself arrives).
+    QElapsedTimer closedByDeactivation_;
     QMenu *menu_;
     QWidget *panel_;
     MenuBarView *view_;

@@ -38,7 +38,43 @@ QString soundProgramName(const ReceiverStore &store, const std::optional<ZoneSta
                                     : std::nullopt;
     return text.value_or(*status->soundProgram);
 }
+SpotifyControlsState spotifyControls(const SpotifyStore &spotify, const NowPlayingState &s, bool spotifyInput)
+{
+    SpotifyControlsState c;
+    const bool shown = spotifyInput && !s.presentation;
+    c.upNextShown = shown && s.on;
+    c.upNextText = QStringLiteral("Up Next: ") + spotify.upNext();
+    c.upNextHelp = c.upNextText + QLatin1Char('\n') +
+                   QStringLiteral("Spotify's current queue; it can change with shuffle, skips or playback on another device.");
+    c.playlistShown = shown;
+    const std::optional<SpotifyPlaylist> &playlist = spotify.currentPlaylist();
+    c.menuAvailable = s.on && spotify.isSignedIn() && playlist.has_value();
+    c.menuEnabled = !spotify.busy();
+    c.playlistText = QStringLiteral("Playlist: ") + (c.menuAvailable ? playlist->name : spotify.playlistStatusText());
+    c.playlistAccessible = c.menuAvailable ? c.playlistText + QStringLiteral(". Select another playlist") : c.playlistText;
+    if (const auto device = spotify.targetDevice())
+        c.playOnName = device->name;
+    else
+        c.playOnName = spotify.receiverNetworkName().value_or(QStringLiteral("Receiver"));
+    c.messageShown = shown && s.on && spotify.message().has_value();
+    c.message = spotify.message().value_or(QString());
+    return c;
+}
 } // namespace
+
+QList<PlaylistMenuItem> playlistMenuItems(const SpotifyStore &spotify, const QString &playOnName)
+{
+    using Kind = PlaylistMenuItem::Kind;
+    QList<PlaylistMenuItem> items{{Kind::heading, QStringLiteral("Play on: ") + playOnName, {}}};
+    for (const SpotifyPlaylist &playlist : spotify.playlists())
+        items.append({Kind::playlist, playlist.name, playlist.uri});
+    if (spotify.playlistsNextOffset())
+        items.append({Kind::more, QStringLiteral("More Playlists…"), {}});
+    if (spotify.playlists().isEmpty())
+        items.append({Kind::empty, QStringLiteral("No playlists available"), {}});
+    items.append({Kind::browse, QStringLiteral("Browse Playlists…"), {}});
+    return items;
+}
 
 QString zoneDisplayName(const ReceiverStore &store, Zone zone)
 {
@@ -96,6 +132,8 @@ NowPlayingState nowPlayingState(const ReceiverStore &store, const SpotifyStore *
     s.playing = info && info->playback == QLatin1String("play");
     s.handoffHelp = QStringLiteral("Opens Spotify so you can choose ") + nameOrFallback(store.networkName()) +
                     QStringLiteral(" as the device");
+    if (spotify)
+        s.spotify = spotifyControls(*spotify, s, status && status->input == QLatin1String("spotify"));
     return s;
 }
 

@@ -16,6 +16,23 @@ class SpotifyStore;
 
 enum class NowPlayingMode { macAudio, handoff, transport };
 
+// The Spotify pieces of the panel; all hidden without a Spotify store.
+struct SpotifyControlsState {
+    bool upNextShown = false;
+    QString upNextText; // "Up Next: " and the next track
+    QString upNextHelp;
+    bool playlistShown = false;
+    bool menuAvailable = false; // else the playlist control is a status text
+    bool menuEnabled = false;
+    QString playlistText;       // "Playlist: " and the name or the status
+    QString playlistAccessible;
+    QString playOnName;
+    bool messageShown = false;
+    QString message;
+
+    friend bool operator==(const SpotifyControlsState &, const SpotifyControlsState &) = default;
+};
+
 struct NowPlayingState {
     bool on = false;
     bool showsReceiverPlayInfo = false;
@@ -31,12 +48,27 @@ struct NowPlayingState {
     bool transportEnabled = false;
     bool playing = false;
     QString handoffHelp;
+    SpotifyControlsState spotify;
 
     QString playSymbol() const { return playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"); }
     QString playLabel() const { return playing ? QStringLiteral("Pause") : QStringLiteral("Play"); }
 
     friend bool operator==(const NowPlayingState &, const NowPlayingState &) = default;
 };
+
+// One entry of the playlist menu.
+struct PlaylistMenuItem {
+    enum class Kind { heading, playlist, more, empty, browse };
+    Kind kind = Kind::heading;
+    QString text;
+    QString uri; // a playlist's
+
+    friend bool operator==(const PlaylistMenuItem &, const PlaylistMenuItem &) = default;
+};
+
+// "Play on: " the device, the user's playlists, "More Playlists…" while more are to load,
+// "No playlists available" while none are, and "Browse Playlists…".
+QList<PlaylistMenuItem> playlistMenuItems(const SpotifyStore &spotify, const QString &playOnName);
 
 // spotify may be null (no Spotify store: no Spotify row, no polling).
 NowPlayingState nowPlayingState(const ReceiverStore &store, const SpotifyStore *spotify);

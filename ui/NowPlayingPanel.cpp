@@ -10,6 +10,9 @@
 #include "ui/NowPlayingButtons.h"
 #include "ui/NowPlayingHeader.h"
 #include "ui/NowPlayingSeekRow.h"
+#include "ui/NowPlayingSpotifyRow.h"
+#include "ui/PanelText.h"
+#include "platform/Detached.h"
 #include "ui/PanelGroupAccessible.h"
 
 #include <QPainter>
@@ -25,7 +28,9 @@ constexpr double kSpacing = 10;
 constexpr double kTile = 138;
 constexpr double kRowSpacing = 24;
 constexpr double kMinSpacer = 16;
-constexpr double kSpotifyRowHeight = 52;
+constexpr double kControlsSpacing = 12;
+constexpr double kUpNextWidth = 238;
+constexpr double kUpNextSize = 14;
 constexpr double kPreviousDiameter = 54;
 constexpr double kPlayDiameter = 66;
 constexpr double kTransportSpacing = 16;
@@ -46,6 +51,7 @@ NowPlayingPanel::NowPlayingPanel(ReceiverStore &store, SpotifyStore *spotify, QW
       previous_(new CircleButton(kPreviousDiameter, transport_)),
       play_(new CircleButton(kPlayDiameter, transport_)),
       next_(new CircleButton(kPreviousDiameter, transport_)),
+      upNext_(new PanelText(kUpNextSize, QFont::Normal, Qt::AlignRight, this)),
       seekRow_(new NowPlayingSeekRow(store, spotify, this))
 {
     installPanelGroupAccessibility(); // before anything asks for the panel's accessible face
@@ -64,13 +70,9 @@ NowPlayingPanel::NowPlayingPanel(ReceiverStore &store, SpotifyStore *spotify, QW
     connect(next_, &QAbstractButton::clicked, this,
             [this] { store_.send(YXCCommand::setPlayback(PlaybackAction::next)); });
     connect(handoff_, &QAbstractButton::clicked, this, [this] { (void)store_.spotifyHandoff().openSpotify(); });
-    if (spotify_) {
-        browse_ = new PanelButton(PanelButton::browse(), this);
-        browse_->setObjectName(QStringLiteral("browseSpotify"));
-        browse_->setSymbol(QStringLiteral("music.note.list"));
-        browse_->setLabel(QStringLiteral("Browse Spotify"));
-        connect(browse_, &QAbstractButton::clicked, this, [this] { spotify_->openBrowser(); });
-    }
+    upNext_->setObjectName(QStringLiteral("upNext"));
+    if (spotify_)
+        spotifyRow_ = new NowPlayingSpotifyRow(*spotify_, this);
 
     tintAnimation_->setDuration(600);
     tintAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -86,7 +88,11 @@ NowPlayingPanel::NowPlayingPanel(ReceiverStore &store, SpotifyStore *spotify, QW
     connect(&pollTimer_, &QTimer::timeout, this, &NowPlayingPanel::pollSpotify);
     watchMacAudio(store, this, [this] { refresh(); });
     if (spotify_)
-        connect(spotify_, &SpotifyStore::isSignedInChanged, this, [this] { refresh(); });
+        for (auto signal : {&SpotifyStore::isSignedInChanged, &SpotifyStore::upNextChanged,
+                            &SpotifyStore::currentPlaylistChanged, &SpotifyStore::playlistStatusChanged,
+                            &SpotifyStore::messageChanged, &SpotifyStore::busyChanged, &SpotifyStore::devicesChanged,
+                            &SpotifyStore::chosenDeviceIDChanged, &SpotifyStore::nowPlayingChanged})
+            connect(spotify_, signal, this, [this] { refresh(); });
     applyTint(tint_);
     refresh();
 }
@@ -100,8 +106,9 @@ void NowPlayingPanel::setScale(double s)
     handoff_->setScale(s);
     for (CircleButton *button : {previous_, play_, next_})
         button->setScale(s);
-    if (browse_)
-        browse_->setScale(s);
+    upNext_->setScale(s);
+    if (spotifyRow_)
+        spotifyRow_->setScale(s);
     seekRow_->setScale(s);
     if (state_.presentation)
         macButtons_->setPresentation(*state_.presentation, tint_, s);
@@ -113,7 +120,7 @@ void NowPlayingPanel::setScale(double s)
 double NowPlayingPanel::naturalHeight() const
 {
     const double top = topRowHeight();
-    const double spotifyRow = browse_ ? (kSpotifyRowHeight + kSpacing) * scale_ : 0.0;
+    const double spotifyRow = spotifyRow_ ? spotifyRow_->naturalHeight() + kSpacing * scale_ : 0.0;
     return 2 * kPadY * scale_ + top + kSpacing * scale_ + spotifyRow + seekRow_->naturalHeight();
 }
 
@@ -139,8 +146,14 @@ void NowPlayingPanel::refresh()
     transport_->setEnabled(state_.transportEnabled);
     play_->setSymbol(state_.playSymbol());
     play_->setAccessibleName(state_.playLabel());
+    upNext_->setVisible(state_.spotify.upNextShown);
+    upNext_->setText(state_.spotify.upNextText, state_.spotify.upNextHelp);
+    if (spotifyRow_)
+        spotifyRow_->setState(state_.spotify);
     seekRow_->setShowsReceiverPlayInfo(state_.showsReceiverPlayInfo);
     if (keyChanged && isVisible() && spotify_) {
+        // A new key ends the running poll and starts another at once.
+        stopPolling();
         pollTimer_.start();
         pollSpotify();
     }
@@ -155,8 +168,9 @@ void NowPlayingPanel::applyTint(const QColor &tint)
     handoff_->setTint(tint);
     for (CircleButton *button : {previous_, play_, next_})
         button->setTint(tint);
-    if (browse_)
-        browse_->setTint(tint);
+    upNext_->setTint(tint);
+    if (spotifyRow_)
+        spotifyRow_->setTint(tint);
     seekRow_->setTint(tint);
     if (state_.presentation)
         macButtons_->setPresentation(*state_.presentation, tint, scale_);
@@ -168,15 +182,28 @@ double NowPlayingPanel::topRowHeight() const
     return std::max({kTile * scale_, header_->naturalHeight(), double(controlsSize().height())});
 }
 
-QSize NowPlayingPanel::controlsSize() const
+QSize NowPlayingPanel::modeRowSize() const
 {
     switch (state_.mode) {
     case NowPlayingMode::macAudio: return macButtons_->sizeHint();
     case NowPlayingMode::handoff: return handoff_->sizeHint();
     case NowPlayingMode::transport: break;
     }
-    const double w = 2 * kPreviousDiameter + kPlayDiameter + 2 * kTransportSpacing;
-    return {int(std::ceil(w * scale_)), int(std::ceil(kPlayDiameter * scale_))};
+    // Whole pixels as the buttons are placed: each button's own size and the rounded gaps.
+    int width = 2 * int(std::lround(kTransportSpacing * scale_));
+    for (CircleButton *button : {previous_, play_, next_})
+        width += button->sizeHint().width();
+    return {width, play_->sizeHint().height()};
+}
+
+QSize NowPlayingPanel::controlsSize() const
+{
+    const QSize mode = modeRowSize();
+    if (!state_.spotify.upNextShown)
+        return mode;
+    const int upNextHeight = upNext_->sizeHint().height();
+    return {std::max(mode.width(), int(std::ceil(kUpNextWidth * scale_))),
+            mode.height() + int(std::lround(kControlsSpacing * scale_)) + upNextHeight};
 }
 
 void NowPlayingPanel::arrange()
@@ -186,27 +213,35 @@ void NowPlayingPanel::arrange()
     const double rowTop = kPadY * s;
     const QSize controls = controlsSize();
     const double controlsX = width() - kPadX * s - controls.width();
-    const QRect controlsRect(int(controlsX), int(rowTop + (top - controls.height()) / 2), controls.width(),
-                             controls.height());
-    macButtons_->setGeometry(controlsRect);
-    handoff_->setGeometry(controlsRect);
-    transport_->setGeometry(controlsRect);
+    const double controlsTop = rowTop + (top - controls.height()) / 2;
+    // The column's rows are centred on it: the mode row, then the Up Next line.
+    const QSize mode = modeRowSize();
+    const QRect modeRect(int(controlsX + (controls.width() - mode.width()) / 2.0), int(controlsTop), mode.width(),
+                         mode.height());
+    macButtons_->setGeometry(modeRect);
+    handoff_->setGeometry(modeRect);
+    transport_->setGeometry(modeRect);
     int x = 0;
     for (CircleButton *button : {previous_, play_, next_}) {
         const QSize size = button->sizeHint();
-        button->setGeometry(x, (controls.height() - size.height()) / 2, size.width(), size.height());
+        button->setGeometry(x, (mode.height() - size.height()) / 2, size.width(), size.height());
         x += size.width() + int(std::lround(kTransportSpacing * s));
     }
+    const int upNextWidth = int(std::ceil(kUpNextWidth * s));
+    upNext_->setGeometry(int(controlsX + (controls.width() - upNextWidth) / 2.0),
+                         modeRect.bottom() + 1 + int(std::lround(kControlsSpacing * s)), upNextWidth,
+                         upNext_->sizeHint().height());
     const double headerX = (kPadX + kTile + kRowSpacing) * s;
     const double headerWidth = std::max(0.0, controlsX - kMinSpacer * s - headerX);
     header_->setGeometry(QRectF(headerX, rowTop + (top - header_->naturalHeight()) / 2, headerWidth,
                                 header_->naturalHeight())
                              .toAlignedRect());
     double y = rowTop + top + kSpacing * s;
-    if (browse_) {
-        const QSize size = browse_->sizeHint();
-        browse_->setGeometry(int(headerX), int(y), size.width(), size.height());
-        y += (kSpotifyRowHeight + kSpacing) * s;
+    if (spotifyRow_) {
+        // It starts under the header column.
+        spotifyRow_->setGeometry(QRectF(headerX, y, width() - kPadX * s - headerX, spotifyRow_->naturalHeight())
+                                     .toAlignedRect());
+        y += spotifyRow_->naturalHeight() + kSpacing * s;
     }
     seekRow_->setGeometry(QRectF(kPadX * s, y, width() - 2 * kPadX * s, seekRow_->naturalHeight()).toAlignedRect());
 }
@@ -229,7 +264,14 @@ void NowPlayingPanel::showEvent(QShowEvent *event)
 void NowPlayingPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    stopPolling();
+}
+
+void NowPlayingPanel::stopPolling()
+{
     pollTimer_.stop();
+    pollToken_.cancel();
+    pollToken_ = CancelToken();
 }
 
 void NowPlayingPanel::pollSpotify()
@@ -237,6 +279,7 @@ void NowPlayingPanel::pollSpotify()
     if (!spotify_)
         return;
     ++pollRuns_;
+    spawnDetached(spotify_->refreshPlayback(pollToken_), QStringLiteral("Spotify playback refresh"));
 }
 
 void NowPlayingPanel::paintEvent(QPaintEvent *)

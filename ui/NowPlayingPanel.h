@@ -4,6 +4,7 @@
 // hand-off or the transport), the Spotify row and the position row. Every size is in points
 // times the scale its owner sets (1 by default). While on screen it refreshes Spotify's
 // playback every 10 s and at once when the sign-in, the input or the power changes.
+#include "platform/CancelToken.h"
 #include "ui/NowPlayingModel.h"
 
 #include <QColor>
@@ -18,6 +19,8 @@ class CircleButton;
 class MacAudioButtons;
 class NowPlayingHeader;
 class NowPlayingSeekRow;
+class NowPlayingSpotifyRow;
+class PanelText;
 class PanelButton;
 class ReceiverStore;
 class SpotifyStore;
@@ -44,6 +47,9 @@ public:
     CircleButton &playButton() const { return *play_; }
     CircleButton &nextButton() const { return *next_; }
     PanelButton &handoffButton() const { return *handoff_; }
+    PanelText &upNextLine() const { return *upNext_; }
+    // Absent without a Spotify store.
+    NowPlayingSpotifyRow *spotifyRow() const { return spotifyRow_; }
     // Spotify playback refreshes started by the polling task so far.
     int pollRuns() const { return pollRuns_; }
     bool isPolling() const { return pollTimer_.isActive(); }
@@ -59,6 +65,8 @@ private:
     void applyTint(const QColor &tint);
     void arrange();
     void pollSpotify();
+    void stopPolling();
+    QSize modeRowSize() const;
     QSize controlsSize() const;
     double topRowHeight() const;
 
@@ -76,7 +84,9 @@ private:
     CircleButton *previous_;
     CircleButton *play_;
     CircleButton *next_;
-    PanelButton *browse_ = nullptr;
+    PanelText *upNext_;
+    NowPlayingSpotifyRow *spotifyRow_ = nullptr;
+    CancelToken pollToken_;
     NowPlayingSeekRow *seekRow_;
     QTimer pollTimer_;
     int pollRuns_ = 0;

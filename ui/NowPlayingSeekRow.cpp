@@ -1,5 +1,6 @@
 #include "ui/NowPlayingSeekRow.h"
 
+#include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
 #include "store/ReceiverStore.h"
 #include "ui/NowPlayingButtons.h"
@@ -24,6 +25,25 @@ NowPlayingSeekRow::NowPlayingSeekRow(ReceiverStore &store, SpotifyStore *spotify
     timer_.setInterval(kTick);
     connect(&timer_, &QTimer::timeout, this, &NowPlayingSeekRow::tick);
     connect(slider_, &SeekSlider::nudgeRequested, this, [this](int direction) { nudgeSeek(direction); });
+    connect(&store_, &ReceiverStore::changed, this, [this] {
+        if (spotify_)
+            checkContext();
+        tick();
+    });
+    if (spotify_) {
+        connect(slider_, &SeekSlider::previewRequested, this, [this](double ms) {
+            spotify_->previewSeek(ms);
+            tick();
+        });
+        connect(slider_, &SeekSlider::commitRequested, this,
+                [this] { spawnDetached(spotify_->commitSeek(), QStringLiteral("Spotify seek")); });
+        for (auto signal : {&SpotifyStore::playbackChanged, &SpotifyStore::previewMSChanged,
+                            &SpotifyStore::seekingChanged, &SpotifyStore::seekMessageChanged})
+            connect(spotify_, signal, this, &NowPlayingSeekRow::tick);
+        connect(spotify_, &SpotifyStore::isSignedInChanged, this, &NowPlayingSeekRow::checkContext);
+        // The key it starts with is not a change.
+        contextKey_ = spotify_->playbackContextKey();
+    }
     tick();
 }
 
@@ -69,6 +89,14 @@ SeekInputs NowPlayingSeekRow::inputs() const
     if (const auto &info = store_.playInfo())
         in.receiverTotalSeconds = info->totalTime;
     in.receiverPositionSeconds = store_.playPosition(store_.now());
+    if (spotify_) {
+        in.spotifyPresent = true;
+        in.hasCurrentPlayback = spotify_->hasCurrentPlayback();
+        in.spotifyDurationMS = spotify_->durationMS();
+        in.spotifyPositionMS = spotify_->positionMS(store_.now());
+        in.unavailableReason = spotify_->seekUnavailableReason();
+        in.seekMessage = spotify_->seekMessage();
+    }
     return in;
 }
 
@@ -86,9 +114,30 @@ void NowPlayingSeekRow::tick()
 
 void NowPlayingSeekRow::nudgeSeek(int direction)
 {
-    (void)direction;
-    if (!spotify_ || !state_.enabled)
+    if (!spotify_ || spotify_->seekUnavailableReason())
         return;
+    const double position = spotify_->positionMS(store_.now());
+    spotify_->previewSeek(position + double(direction) * double(kSeekNudgeMS));
+    spawnDetached(spotify_->commitSeek(), QStringLiteral("Spotify seek"));
+    tick();
+}
+
+void NowPlayingSeekRow::checkContext()
+{
+    const QString key = spotify_->playbackContextKey();
+    if (key == contextKey_)
+        return;
+    contextKey_ = key;
+    seekContextChanged();
+}
+
+void NowPlayingSeekRow::seekContextChanged()
+{
+    if (!spotify_)
+        return;
+    spotify_->cancelSeekPreview();
+    spotify_->setSeekMessage(std::nullopt);
+    tick();
 }
 
 double NowPlayingSeekRow::naturalHeight() const

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+
 namespace tw {
 
 class ReceiverStore;
@@ -33,6 +35,8 @@ public:
     QTimer &timer() { return timer_; }
     // Five seconds back (-1) or on (+1), when seeking is possible.
     void nudgeSeek(int direction);
+    // The playback context moved on: the preview and the seek message go.
+    void seekContextChanged();
 
     double naturalHeight() const;
 
@@ -44,6 +48,7 @@ protected:
 
 private:
     SeekInputs inputs() const;
+    void checkContext();
 
     ReceiverStore &store_;
     SpotifyStore *spotify_;
@@ -53,6 +58,7 @@ private:
     QColor tint_;
     double scale_ = 1.0;
     bool showsReceiverPlayInfo_ = false;
+    QString contextKey_;
 };
 
 } // namespace tw

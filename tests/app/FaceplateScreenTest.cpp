@@ -1,6 +1,7 @@
-// The real faceplate window under Xvfb: the screenshot script drives a `--mock` run through
-// the accessibility tree and tonewickctl, checks that a screen reader finds and works every
-// control, and writes its pictures, which must show the drawn faceplate, not a blank window.
+// The real windows under Xvfb: the screenshot script drives `--mock` runs through the
+// accessibility tree, tonewickctl, the local API and clicks on the tray icon in trayer, checks
+// that a screen reader finds and works every control of the faceplate and the tray panel, and
+// writes its pictures, which must show what is drawn, not a blank window.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -16,7 +17,7 @@ const QString kScript = QStringLiteral(TONEWICK_SOURCE_DIR "/scripts/screenshots
 
 bool hasTools()
 {
-    for (const char *tool : {"Xvfb", "import", "dbus-run-session"})
+    for (const char *tool : {"Xvfb", "import", "dbus-run-session", "trayer", "curl"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             return false;
     return QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")) &&
@@ -88,4 +89,20 @@ TEST(FaceplateScreen, ScreenReaderWorksEveryControlAndThePicturesShowTheFaceplat
     EXPECT_LT(qGray(wide.pixel(100, 400)), 50);
     EXPECT_LT(qGray(wide.pixel(1900, 400)), 50);
     EXPECT_NE(QImage(QDir(out.path()).filePath(QStringLiteral("faceplate-standby.png"))), faceplate);
+
+    // The tray panel, opened by a click on its icon in trayer, and the now-playing panel cut to
+    // the extents of its accessible group: drawn, and the panel's body dark.
+    const QImage tray(QDir(out.path()).filePath(QStringLiteral("tray-panel.png")));
+    ASSERT_FALSE(tray.isNull());
+    EXPECT_EQ(tray.width(), 320);
+    EXPECT_GT(variety(tray).first, 50);
+    for (const char *name : {"now-playing-on.png", "now-playing-mac-audio.png", "now-playing-standby.png"}) {
+        const QImage image(QDir(out.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_GT(image.width(), 400) << name;
+        EXPECT_GT(variety(image).first, 50) << name;
+        // Just inside the bottom edge, right of the message line: the dark body.
+        const QColor body = image.pixelColor(image.width() * 4 / 5, image.height() - 8);
+        EXPECT_LT(body.lightnessF(), 0.2) << name;
+    }
 }

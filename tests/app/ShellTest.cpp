@@ -18,7 +18,6 @@
 #include "ui/ReceiverSection.h"
 #include "ui/SettingsView.h"
 #include "ui/SettingsWindow.h"
-#include "ui/StoreSummaryView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -250,10 +249,16 @@ TEST_F(ShellTest, TrayPanelShowsTheStoreAndDoesNotStartItInATestRun)
     extra.openPanel(QRect(900, 0, 24, 24));
     EXPECT_TRUE(extra.panel().isVisible());
     EXPECT_TRUE(extra.panel().windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(extra.panel().windowType(), Qt::Tool); // a popup would be missing from the accessibility tree
+    EXPECT_EQ(extra.panel().windowTitle(), QStringLiteral("Tonewick Panel"));
     EXPECT_EQ(extra.view().startRuns(), 0);
-    EXPECT_EQ(extra.view().summaryView().summary().statusLine, app_.store().statusLine());
+    EXPECT_EQ(extra.view().state().statusLine, app_.store().statusLine());
     EXPECT_EQ(extra.view().apiText(), QStringLiteral("API off"));
     extra.togglePanel();
+    EXPECT_FALSE(extra.panel().isVisible());
+    extra.togglePanel();
+    ASSERT_TRUE(extra.panel().isVisible());
+    QTest::keyClick(&extra.view(), Qt::Key_Escape);
     EXPECT_FALSE(extra.panel().isVisible());
 }
 
@@ -269,11 +274,14 @@ TEST_F(ShellTest, WindowsFollowTheStoreLive)
     const auto mainVolume = [&] {
         return shell.mainWindow().content().faceplate().volumeSection().state().readoutNumber();
     };
-    const auto panelSummary = [&] { return shell.menuBarExtra().view().summaryView().summary(); };
+    const auto panelVolume = [&] {
+        const auto &volume = shell.menuBarExtra().view().state().volume;
+        return volume ? volume->readout : QString();
+    };
     ASSERT_TRUE(test::waitUntil([&] { return mainVolume() == QStringLiteral("-32.5"); }))
         << mainVolume().toStdString();
     EXPECT_EQ(shell.mainWindow().windowTitle(), app_.store().zoneTitle());
-    EXPECT_TRUE(test::waitUntil([&] { return panelSummary().volumeText == QStringLiteral("-32.5 dB"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return panelVolume() == QStringLiteral("-32.5 dB"); }));
     const auto settingsStatus = [&] {
         return shell.settingsWindow().view().findChild<QLabel *>(QStringLiteral("statusLine"))->text();
     };
@@ -283,7 +291,7 @@ TEST_F(ShellTest, WindowsFollowTheStoreLive)
     app_.store().setVolume(-40.0);
     EXPECT_TRUE(test::waitUntil([&] { return mainVolume() == QStringLiteral("-40.0"); }))
         << mainVolume().toStdString();
-    EXPECT_TRUE(test::waitUntil([&] { return panelSummary().volumeText == QStringLiteral("-40.0 dB"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return panelVolume() == QStringLiteral("-40.0 dB"); }));
 }
 
 TEST_F(ShellTest, SettingsChooseAReceiverByScanOrAddress)

@@ -6,12 +6,19 @@ gir1.2-atspi-2.0; run with /usr/bin/python3). The application is found by its pr
   atspi-tool.py find PID NAME            exit 0 once an element named NAME is showing
   atspi-tool.py press PID NAME           presses the first button named NAME
   atspi-tool.py set-value PID NAME V     sets the value of the first element named NAME
+  atspi-tool.py extents PID NAME         prints "X Y W H" of the element on screen
   atspi-tool.py check-faceplate PID      finds and works every control of the faceplate
+  atspi-tool.py check-panel PID URL TOKEN
+                                         finds and works the tray panel's controls, reading
+                                         the receiver's state from the local API at URL
 
+NAME ending in "*" matches every name that begins with the rest.
 Exit status 0 on success, 1 when a check failed (the failures go to stderr), 2 when the
 application or the element is not there (after waiting up to 15 s)."""
+import json
 import sys
 import time
+import urllib.request
 
 import gi
 
@@ -55,6 +62,11 @@ def describe(node):
     return "%s|%s|%s|%s" % (node.get_role_name(), node.get_name(), node.get_description(), ",".join(flags))
 
 
+def named(node, name):
+    text = node.get_name() or ""
+    return text.startswith(name[:-1]) if name.endswith("*") else text == name
+
+
 def find(pid, name, role=None, wait=WAIT):
     """The first showing element of that name (and role); a menu item counts while its menu
     is closed."""
@@ -62,7 +74,7 @@ def find(pid, name, role=None, wait=WAIT):
     while True:
         app = application(pid)
         for node in walk(app):
-            if node.get_name() == name and (role is None or node.get_role_name() == role):
+            if named(node, name) and (role is None or node.get_role_name() == role):
                 if node.get_role_name() == "menu item" or node.get_state_set().contains(Atspi.StateType.SHOWING):
                     return node
         if time.monotonic() > end:
@@ -187,6 +199,67 @@ def check_faceplate(pid):
     return 1 if failures else 0
 
 
+def api_status(url, token):
+    request = urllib.request.Request(url + "/status", headers={"Authorization": "Bearer " + token})
+    with urllib.request.urlopen(request, timeout=5) as reply:
+        return json.load(reply)
+
+
+def check_panel(pid, url, token):
+    """The tray panel "Tonewick Panel": its controls are found by name and work the receiver."""
+    failures = []
+
+    def status(key):
+        try:
+            return api_status(url, token).get(key)
+        except OSError as error:
+            return "unreachable: %s" % error
+
+    def need(name, role=None):
+        node = find(pid, name, role)
+        if node is None:
+            failures.append("not found: %s (%s)" % (name, role or "any role"))
+        return node
+
+    power = need("Power")
+    if power is not None:
+        checked = power.get_state_set().contains(Atspi.StateType.CHECKED)
+        if not checked:
+            failures.append("Power is not checked while the receiver is on")
+        press(power)
+        if not wait_for(lambda: status("power") == "standby"):
+            failures.append("the receiver did not go to standby: %s" % status("power"))
+        if not wait_for(lambda: not power.get_state_set().contains(Atspi.StateType.CHECKED)):
+            failures.append("Power still reads checked")
+        press(power)
+        if not wait_for(lambda: status("power") == "on"):
+            failures.append("the receiver did not come back on: %s" % status("power"))
+    need("Mute")
+    volume = need("Volume", "slider")
+    if volume is not None:
+        if volume.get_minimum_increment() != 0.5:
+            failures.append("volume step %s" % volume.get_minimum_increment())
+        if volume.get_maximum_value() != -20.0:
+            failures.append("volume bound %s" % volume.get_maximum_value())
+        volume.set_current_value(-45.0)
+        if not wait_for(lambda: status("volumeDb") == -45.0):
+            failures.append("the receiver's volume is %s, not -45.0" % status("volumeDb"))
+        if not wait_for(lambda: volume.get_description() == "-45.0 dB"):
+            failures.append("volume reads %r" % volume.get_description())
+    need("Input")
+    scene = need("Evening")
+    if scene is not None:
+        press(scene)
+        if not wait_for(lambda: status("input") == "Tuner"):
+            failures.append("the scene did not switch to the tuner: %s" % status("input"))
+    need("API running at*")
+    for name in ("Open Tonewick", "Settings…", "Quit"):
+        need(name)
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
 def main():
     command, pid = sys.argv[1], int(sys.argv[2])
     if not wait_for(lambda: application(pid) is not None, WAIT):
@@ -198,6 +271,8 @@ def main():
         return 0
     if command == "check-faceplate":
         return check_faceplate(pid)
+    if command == "check-panel":
+        return check_panel(pid, sys.argv[3], sys.argv[4])
     node = find(pid, sys.argv[3])
     if node is None:
         print("not found: %s" % sys.argv[3], file=sys.stderr)
@@ -206,6 +281,10 @@ def main():
         return 0
     if command == "press":
         return 0 if press(node) else 1
+    if command == "extents":
+        box = node.get_extents(Atspi.CoordType.SCREEN)
+        print(box.x, box.y, box.width, box.height)
+        return 0
     if command == "set-value":
         return 0 if node.set_current_value(float(sys.argv[4])) else 1
     return 2

@@ -6,6 +6,7 @@
   x11-tool.py geometry WINDOW         prints "W H" of the window
   x11-tool.py viewable WINDOW         exit 0 when the window is on screen, else 3
   x11-tool.py resize WINDOW W H       resizes the window to W x H ("min" for W: its minimum size)
+  x11-tool.py click WINDOW [X Y]      a left click in the window, at X Y inside it (default: its middle)
 
 WINDOW is a title, or class:NAME for a window whose WM_CLASS names NAME (the largest such
 top-level window: an application's main window; an icon docked into a tray does not count).
@@ -38,6 +39,12 @@ x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long,
 x11.XGetGeometry.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window)] + \
     [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
 x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, Window, Window, ctypes.c_int, ctypes.c_int,
+                                      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                      ctypes.POINTER(Window)]
+xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
 class XClassHint(ctypes.Structure):
@@ -190,6 +197,18 @@ def main():
         x11.XResizeWindow(display, window, width, height)
         x11.XFlush(display)
         print(width, height)
+        return 0
+    if command == "click":
+        width, height = geometry(display, window)
+        x, y = (int(sys.argv[3]), int(sys.argv[4])) if len(sys.argv) > 4 else (width // 2, height // 2)
+        root = x11.XDefaultRootWindow(display)
+        ax, ay, child = ctypes.c_int(), ctypes.c_int(), Window()
+        x11.XTranslateCoordinates(display, window, root, x, y, ctypes.byref(ax), ctypes.byref(ay),
+                                  ctypes.byref(child))
+        xtst.XTestFakeMotionEvent(display, -1, ax.value, ay.value, 0)
+        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+        x11.XFlush(display)
         return 0
     if command == "close":
         event = XEvent()
