@@ -45,6 +45,11 @@ HardwareButton *toggleButton(const QString &text, QWidget *parent)
     return button;
 }
 
+QCoro::Task<void> runScene(APIController *api, QString name)
+{
+    co_await api->runScene(std::move(name));
+}
+
 // A toggle that shows the store's state: setting it here is not the user's change.
 void showChecked(HardwareButton *button, bool on)
 {
@@ -267,12 +272,9 @@ void MenuBarView::rebuildScenes()
         auto *button = new HardwareButton(QString(), scenesBlock_);
         button->setLabelText(name);
         button->setFixedHeight(30);
-        connect(button, &QAbstractButton::clicked, this, [this, name] {
-            spawnDetached(
-                [](APIController *api, QString scene) -> QCoro::Task<void> { co_await api->runScene(scene); }(&api_,
-                                                                                                          name),
-                QStringLiteral("scene run"));
-        });
+        // The run goes on after the panel closes; its outcome arrives as the scene message.
+        connect(button, &QAbstractButton::clicked, this,
+                [this, name] { spawnDetached(runScene(&api_, name), QStringLiteral("scene run")); });
         sceneList_->addWidget(button);
         sceneButtons_.append(button);
     }
