@@ -289,7 +289,9 @@ void MacAudioForwarder::linkEnded(const RAOPError &error, quint64 g)
         log_(QStringLiteral("link ended: %1").arg(error.errorDescription()));
     shutDownStreaming(false);
     if (error.kind() == RAOPError::Kind::network || error.kind() == RAOPError::Kind::timeout) {
-        CancelToken token;
+        // The reconnect joins the session's task token, so that a stop also ends an attempt
+        // that was still settling when its link ended (it would otherwise read on for seconds).
+        const CancelToken token = runTask_.value_or(CancelToken());
         runTask_ = token;
         spawnDetached(scheduleReconnect(this, g, *target_, 1, token), QStringLiteral("mac audio reconnect"));
         return;

@@ -272,6 +272,21 @@ TEST_F(ForwarderScenarios, LinkEndsByItself)
     EXPECT_EQ(activity.held, 0);
 }
 
+TEST_F(ForwarderScenarios, StopAfterALinkEndDuringTheSettleEndsBothAttempts)
+{
+    start();
+    play(1.0); // settling
+    lastLink()->onEnded()(RAOPError::network("gone"));
+    play(0);
+    EXPECT_EQ(forwarder->state(), State::reconnecting(1));
+    forwarder->stop(std::nullopt, false);
+    const int reads = control->reads;
+    play(8.0);
+    EXPECT_EQ(control->reads, reads); // neither the old settle nor the reconnect reads on
+    EXPECT_EQ(forwarder->state(), State::idle());
+    EXPECT_FALSE(forwarder->lastSettle());
+}
+
 TEST_F(ForwarderScenarios, TakeoverScenarioEndsTheSessionOnce)
 {
     backend->scenario = Scenario::takeover;
