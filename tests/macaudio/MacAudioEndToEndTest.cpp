@@ -228,7 +228,7 @@ TEST(MacAudioEndToEndInside, InputChangeSleepWakeAndQuitEachTellTheReceiver)
     const double wokeAt = now();
     rig.logind.prepareForSleep(false);
     ASSERT_TRUE(tool.waitFor("preparing"));
-    EXPECT_GE(now() - wokeAt, 3.9);
+    EXPECT_GE(now() - wokeAt, 3.75); // 4 s on a coarse timer, which may end up to 5 % early
     ASSERT_TRUE(tool.waitFor("streaming"));
     EXPECT_EQ(rig.requestTimes(QStringLiteral("main/setInput?input=airplay")).size(), selections);
 
