@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# One run of bench/airplay-live.sh, inside the AirPlay rig: a sound server of its own
+# (PipeWire with its PulseAudio protocol, or pulseaudio) plays a tone with paplay, and either
+# `raop-send --live` captures the desktop and sends it, or PipeWire's own RAOP sink sends it.
+# Writes a JSON line: CPU seconds of the sender and of the sound server, the seconds of audio,
+# and the level of the tone the receiver played.
+#   TW_BENCH_SERVER=pipewire|pulseaudio TW_BENCH_SENDER=live|pipewire-raop \
+#   TW_BENCH_SECONDS=S TW_BENCH_RAOP_SEND=... TW_BENCH_OUT=... airplay-live-run.sh
+set -euo pipefail
+if [ "$TW_BENCH_SERVER" = pipewire ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    exec dbus-run-session -- "$0" "$@" # WirePlumber wants a session bus
+fi
+dir=$TW_RIG_DIR/sound
+mkdir -p "$dir"
+export XDG_RUNTIME_DIR=$dir HOME=$dir PULSE_SERVER=unix:$dir/pulse-native PULSE_COOKIE=$dir/cookie
+seconds=$TW_BENCH_SECONDS
+
+raop_sink=""
+if [ "$TW_BENCH_SENDER" = pipewire-raop ]; then
+    raop_sink="{ name = libpipewire-module-raop-sink
+        args = { raop.ip = \"$TW_RIG_HOST\" raop.port = $TW_RIG_PORT raop.name = \"rig\"
+                 raop.hostname = \"$TW_RIG_HOST\" raop.transport = \"udp\"
+                 raop.encryption.type = \"none\" raop.audio.codec = \"PCM\"
+                 audio.format = \"S16\" audio.rate = 44100 audio.channels = 2
+                 audio.position = [ FL FR ] stream.props = { node.name = \"raop_sink\" } } }"
+fi
+
+case "$TW_BENCH_SERVER" in
+pipewire)
+    cat >"$dir/pipewire.conf" <<CONF
+context.properties = {
+    default.clock.rate = 44100
+    default.clock.allowed-rates = [ 44100 ]
+    core.daemon = true
+    core.name = pipewire-0
+    support.dbus = false
+}
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.*       = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-access }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-link-factory }
+    { name = libpipewire-module-spa-node-factory }
+    { name = libpipewire-module-protocol-pulse args = { server.address = [ "unix:$dir/pulse-native" ] } }
+    $raop_sink
+]
+context.objects = [
+    { factory = spa-node-factory
+        args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 20000 } }
+    { factory = adapter
+        args = { factory.name = support.null-audio-sink node.name = "speakers" node.description = "speakers"
+                 media.class = "Audio/Sink" audio.position = [ FL FR ] audio.rate = 44100
+                 node.driver = true object.linger = true } }
+]
+CONF
+    pipewire -c "$dir/pipewire.conf" >"$dir/pipewire.log" 2>&1 &
+    server=$!
+    sleep 0.5
+    wireplumber >"$dir/wireplumber.log" 2>&1 &
+    manager=$!
+    ;;
+pulseaudio)
+    cat >"$dir/server.pa" <<CONF
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse-native
+load-module module-null-sink sink_name=speakers rate=44100
+set-default-sink speakers
+CONF
+    env -u DBUS_SESSION_BUS_ADDRESS pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 \
+        --use-pid-file=no --realtime=no --high-priority=no --log-level=error >"$dir/pulseaudio.log" 2>&1 &
+    server=$!
+    manager=""
+    ;;
+esac
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+if [ "$TW_BENCH_SENDER" = pipewire-raop ]; then
+    for _ in $(seq 100); do pactl list short sinks | grep -q raop_sink && break; sleep 0.05; done
+    pactl set-default-sink raop_sink
+fi
+
+sox -n -r 44100 -c 2 -b 16 "$dir/tone.wav" synth $((seconds + 10)) sine 440 vol 0.5
+paplay --latency-msec=20 "$dir/tone.wav" &
+player=$!
+sleep 0.5
+
+cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+ticks=$(getconf CLK_TCK)
+before=$(stat -c %s "$TW_RIG_CAPTURE")
+server_start=$(cpu "$server")
+case "$TW_BENCH_SENDER" in
+live)
+    /usr/bin/time -f "%U %S" -o "$dir/sender.time" "$TW_BENCH_RAOP_SEND" --live "$TW_RIG_HOST" \
+        --name "$TW_RIG_NAME" --seconds "$seconds" >"$dir/report.json" 2>"$dir/sender.log"
+    read -r user system <"$dir/sender.time"
+    sender_cpu=$(python3 -c "print($user + $system)")
+    ;;
+pipewire-raop)
+    sleep "$seconds" # the sink runs inside the sound server
+    sender_cpu=0
+    ;;
+esac
+server_cpu=$(python3 -c "print(($(cpu "$server") - $server_start) / $ticks)")
+sleep 2.5 # the receiver plays about two seconds behind
+kill "$player" $manager "$server" 2>/dev/null || true
+wait "$server" 2>/dev/null || true
+
+python3 - "$TW_RIG_CAPTURE" "$before" "$seconds" "$sender_cpu" "$server_cpu" "$TW_BENCH_OUT" <<'PY'
+import json, math, struct, sys
+capture, before, seconds, sender_cpu, server_cpu, out = sys.argv[1:7]
+with open(capture, "rb") as f:
+    f.seek(int(before))
+    data = f.read()
+samples = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+left = samples[0::2]
+tail = left[-3 * 44100 - 2 * 44100 : -2 * 44100] if len(left) > 6 * 44100 else left
+level = math.sqrt(sum(s * s for s in tail) / max(1, len(tail))) / 32768
+json.dump({"seconds": float(seconds), "sender_cpu_s": float(sender_cpu), "server_cpu_s": float(server_cpu),
+           "received_level": round(level, 3), "received_s": round(len(left) / 44100, 1)}, open(out, "w"))
+PY
