@@ -4,6 +4,7 @@
 #include "macaudio/RAOPSender.h"
 #include "macaudio/RAOPServiceResolver.h"
 #include "macaudio/SystemAudioCapture.h"
+#include "platform/SecureRandom.h"
 
 #include <QCoroFuture>
 #include <QtConcurrentRun>
@@ -15,12 +16,14 @@ namespace {
 // escaping a QtConcurrent task would reach the caller wrapped and nameless).
 std::exception_ptr connectSender(std::shared_ptr<RAOPSender> sender, double timeoutSeconds)
 {
+    std::exception_ptr error;
     try {
         sender->connect(timeoutSeconds);
-        return nullptr;
     } catch (...) {
-        return std::current_exception();
+        error = std::current_exception();
     }
+    releaseThreadCryptoState(); // the handshake drew random bytes on this pooled thread
+    return error;
 }
 
 } // namespace

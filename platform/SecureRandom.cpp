@@ -1,5 +1,6 @@
 #include "platform/SecureRandom.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
@@ -15,6 +16,11 @@ QByteArray secureRandomBytes(int count)
         throw SecureRandomError(status, text);
     }
     return bytes;
+}
+
+void releaseThreadCryptoState()
+{
+    OPENSSL_thread_stop();
 }
 
 } // namespace tw

@@ -20,4 +20,9 @@ private:
 // Returns count random bytes; throws SecureRandomError when the generator fails.
 QByteArray secureRandomBytes(int count);
 
+// Frees the crypto library's state of the calling thread (its random generator and the like).
+// A job on a pooled worker thread that used the crypto library calls it when it is done: the
+// library does not always free that state when such a thread ends.
+void releaseThreadCryptoState();
+
 } // namespace tw

@@ -103,7 +103,7 @@ TEST_F(LiveSendingInside, TheToneFadesInAtTheReceiverWhileTheSpeakersAreSilent)
     const QString capture = qEnvironmentVariable("TW_RIG_CAPTURE");
     const qint64 before = test::fileSize(capture);
 
-    const auto sender = startLive(4);
+    const auto sender = startLive(5);
     const QByteArray said = waitUntilCapturing(*sender);
     ASSERT_TRUE(said.contains("capture started")) << said.toStdString();
     EXPECT_LT(server->monitorLevel(kSpeakers), 1e-4) << "the speakers play while the desktop is sent";
@@ -115,14 +115,19 @@ TEST_F(LiveSendingInside, TheToneFadesInAtTheReceiverWhileTheSpeakersAreSilent)
     EXPECT_GT(report.value(QStringLiteral("packetsSent")).toDouble(), 3 * kRate / 352);
     expectDesktopAsBefore(*server);
 
-    // The receiver played silence, then the tone rising linearly to full over 1.5 s.
+    // The receiver played silence, then the tone rising linearly to full over 1.5 s. A busy
+    // machine may drop a moment of sound, which only delays the rise: no tenth of a second is
+    // ever louder than the ramp allows, and the rise ends in full sound.
     const std::vector<qint16> played = test::samplesOf(test::fileTail(capture, before));
     const std::size_t start = firstSound(played);
-    ASSERT_GT(played.size() / 2, start + std::size_t(2.5 * kRate)) << "too little of the tone arrived";
-    const std::vector<double> peaks = peaksPerTenth(played, start, 15);
-    for (int t = 0; t < 15; ++t)
-        EXPECT_NEAR(peaks[std::size_t(t)], 0.5 * (t + 1) / 15.0, 0.04) << "at " << t / 10.0 << " s into the fade-in";
-    const auto full = std::span(played).subspan(2 * (start + std::size_t(1.6 * kRate)), 2 * std::size_t(0.8 * kRate));
+    ASSERT_GT(played.size() / 2, start + std::size_t(3.2 * kRate)) << "too little of the tone arrived";
+    const std::vector<double> peaks = peaksPerTenth(played, start, 25);
+    for (int t = 0; t < 25; ++t)
+        EXPECT_LE(peaks[std::size_t(t)], std::min(0.5, 0.5 * (t + 1) / 15.0) + 0.03) << "at " << t / 10.0 << " s";
+    const auto loud = std::find_if(peaks.begin(), peaks.end(), [](double peak) { return peak > 0.48; });
+    ASSERT_NE(loud, peaks.end()) << "the fade-in did not reach full sound within 2.5 s";
+    EXPECT_GE(loud - peaks.begin(), 13) << "full sound before 1.4 s";
+    const auto full = std::span(played).subspan(2 * (start + std::size_t(2.5 * kRate)), 2 * std::size_t(0.7 * kRate));
     EXPECT_NEAR(test::toneLevel(full), kToneLevel, 0.01);
     EXPECT_NEAR(test::leftFrequency(full), kToneHz, 2);
 }

@@ -163,7 +163,8 @@ std::vector<qint16> HeadlessPulseAudio::record(const QString &source, double sec
     recorder.waitForFinished(3000);
     const QByteArray bytes = recorder.readAllStandardOutput();
     std::vector<qint16> samples(static_cast<std::size_t>(bytes.size()) / 2);
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
 }
 
