@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace tw {
@@ -50,6 +52,18 @@ const PulseConnection::Sink *findSink(const std::vector<PulseConnection::Sink> &
         if (sink.name == name)
             return &sink;
     return nullptr;
+}
+
+// The server acknowledges an unload before the sink is gone (PulseAudio unloads a module on
+// its next turn), and a new sink of the same name cannot be made until then.
+void waitUntilGone(PulseConnection &connection)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::vector<PulseConnection::Sink> sinks;
+        if (connection.sinks(QString(), &sinks) != 0 || !findSink(sinks, QLatin1String(kPrivateSinkName)))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // The first failure of a series of requests, or 0.
@@ -122,7 +136,10 @@ QList<int> undoPrivateSinkRouting(PulseConnection &connection, SinkOwner owner)
         statuses << moves;
     }
     // Unloading also hands any stream still on the sink to the server's fallback.
-    statuses << connection.unloadModule(sink->ownerModule);
+    const int unloaded = connection.unloadModule(sink->ownerModule);
+    statuses << unloaded;
+    if (unloaded == 0)
+        waitUntilGone(connection);
     return statuses;
 }
 
