@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One run of bench/airplay-live.sh, inside the AirPlay rig: a sound server of its own
+# One run of the live path of bench/airplay-sender.sh, inside the AirPlay rig: a sound server of its own
 # (PipeWire with its PulseAudio protocol, or pulseaudio) plays a tone with paplay, and either
 # `raop-send --live` captures the desktop and sends it, or PipeWire's own RAOP sink sends it.
 # Writes a JSON line: CPU seconds of the sender and of the sound server, the seconds of audio,
@@ -15,50 +15,20 @@ mkdir -p "$dir"
 export XDG_RUNTIME_DIR=$dir HOME=$dir PULSE_SERVER=unix:$dir/pulse-native PULSE_COOKIE=$dir/cookie
 seconds=$TW_BENCH_SECONDS
 
+# shellcheck source=pipewire-conf.sh
+. "$(dirname "$0")/pipewire-conf.sh"
 raop_sink=""
-if [ "$TW_BENCH_SENDER" = pipewire-raop ]; then
-    raop_sink="{ name = libpipewire-module-raop-sink
-        args = { raop.ip = \"$TW_RIG_HOST\" raop.port = $TW_RIG_PORT raop.name = \"rig\"
-                 raop.hostname = \"$TW_RIG_HOST\" raop.transport = \"udp\"
-                 raop.encryption.type = \"none\" raop.audio.codec = \"PCM\"
-                 audio.format = \"S16\" audio.rate = 44100 audio.channels = 2
-                 audio.position = [ FL FR ] stream.props = { node.name = \"raop_sink\" } } }"
-fi
+[ "$TW_BENCH_SENDER" = pipewire-raop ] && raop_sink=$(raop_sink_module)
 
 case "$TW_BENCH_SERVER" in
 pipewire)
-    cat >"$dir/pipewire.conf" <<CONF
-context.properties = {
-    default.clock.rate = 44100
-    default.clock.allowed-rates = [ 44100 ]
-    core.daemon = true
-    core.name = pipewire-0
-    support.dbus = false
-}
-context.spa-libs = {
-    audio.convert.* = audioconvert/libspa-audioconvert
-    support.*       = support/libspa-support
-}
-context.modules = [
-    { name = libpipewire-module-protocol-native }
-    { name = libpipewire-module-access }
-    { name = libpipewire-module-metadata }
-    { name = libpipewire-module-client-node }
-    { name = libpipewire-module-adapter }
-    { name = libpipewire-module-link-factory }
-    { name = libpipewire-module-spa-node-factory }
-    { name = libpipewire-module-protocol-pulse args = { server.address = [ "unix:$dir/pulse-native" ] } }
-    $raop_sink
-]
-context.objects = [
-    { factory = spa-node-factory
-        args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 20000 } }
-    { factory = adapter
-        args = { factory.name = support.null-audio-sink node.name = "speakers" node.description = "speakers"
-                 media.class = "Audio/Sink" audio.position = [ FL FR ] audio.rate = 44100
-                 node.driver = true object.linger = true } }
-]
-CONF
+    write_pipewire_conf "$dir/pipewire.conf" \
+        "{ name = libpipewire-module-protocol-pulse args = { server.address = [ \"unix:$dir/pulse-native\" ] } }
+    $raop_sink" \
+        "{ factory = adapter
+        args = { factory.name = support.null-audio-sink node.name = \"speakers\" node.description = \"speakers\"
+                 media.class = \"Audio/Sink\" audio.position = [ FL FR ] audio.rate = 44100
+                 node.driver = true object.linger = true } }"
     pipewire -c "$dir/pipewire.conf" >"$dir/pipewire.log" 2>&1 &
     server=$!
     sleep 0.5

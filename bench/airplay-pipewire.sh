@@ -12,49 +12,9 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 export XDG_RUNTIME_DIR=$TW_RIG_DIR
 conf="$TW_RIG_DIR/pipewire.conf"
-cat >"$conf" <<CONF
-context.properties = {
-    default.clock.rate = 44100
-    default.clock.allowed-rates = [ 44100 ]
-    core.daemon = true
-    core.name = pipewire-0
-    support.dbus = false
-}
-context.spa-libs = {
-    audio.convert.* = audioconvert/libspa-audioconvert
-    support.*       = support/libspa-support
-}
-context.modules = [
-    { name = libpipewire-module-protocol-native }
-    { name = libpipewire-module-access }
-    { name = libpipewire-module-metadata }
-    { name = libpipewire-module-client-node }
-    { name = libpipewire-module-adapter }
-    { name = libpipewire-module-link-factory }
-    { name = libpipewire-module-spa-node-factory }
-    { name = libpipewire-module-raop-sink
-        args = {
-            raop.ip = "$TW_RIG_HOST"
-            raop.port = $TW_RIG_PORT
-            raop.name = "rig"
-            raop.hostname = "$TW_RIG_HOST"
-            raop.transport = "udp"
-            raop.encryption.type = "none"
-            raop.audio.codec = "PCM"
-            audio.format = "S16"
-            audio.rate = 44100
-            audio.channels = 2
-            audio.position = [ FL FR ]
-            stream.props = { node.name = "raop_sink" }
-        }
-    }
-]
-context.objects = [
-    { factory = spa-node-factory
-        args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 20000 }
-    }
-]
-CONF
+# shellcheck source=pipewire-conf.sh
+. "$(dirname "$0")/pipewire-conf.sh"
+write_pipewire_conf "$conf" "$(raop_sink_module)" ""
 pipewire -c "$conf" >"$TW_RIG_DIR/pipewire.log" 2>&1 &
 daemon=$!
 sleep 0.5

@@ -5,10 +5,16 @@
 # time per second of audio (all threads), departure gaps of the audio packets p50/p99/max
 # (tcpdump on the namespace's lo), frames the receiver found missing, its statistics, and
 # whether the tone came out bit for bit.
+# Then the live path: a tone played with paplay on a sound server of the run's own, captured
+# and sent by `raop-send --live` (as Tonewick sends the desktop's sound), over pulseaudio and
+# over PipeWire's pulse server, beside PipeWire's RAOP sink fed by the same sound server. Per
+# run: CPU time per second of audio of the sender (capture and sender together) and of the
+# sound server, and the level the receiver played (the tone's is 0.354).
 #
 #   bench/airplay-sender.sh [seconds=30] [build-dir=build]
-# Needs root (network namespaces), shairport-sync, avahi-daemon, tcpdump, python3; the
-# comparison needs pipewire, pipewire-bin and wireplumber.
+# Needs root (network namespaces), shairport-sync, avahi-daemon, tcpdump, python3; the live
+# path also pulseaudio, pulseaudio-utils and sox; the comparisons need pipewire, pipewire-bin
+# and wireplumber.
 set -euo pipefail
 seconds=${1:-30}
 build=${2:-build}
@@ -45,11 +51,29 @@ one_run() {
 one_run raop-send-idle idle raop-send
 one_run raop-send-busy busy raop-send
 pipewire_note=""
+have_pipewire=no
 if command -v pipewire >/dev/null && command -v pw-play >/dev/null && command -v wireplumber >/dev/null; then
+    have_pipewire=yes
     one_run pipewire-idle idle pipewire
     one_run pipewire-busy busy pipewire
 else
     pipewire_note="PipeWire comparison skipped: needs pipewire, pipewire-bin and wireplumber."
+fi
+
+# One run of the live path in a fresh rig: $1 = sound server, $2 = "live" or "pipewire-raop".
+live_run() {
+    TW_BENCH_SERVER=$1 TW_BENCH_SENDER=$2 TW_BENCH_SECONDS=$seconds TW_BENCH_RAOP_SEND=$raop_send \
+        TW_BENCH_OUT="$work/live-$1-$2.json" "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-live-run.sh" \
+        >"$work/live-$1-$2.log" 2>&1 || echo "{\"error\": \"run failed ($?)\"}" >"$work/live-$1-$2.json"
+}
+if command -v paplay >/dev/null && command -v pulseaudio >/dev/null && command -v sox >/dev/null; then
+    live_run pulseaudio live
+    if [ $have_pipewire = yes ]; then
+        live_run pipewire live
+        live_run pipewire pipewire-raop
+    fi
+else
+    pipewire_note="$pipewire_note Live path skipped: needs pulseaudio, pulseaudio-utils and sox."
 fi
 
 python3 - "$work" <<'PY'
@@ -69,5 +93,20 @@ for label in ("raop-send-idle", "raop-send-busy", "pipewire-idle", "pipewire-bus
     print(f"| {label} | {r.get('cpu_ms_per_audio_s', '-')} | {r.get('gap_p50_ms', '-')} / {r.get('gap_p99_ms', '-')} / "
           f"{r.get('gap_max_ms', '-')} | {r.get('packets', '-')} | {r.get('frames_reported_missing', '-')} / {stats} | "
           f"{'yes' if r.get('bit_exact') else 'no'} ({r.get('wrong_frames', '-')}, {r.get('unplayed_frames', '-')}) |")
+
+live = [(s, k) for s, k in (("pulseaudio", "live"), ("pipewire", "live"), ("pipewire", "pipewire-raop"))
+        if os.path.exists(os.path.join(work, f"live-{s}-{k}.json"))]
+if live:
+    print()
+    print("| sound server | sender | sender CPU ms per s of audio | sound server CPU ms per s | together | receiver's level |")
+    print("|---|---|---|---|---|---|")
+for server, sender in live:
+    r = json.load(open(os.path.join(work, f"live-{server}-{sender}.json")))
+    name = "raop-send --live" if sender == "live" else "PipeWire RAOP sink (in the server)"
+    if "error" in r:
+        print(f"| {server} | {name} | {r['error']} | | | |")
+        continue
+    s, v = 1000 * r["sender_cpu_s"] / r["seconds"], 1000 * r["server_cpu_s"] / r["seconds"]
+    print(f"| {server} | {name} | {s:.1f} | {v:.1f} | {s + v:.1f} | {r['received_level']} |")
 PY
 [ -z "$pipewire_note" ] || echo "$pipewire_note"
