@@ -215,6 +215,7 @@ void MenuBarView::refresh()
             volume_->setGrid(v.minimum, v.upperBound, v.step, v.value, v.readout);
         readout_->setText(v.readout);
         readout_->setAccessibleName(v.readout);
+        readout_->setAccessibleDescription(v.readout);
         capLine_->setText(v.capLine);
     }
     if (zonesChanged)

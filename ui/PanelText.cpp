@@ -36,7 +36,9 @@ void PanelText::setText(const QString &text, const QString &help)
     if (text == text_ && toolTip() == help.toHtmlEscaped())
         return;
     text_ = text;
+    // A readout: a screen reader reads it by its text, which is also its description.
     setAccessibleName(text);
+    setAccessibleDescription(text);
     setToolTip(help.toHtmlEscaped());
     updateGeometry();
     update();
