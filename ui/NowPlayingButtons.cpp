@@ -41,23 +41,27 @@ QFont panelFont(double size, QFont::Weight weight, double s)
     return font;
 }
 
-PanelButton::PanelButton(const Look &look, QWidget *parent) : QAbstractButton(parent), look_(look)
+TintedButton::TintedButton(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void PanelButton::setScale(double s)
+void TintedButton::setScale(double s)
 {
     scale_ = s;
     updateGeometry();
     update();
 }
 
-void PanelButton::setTint(const QColor &tint)
+void TintedButton::setTint(const QColor &tint)
 {
     tint_ = tint;
     update();
+}
+
+PanelButton::PanelButton(const Look &look, QWidget *parent) : TintedButton(parent), look_(look)
+{
 }
 
 void PanelButton::setSymbol(const QString &symbol)
@@ -79,63 +83,48 @@ void PanelButton::setLabel(const QString &text)
 
 QSize PanelButton::sizeHint() const
 {
-    const QFontMetricsF metrics(panelFont(look_.textSize, look_.textWeight, scale_));
-    double width = 2 * look_.padding * scale_ + metrics.horizontalAdvance(label_);
+    const QFontMetricsF metrics(panelFont(look_.textSize, look_.textWeight, scale()));
+    double width = 2 * look_.padding * scale() + metrics.horizontalAdvance(label_);
     if (!symbol_.isEmpty())
-        width += (look_.symbolSize + look_.spacing) * scale_;
-    return {int(std::ceil(width)), int(std::ceil(look_.height * scale_))};
+        width += (look_.symbolSize + look_.spacing) * scale();
+    return {int(std::ceil(width)), int(std::ceil(look_.height * scale()))};
 }
 
 bool PanelButton::hitButton(const QPoint &pos) const
 {
-    return buttonShape(QRectF(rect()), look_.radius < 0 ? -1 : look_.radius * scale_).contains(pos);
+    return buttonShape(QRectF(rect()), look_.radius < 0 ? -1 : look_.radius * scale()).contains(pos);
 }
 
 void PanelButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double s = scale_;
+    const double s = scale();
     const double inset = look_.strokeWidth * s / 2;
     const double radius = look_.radius < 0 ? -1 : look_.radius * s;
     const QRectF body(rect());
     painter.fillPath(buttonShape(body, radius),
-                     look_.fillTint > 0 ? withAlpha(tint_, look_.fillTint) : QColor::fromRgbF(0, 0, 0, 0.35f));
+                     look_.fillTint > 0 ? withAlpha(tint(), look_.fillTint) : QColor::fromRgbF(0, 0, 0, 0.35f));
     const double strokeOpacity = isDown() ? 1.0 : look_.strokeOpacity;
     painter.strokePath(buttonShape(body.adjusted(inset, inset, -inset, -inset), radius < 0 ? -1 : radius - inset),
-                       QPen(withAlpha(tint_, hasFocus() ? 1.0 : strokeOpacity), look_.strokeWidth * s));
+                       QPen(withAlpha(tint(), hasFocus() ? 1.0 : strokeOpacity), look_.strokeWidth * s));
     const QFont font = panelFont(look_.textSize, look_.textWeight, s);
     const QFontMetricsF metrics(font);
     const double symbolWidth = symbol_.isEmpty() ? 0 : (look_.symbolSize + look_.spacing) * s;
     const double content = symbolWidth + metrics.horizontalAdvance(label_);
     double x = (width() - content) / 2;
     if (!symbol_.isEmpty()) {
-        drawSymbol(painter, symbol_, QPointF(x + look_.symbolSize * s / 2, height() / 2.0), look_.symbolSize * s, tint_);
+        drawSymbol(painter, symbol_, QPointF(x + look_.symbolSize * s / 2, height() / 2.0), look_.symbolSize * s, tint());
         x += symbolWidth;
     }
     painter.setFont(font);
-    painter.setPen(tint_);
+    painter.setPen(tint());
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      label_);
 }
 
-CircleButton::CircleButton(double diameter, QWidget *parent) : QAbstractButton(parent), diameter_(diameter)
+CircleButton::CircleButton(double diameter, QWidget *parent) : TintedButton(parent), diameter_(diameter)
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void CircleButton::setScale(double s)
-{
-    scale_ = s;
-    updateGeometry();
-    update();
-}
-
-void CircleButton::setTint(const QColor &tint)
-{
-    tint_ = tint;
-    update();
 }
 
 void CircleButton::setSymbol(const QString &symbol)
@@ -146,7 +135,7 @@ void CircleButton::setSymbol(const QString &symbol)
 
 QSize CircleButton::sizeHint() const
 {
-    const int d = int(std::ceil(diameter_ * scale_));
+    const int d = int(std::ceil(diameter_ * scale()));
     return {d, d};
 }
 
@@ -163,16 +152,16 @@ void CircleButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     // The transport stack is drawn faint while it cannot act.
     painter.setOpacity(isEnabled() ? 1.0 : 0.35);
-    const double s = scale_;
+    const double s = scale();
     const QRectF disc(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.35f));
     painter.drawEllipse(disc);
     const double inset = 0.6 * s;
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(tint_, isDown() || hasFocus() ? 1.0 : 0.55), 1.2 * s));
+    painter.setPen(QPen(withAlpha(tint(), isDown() || hasFocus() ? 1.0 : 0.55), 1.2 * s));
     painter.drawEllipse(disc.adjusted(inset, inset, -inset, -inset));
-    drawSymbol(painter, symbol_, disc.center(), 0.32 * diameter_ * s, tint_);
+    drawSymbol(painter, symbol_, disc.center(), 0.32 * diameter_ * s, tint());
 }
 
 } // namespace tw

@@ -10,7 +10,23 @@ namespace tw {
 // A panel font of the given size in points at scale s.
 QFont panelFont(double size, QFont::Weight weight, double s);
 
-class PanelButton : public QAbstractButton {
+// A button of the panel drawn in its tint at its owner's scale.
+class TintedButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TintedButton(QWidget *parent = nullptr);
+
+    void setScale(double s);
+    void setTint(const QColor &tint);
+    double scale() const { return scale_; }
+    QColor tint() const { return tint_; }
+
+private:
+    double scale_ = 1.0;
+    QColor tint_;
+};
+
+class PanelButton : public TintedButton {
     Q_OBJECT
 public:
     struct Look {
@@ -31,8 +47,6 @@ public:
 
     PanelButton(const Look &look, QWidget *parent = nullptr);
 
-    void setScale(double s);
-    void setTint(const QColor &tint);
     void setSymbol(const QString &symbol);
     // Plain text: an ampersand is shown as it is, never a mnemonic.
     void setLabel(const QString &text);
@@ -46,20 +60,16 @@ protected:
 
 private:
     Look look_;
-    double scale_ = 1.0;
-    QColor tint_;
     QString symbol_;
     QString label_;
 };
 
 // A round button of the transport: the symbol at 0.32 of the diameter on a dark disc.
-class CircleButton : public QAbstractButton {
+class CircleButton : public TintedButton {
     Q_OBJECT
 public:
     CircleButton(double diameter, QWidget *parent = nullptr);
 
-    void setScale(double s);
-    void setTint(const QColor &tint);
     void setSymbol(const QString &symbol);
     QString symbol() const { return symbol_; }
     QSize sizeHint() const override;
@@ -70,8 +80,6 @@ protected:
 
 private:
     double diameter_;
-    double scale_ = 1.0;
-    QColor tint_;
     QString symbol_;
 };
 

@@ -36,23 +36,8 @@ QString menuText(const QString &text)
 }
 } // namespace
 
-PanelMenuButton::PanelMenuButton(QWidget *parent) : QAbstractButton(parent)
+PanelMenuButton::PanelMenuButton(QWidget *parent) : TintedButton(parent)
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void PanelMenuButton::setScale(double s)
-{
-    scale_ = s;
-    updateGeometry();
-    update();
-}
-
-void PanelMenuButton::setTint(const QColor &tint)
-{
-    tint_ = tint;
-    update();
 }
 
 void PanelMenuButton::setLabel(const QString &text, const QString &accessibleName)
@@ -66,14 +51,14 @@ void PanelMenuButton::setLabel(const QString &text, const QString &accessibleNam
 
 QSize PanelMenuButton::sizeHint() const
 {
-    const QFontMetricsF metrics(panelFont(kTextSize, QFont::Normal, scale_));
-    return {int(std::ceil(metrics.horizontalAdvance(label_) + 20 * scale_)),
-            int(std::ceil(kTextSize * kLineFactor * scale_))};
+    const QFontMetricsF metrics(panelFont(kTextSize, QFont::Normal, scale()));
+    return {int(std::ceil(metrics.horizontalAdvance(label_) + 20 * scale())),
+            int(std::ceil(kTextSize * kLineFactor * scale()))};
 }
 
 void PanelMenuButton::showEvent(QShowEvent *event)
 {
-    QAbstractButton::showEvent(event);
+    TintedButton::showEvent(event);
     Q_EMIT appeared();
 }
 
@@ -82,20 +67,20 @@ void PanelMenuButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1.0 : 0.45);
-    const QFont font = panelFont(kTextSize, QFont::Normal, scale_);
-    const double chevron = 12 * scale_;
-    const double textWidth = width() - chevron - 6 * scale_;
+    const QFont font = panelFont(kTextSize, QFont::Normal, scale());
+    const double chevron = 12 * scale();
+    const double textWidth = width() - chevron - 6 * scale();
     painter.setFont(font);
-    painter.setPen(tint_);
+    painter.setPen(tint());
     painter.drawText(QRectF(0, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(label_, Qt::ElideRight, textWidth));
-    const QPixmap symbol = IconRegistry::pixmap(QStringLiteral("chevron.down"), int(std::lround(chevron)), tint_,
+    const QPixmap symbol = IconRegistry::pixmap(QStringLiteral("chevron.down"), int(std::lround(chevron)), tint(),
                                                 devicePixelRatioF());
     const double used = std::min(textWidth, QFontMetricsF(font).horizontalAdvance(label_));
     if (!symbol.isNull())
-        painter.drawPixmap(QPointF(used + 6 * scale_, (height() - chevron) / 2), symbol);
+        painter.drawPixmap(QPointF(used + 6 * scale(), (height() - chevron) / 2), symbol);
     if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(tint_, 0.6), 1.0));
+        painter.setPen(QPen(withAlpha(tint(), 0.6), 1.0));
         painter.drawLine(QPointF(0, height() - 1), QPointF(used, height() - 1));
     }
 }

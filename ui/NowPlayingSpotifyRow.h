@@ -4,7 +4,8 @@
 // Store actions that take time run as detached tasks that outlive the panel.
 #include "ui/NowPlayingModel.h"
 
-#include <QAbstractButton>
+#include "ui/NowPlayingButtons.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -13,18 +14,15 @@ class QMenu;
 
 namespace tw {
 
-class PanelButton;
 class PanelText;
 class SpotifyStore;
 
 // The menu form of the playlist control: its text with a chevron; a click opens the menu.
-class PanelMenuButton : public QAbstractButton {
+class PanelMenuButton : public TintedButton {
     Q_OBJECT
 public:
     explicit PanelMenuButton(QWidget *parent = nullptr);
 
-    void setScale(double s);
-    void setTint(const QColor &tint);
     void setLabel(const QString &text, const QString &accessibleName);
     QString label() const { return label_; }
     QSize sizeHint() const override;
@@ -37,8 +35,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    double scale_ = 1.0;
-    QColor tint_;
     QString label_;
 };
 
