@@ -231,6 +231,9 @@ TEST(SpotifyStoreBrowse, LateTrackListAnswers)
         s.setTrackList(S::TrackList{row.next, {}, std::nullopt, true, std::nullopt});
         const std::optional<S::TrackList> shown = s.trackList();
         page.open();
+        // The held answer is handed over once the event loop runs.
+        ASSERT_TRUE(waitUntil([&] { return page.waiting == 0; }));
+        QCoreApplication::processEvents();
         EXPECT_EQ(s.trackList(), shown);
     }
 }
