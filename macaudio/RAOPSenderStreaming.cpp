@@ -28,11 +28,14 @@ constexpr Seconds kKeepAliveTick{0.25};
 constexpr double kMinPacingSleep = 0.001;
 constexpr double kMaxPacingSleep = 0.005;
 
-// Waits up to kPollMs for input on socket; false on time-out, error or a closed socket.
+// Waits up to kPollMs for input on socket; false on time-out, error or a closed socket (after
+// the same wait, so that a loop over a closed socket does not spin).
 bool readable(int socket)
 {
-    if (socket < 0)
+    if (socket < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         return false;
+    }
     pollfd p{socket, POLLIN, 0};
     return ::poll(&p, 1, kPollMs) == 1 && (p.revents & POLLIN);
 }
