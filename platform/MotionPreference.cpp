@@ -35,7 +35,7 @@ MotionPreference::MotionPreference(QObject *parent) : QObject(parent)
     if (!bus.isConnected())
         return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QDBusMessage)));
     read();
 }
 
@@ -63,11 +63,12 @@ void MotionPreference::read()
     });
 }
 
-void MotionPreference::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void MotionPreference::onSettingChanged(const QDBusMessage &message)
 {
-    if (group != kGroup || key != kKey)
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kGroup || args[1].toString() != kKey)
         return;
-    const QVariant v = unwrap(value.variant());
+    const QVariant v = unwrap(args[2]);
     if (v.typeId() == QMetaType::Bool)
         setReduceMotion(!v.toBool());
 }

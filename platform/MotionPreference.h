@@ -4,7 +4,7 @@
 // changes). Off when the setting cannot be read.
 #include <QObject>
 
-class QDBusVariant;
+class QDBusMessage;
 
 namespace tw {
 
@@ -24,7 +24,7 @@ Q_SIGNALS:
     void reduceMotionChanged(bool on);
 
 private Q_SLOTS:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void read();

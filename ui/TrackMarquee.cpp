@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <chrono>
+
 namespace tw {
 namespace {
 const TextStyle kTrack{32.0, QFont::Medium, 0.0, true};
@@ -15,8 +17,11 @@ constexpr int kFrameMilliseconds = 40;
 TrackMarquee::TrackMarquee(QWidget *parent) : CanvasWidget(parent)
 {
     setObjectName(QStringLiteral("trackMarquee"));
-    started_.start();
-    clock_ = [this] { return double(started_.elapsed()) / 1000.0; };
+    clock_ = [] {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    };
+    started_ = clock_();
     tick_.setInterval(kFrameMilliseconds);
     connect(&tick_, &QTimer::timeout, this, [this] { update(); });
 }
@@ -26,12 +31,18 @@ QFont TrackMarquee::font() const
     return canvasFont(kTrack, this);
 }
 
+void TrackMarquee::setClock(std::function<double()> seconds)
+{
+    clock_ = std::move(seconds);
+    started_ = clock_();
+}
+
 void TrackMarquee::setText(const QString &text)
 {
     if (text == text_)
         return;
     text_ = text;
-    started_.restart();
+    started_ = clock_();
     setAccessibleName(text_);
     updateTimer();
     update();
@@ -58,7 +69,7 @@ bool TrackMarquee::isScrolling() const
 
 double TrackMarquee::currentShift() const
 {
-    return isScrolling() ? MarqueeMotion::shift(overflow(), clock_()) : 0.0;
+    return isScrolling() ? MarqueeMotion::shift(overflow(), clock_() - started_) : 0.0;
 }
 
 void TrackMarquee::updateTimer()
@@ -79,7 +90,7 @@ void TrackMarquee::hideEvent(QHideEvent *event)
 {
     CanvasWidget::hideEvent(event);
     // A marquee that leaves the display starts a new cycle when it comes back.
-    started_.restart();
+    started_ = clock_();
     tick_.stop();
 }
 

@@ -4,7 +4,6 @@
 // text starts a new cycle. A screen reader reads the whole line as one element.
 #include "ui/CanvasWidget.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -19,8 +18,8 @@ public:
     void setText(const QString &text);
     QString text() const { return text_; }
     void setReduceMotion(bool on);
-    // Seconds since the cycle started; tests replace the clock.
-    void setClock(std::function<double()> secondsSinceStart) { clock_ = std::move(secondsSinceStart); }
+    // A monotonic clock in seconds; tests replace it.
+    void setClock(std::function<double()> seconds);
 
     double overflow() const;
     bool isScrolling() const;
@@ -38,8 +37,8 @@ private:
 
     QString text_;
     bool reduceMotion_ = false;
-    QElapsedTimer started_;
     std::function<double()> clock_;
+    double started_ = 0.0; // the clock's reading when the current cycle began
     QTimer tick_;
 };
 

@@ -18,6 +18,8 @@
 #include "ui/SignalTask.h"
 #include "ui/SoundModeRow.h"
 #include "ui/SoundPanel.h"
+#include "ui/TrackMarquee.h"
+#include "ui/FrontPanelModel.h"
 #include "ui/VolumeSection.h"
 #include "ui/ZoneSwitch.h"
 
@@ -272,4 +274,32 @@ TEST(ContentViewTest, TheZoneSwitchDrivesTheWholeFaceplate)
     QTest::mouseClick(&extraBass, Qt::LeftButton, {}, extraBass.rect().center());
     EXPECT_TRUE(extraBass.isChecked());
     EXPECT_EQ(extraBass.accessibleDescription(), QStringLiteral("On"));
+}
+
+TEST(TrackMarqueeTest, ScrollsOnlyWhenTooLongAndRestartsForANewText)
+{
+    TrackMarquee marquee;
+    double now = 100.0;
+    marquee.setClock([&] { return now; });
+    marquee.setCanvasRect(QRectF(0, 0, 300, 44));
+    marquee.setText(QStringLiteral("Short"));
+    EXPECT_FALSE(marquee.isScrolling());
+
+    marquee.setText(QStringLiteral("A track line much too long for three hundred points of display"));
+    const double overflow = marquee.overflow();
+    ASSERT_GT(overflow, 0);
+    EXPECT_TRUE(marquee.isScrolling());
+    now += 3.0;
+    EXPECT_DOUBLE_EQ(marquee.currentShift(), MarqueeMotion::shift(overflow, 3.0));
+    EXPECT_GT(marquee.currentShift(), 0);
+    // A new track starts its cycle with the rest at the start.
+    marquee.setText(QStringLiteral("Another track line much too long for three hundred points"));
+    EXPECT_DOUBLE_EQ(marquee.currentShift(), 0.0);
+    now += 2.5;
+    EXPECT_GT(marquee.currentShift(), 0);
+    // With motion reduced the line stands still.
+    marquee.setReduceMotion(true);
+    EXPECT_FALSE(marquee.isScrolling());
+    EXPECT_DOUBLE_EQ(marquee.currentShift(), 0.0);
+    EXPECT_EQ(marquee.accessibleName(), marquee.text());
 }
