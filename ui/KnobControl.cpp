@@ -74,7 +74,8 @@ void KnobControl::setAccessibleTexts(const QString &label, const QString &valueT
 
 void KnobControl::propose(double value)
 {
-    if (!isEnabled())
+    // A proposal that is not a number (a screen reader's garbage) changes nothing.
+    if (!isEnabled() || std::isnan(value))
         return;
     const double snapped = range_.snapped(value);
     if (onChange)

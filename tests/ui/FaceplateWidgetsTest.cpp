@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tw;
 using namespace tw::test;
 
@@ -122,6 +124,11 @@ TEST_F(LiveReceiver, KnobNeverSendsAboveTheCapByKeysWheelDragOrScreenReader)
     EXPECT_DOUBLE_EQ(access->valueInterface()->minimumStepSize().toDouble(), 0.5);
     access->valueInterface()->setCurrentValue(16.5);
     settle();
+    const qsizetype sentBefore = sentVolumes(real.fake).size();
+    access->valueInterface()->setCurrentValue(std::nan("")); // not a number: nothing happens
+    access->valueInterface()->setCurrentValue(QStringLiteral("loud"));
+    settle();
+    EXPECT_EQ(sentVolumes(real.fake).size(), sentBefore);
 
     const QList<double> sent = sentVolumes(real.fake);
     ASSERT_FALSE(sent.isEmpty());
