@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QShortcut>
 
 namespace tw {
@@ -234,10 +235,9 @@ void FrontPanelDisplayView::paintLamp(QPainter &painter, const QRectF &rect, con
                     canvasFont(kLamp, painter.device()), colour, lamp.lit ? amber(0.5) : QColor(Qt::transparent), 5.0);
 }
 
-void FrontPanelDisplayView::paintCanvas(QPainter &painter)
+void FrontPanelDisplayView::paintGlass(QPainter &painter) const
 {
     const QRectF all(QPointF(0, 0), kCanvasSize);
-    // Glass and bezel.
     QLinearGradient glass(all.topLeft(), all.bottomRight());
     glass.setColorAt(0.0, whiteLevel(0.035));
     glass.setColorAt(0.5, Qt::black);
@@ -247,14 +247,31 @@ void FrontPanelDisplayView::paintCanvas(QPainter &painter)
     painter.setBrush(Qt::NoBrush);
     const QRectF bezel = all.adjusted(kBezelInset + 0.5, kBezelInset + 0.5, -kBezelInset - 0.5, -kBezelInset - 0.5);
     painter.drawRoundedRect(bezel, 24.0, 24.0);
-
-    // Lettering row.
     const QRectF lettering(kSide, kTopBottom, kCanvasSize.width() - 2 * kSide, lineHeight(canvasFont(kLettering, this)));
     painter.setPen(amber(0.22));
     painter.setFont(canvasFont(kLettering, painter.device()));
     painter.drawText(lettering, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("YAMAHA"));
     painter.setFont(canvasFont(kLetteringSeries, painter.device()));
     painter.drawText(lettering, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("AVENTAGE"));
+}
+
+void FrontPanelDisplayView::paintCanvas(QPainter &painter)
+{
+    // Glass, bezel and lettering do not change: rendered once per scale, then reused.
+    const double scale = painter.deviceTransform().m11();
+    const QString key = QStringLiteral("front-panel-glass@%1").arg(scale);
+    QPixmap glass;
+    if (!QPixmapCache::find(key, &glass)) {
+        glass = QPixmap((kCanvasSize * scale).toSize());
+        QPainter p(&glass);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(scale, scale);
+        paintGlass(p);
+        p.end();
+        QPixmapCache::insert(key, glass);
+    }
+    painter.drawPixmap(QRectF(QPointF(0, 0), kCanvasSize), glass, QRectF(glass.rect()));
 
     if (state_.mode != FrontPanelState::Mode::live) {
         painter.setFont(canvasFont(kStateWord, painter.device()));

@@ -34,6 +34,7 @@ private:
     void arrange();
     void showControls();
     void paintLamp(QPainter &painter, const QRectF &rect, const FrontPanelLamp &lamp) const;
+    void paintGlass(QPainter &painter) const;
 
     ReceiverStore &store_;
     FrontPanelState state_;
