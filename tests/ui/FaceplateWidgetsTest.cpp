@@ -24,6 +24,7 @@
 #include "ui/ZoneSwitch.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QAccessibleValueInterface>
 #include <QTest>
@@ -74,12 +75,25 @@ protected:
         real.fake.clearRequests();
     }
     ReceiverStore &store() { return *real.rig.store; }
-    // Runs every throttled trailing send and lets the requests reach the fake.
+    // Runs every throttled trailing send and waits until the requests have reached the fake
+    // (no new one for 150 ms, at most 3 s).
     void settle()
     {
         for (int i = 0; i < 3; ++i)
             real.rig.time.fireTrailing();
-        QTest::qWait(50);
+        qsizetype seen = -1;
+        QElapsedTimer quiet;
+        QElapsedTimer total;
+        total.start();
+        while (total.elapsed() < 3000) {
+            if (real.fake.requests().size() != seen) {
+                seen = real.fake.requests().size();
+                quiet.start();
+            } else if (quiet.elapsed() >= 150) {
+                return;
+            }
+            QTest::qWait(10);
+        }
     }
 
     RealReceiverRig real{QStringLiteral("RX-A3080")};
@@ -162,7 +176,6 @@ TEST_F(LiveReceiver, PowerAndMuteButtonsActAndReadForAScreenReader)
     QTest::mouseClick(&column.powerButton(), Qt::LeftButton, {}, column.powerButton().rect().center());
     EXPECT_EQ(column.powerButton().accessibleName(), QStringLiteral("Power on"));
     EXPECT_FALSE(column.powerButton().isChecked());
-    settle();
     // The command crosses a real connection: wait for it, not for a fixed time.
     EXPECT_TRUE(waitUntil([&] { return commandLog(real.fake, false).contains(QStringLiteral("main/setPower?power=standby")); }))
         << commandLog(real.fake, false).join(' ').toStdString();
