@@ -22,7 +22,7 @@
 
 namespace tw {
 namespace {
-const TextStyle kBrand{36.0, QFont::Black, -0.5};
+const TextStyle kBrand{36.0, QFont::ExtraBold, -0.5};
 const TextStyle kSeries{26.0, QFont::Normal, 3.0};
 const TextStyle kModel{24.0, QFont::Normal, 1.0};
 const TextStyle kClass{12.0, QFont::Medium, 1.6};
