@@ -13,6 +13,7 @@
 #include "ui/NowPlayingSpotifyRow.h"
 #include "ui/PanelText.h"
 #include "platform/Detached.h"
+#include "platform/MotionPreference.h"
 #include "ui/PanelGroupAccessible.h"
 
 #include <QPainter>
@@ -80,6 +81,10 @@ NowPlayingPanel::NowPlayingPanel(ReceiverStore &store, SpotifyStore *spotify, QW
             [this](const QVariant &value) { applyTint(value.value<QColor>()); });
     connect(&store_, &ReceiverStore::displayTintChanged, this, [this] {
         tintAnimation_->stop();
+        if (MotionPreference::shared().reduceMotion()) {
+            applyTint(store_.displayTint());
+            return;
+        }
         tintAnimation_->setStartValue(tint_);
         tintAnimation_->setEndValue(store_.displayTint());
         tintAnimation_->start();

@@ -187,6 +187,22 @@ def check_faceplate(pid):
     if main is not None and zone2 is not None and not checked(main):
         failures.append("Main is not checked")
 
+    # The now-playing panel: one group holding the transport, the Spotify row and the position.
+    need("Now playing")
+    for name in ("Previous track", "Next track", "Browse Spotify", "Search Spotify"):
+        need(name)
+    pause = need("Pause")
+    if pause is not None:
+        press(pause)
+        play = find(pid, "Play", wait=5.0)
+        if play is None:
+            failures.append("Pause did not turn into Play")
+        else:
+            press(play)
+    position = need("Song position", "slider")
+    if position is not None and " of " not in (position.get_description() or ""):
+        failures.append("Song position reads %r" % position.get_description())
+
     # The strip and the status line are single elements with what they show as their name.
     app = application(pid)
     names = [node.get_name() for node in walk(app)]
