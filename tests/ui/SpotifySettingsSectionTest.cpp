@@ -1,0 +1,74 @@
+// The Spotify settings section over the fixture service: no store, no section; the client id
+// is saved as typed and locked while signed in; "Sign In" follows the id and the running
+// sign-in; "Sign Out" returns to the signed-out row and keeps the last failure's text.
+#include "FaceplateTestSupport.h"
+
+#include "spotify/MockSpotifyService.h"
+#include "spotify/SpotifyStore.h"
+#include "ui/HardwareButton.h"
+#include "ui/SpotifyBrowser/SpotifySettingsSection.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using tw::test::FaceplateRig;
+
+namespace {
+HardwareButton *button(QWidget &section, const QString &text)
+{
+    for (HardwareButton *b : section.findChildren<HardwareButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+TEST(SpotifySettingsSection, SignInAndOutThroughTheControls)
+{
+    EXPECT_TRUE(SpotifySettingsSection(nullptr).isHidden());
+
+    FaceplateRig rig;
+    auto service = std::make_shared<MockSpotifyService>(false, [] { return std::nullopt; });
+    SpotifyStore spotify(rig.store(), service);
+    SpotifySettingsSection section(&spotify);
+    section.show();
+    auto *field = section.findChild<QLineEdit *>();
+    HardwareButton *signIn = button(section, QStringLiteral("Sign In"));
+    HardwareButton *signOut = button(section, QStringLiteral("Sign Out"));
+    ASSERT_TRUE(field && signIn && signOut);
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("Client ID"));
+
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("   "));
+    EXPECT_EQ(spotify.clientID(), QStringLiteral("   ")) << "saved as typed";
+    EXPECT_FALSE(signIn->isEnabled());
+    spotify.setSettingsMessage(QStringLiteral("Sign-in was cancelled."));
+
+    field->setText(QStringLiteral("\n"));
+    Q_EMIT field->textEdited(field->text());
+    EXPECT_TRUE(signIn->isEnabled()) << "a line break alone is not trimmed away";
+    signIn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&spotify] { return spotify.isSignedIn() && !spotify.signingIn(); }, 3000));
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_TRUE(signOut->isVisible());
+    EXPECT_FALSE(signIn->isVisible());
+    EXPECT_EQ(spotify.settingsMessage(), std::nullopt) << "a sign-in clears the last failure";
+
+    spotify.setSettingsMessage(QStringLiteral("Earlier failure."));
+    signOut->click();
+    EXPECT_FALSE(spotify.isSignedIn());
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(signIn->isVisible());
+    EXPECT_FALSE(signOut->isVisible());
+    auto shown = [&section](const QString &text) {
+        for (QLabel *label : section.findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shown(QStringLiteral("Earlier failure."))) << "sign-out leaves the message";
+}
