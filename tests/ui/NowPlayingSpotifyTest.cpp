@@ -1,6 +1,6 @@
 // The Spotify pieces of the now-playing panel over the fixture receiver and the fixture
-// Spotify service: when each shows, the playlist menu's entries, and the position row's
-// seek message cleared when the playback context moves on.
+// Spotify service: when each shows, the playlist menu's entries, the position row's seek
+// message cleared when the playback context moves on, and a drag that seeks once on release.
 #include "FaceplateTestSupport.h"
 
 #include "spotify/MockSpotifyService.h"
@@ -10,8 +10,10 @@
 #include "ui/NowPlayingSeekRow.h"
 #include "ui/NowPlayingSpotifyRow.h"
 #include "ui/PanelText.h"
+#include "ui/SeekSlider.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,4 +113,39 @@ TEST(NowPlayingSpotify, RowFollowsTheStoreAndAContextChangeClearsTheSeekMessage)
     // Nothing seekable: an arrow key changes nothing.
     panel.seekRow().nudgeSeek(1);
     EXPECT_EQ(spotify.previewMS(), std::nullopt);
+}
+
+TEST(NowPlayingSpotify, ADragPreviewsOnEveryMoveAndTheReleaseSeeksOnce)
+{
+    FaceplateRig rig;
+    auto service = std::make_shared<MockSpotifyService>(true, [&rig] { return rig.store().networkName(); });
+    QList<SpotifyDevice> devices{
+        {QStringLiteral("receiver"), QStringLiteral("Den"), QStringLiteral("AVR"), true, std::nullopt, std::nullopt}};
+    service->deviceList = devices;
+    SpotifyStore spotify(rig.store(), service);
+    test::await(spotify.refreshPlayback());
+    ASSERT_TRUE(spotify.hasCurrentPlayback());
+    NowPlayingPanel panel(rig.store(), &spotify);
+    panel.resize(panel.sizeHint());
+    panel.show();
+    SeekSlider &slider = panel.seekRow().slider();
+    ASSERT_TRUE(slider.isEnabled());
+    EXPECT_EQ(slider.maximum(), spotify.durationMS());
+    const int y = slider.height() / 2;
+    // A press on the groove is the start of a drag: it previews where it lands.
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(slider.width() / 4, y));
+    ASSERT_TRUE(spotify.previewMS());
+    const double quarter = *spotify.previewMS();
+    QMouseEvent move(QEvent::MouseMove, QPointF(slider.width() / 2, y), slider.mapToGlobal(QPointF(slider.width() / 2, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&slider, &move);
+    ASSERT_TRUE(spotify.previewMS());
+    EXPECT_GT(*spotify.previewMS(), quarter);
+    EXPECT_TRUE(service->calls.isEmpty()); // nothing is sent while dragging
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(slider.width() / 2, y));
+    ASSERT_TRUE(test::waitUntil([&] { return !service->calls.isEmpty(); }));
+    ASSERT_EQ(service->calls.size(), 1);
+    EXPECT_EQ(service->calls[0].kind, MockSpotifyCall::Kind::seek);
+    EXPECT_NEAR(double(service->calls[0].positionMS), double(spotify.durationMS()) / 2, spotify.durationMS() * 0.05);
+    EXPECT_TRUE(test::waitUntil([&] { return !spotify.seeking(); })); // the commit ends before the store goes
 }
