@@ -1,0 +1,97 @@
+#include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
+
+#include "ui/IconRegistry.h"
+#include "ui/PanelColors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tw {
+
+namespace {
+constexpr int kPadX = 10;
+constexpr int kPadY = 8;
+constexpr int kSpacing = 10;
+constexpr int kSymbolColumn = 22;
+constexpr double kRadius = 6;
+
+QFont rowFont(bool target)
+{
+    QFont font;
+    font.setPixelSize(14);
+    font.setWeight(target ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+} // namespace
+
+SpotifyDeviceRow::SpotifyDeviceRow(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SpotifyDeviceRow::setRow(const DevicePickerRow &row)
+{
+    row_ = row;
+    setText(row.device.name); // the accessible name, shown verbatim
+    setChecked(row.isTarget);
+    setAccessibleDescription(row.isActive ? tr("Playing") : QString());
+    updateGeometry();
+    update();
+}
+
+QSize SpotifyDeviceRow::sizeHint() const
+{
+    const QFontMetrics metrics(rowFont(row_.isTarget));
+    return {240, metrics.height() + 2 * kPadY};
+}
+
+void SpotifyDeviceRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool target = row_.isTarget;
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(target ? srgb(0.84, 0.65, 0.38, 0.6) : panelHairline(), 1));
+    painter.setBrush(target ? srgb(0.84, 0.65, 0.38, 0.14) : whiteLevel(1.0, 0.03));
+    painter.drawRoundedRect(frame, kRadius, kRadius);
+
+    const QColor foreground = target ? panelAmberLit() : panelLabel();
+    const qreal dpr = devicePixelRatioF();
+    int x = kPadX;
+    const int mid = height() / 2;
+    const QPixmap symbol = IconRegistry::pixmap(row_.device.symbolName(), 16, foreground, dpr);
+    if (!symbol.isNull())
+        painter.drawPixmap(x + (kSymbolColumn - 16) / 2, mid - 8, symbol);
+    x += kSymbolColumn + kSpacing;
+
+    int right = width() - kPadX;
+    if (target) {
+        const QPixmap check = IconRegistry::pixmap(QStringLiteral("checkmark"), 14, panelAmberLit(), dpr);
+        right -= 14;
+        if (!check.isNull())
+            painter.drawPixmap(right, mid - 7, check);
+        right -= kSpacing;
+    }
+    const QFont font = rowFont(target);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    int nameRoom = right - x;
+    const int speaker = row_.isActive ? 12 + kSpacing : 0;
+    const QString name = metrics.elidedText(row_.device.name, Qt::ElideRight, std::max(0, nameRoom - speaker));
+    painter.setPen(foreground);
+    painter.drawText(QRect(x, 0, metrics.horizontalAdvance(name), height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+    if (row_.isActive) {
+        const QPixmap wave = IconRegistry::pixmap(QStringLiteral("speaker.wave.2.fill"), 12, panelLabelSecondary(), dpr);
+        if (!wave.isNull())
+            painter.drawPixmap(x + metrics.horizontalAdvance(name) + kSpacing, mid - 6, wave);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(panelAmberLit(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    }
+}
+
+} // namespace tw
