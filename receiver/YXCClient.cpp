@@ -62,9 +62,14 @@ YXCClient::YXCClient(QString host, bool isReadOnly, QNetworkAccessManager *sessi
 
 std::optional<QUrl> YXCClient::baseURL() const
 {
-    if (host_.isEmpty() || host_.contains(QLatin1Char('/')))
+    return baseURLFor(host_);
+}
+
+std::optional<QUrl> YXCClient::baseURLFor(const QString &host)
+{
+    if (host.isEmpty() || host.contains(QLatin1Char('/')))
         return std::nullopt;
-    const QUrl url(QStringLiteral("http://") + host_ + kControlPath, QUrl::StrictMode);
+    const QUrl url(QStringLiteral("http://") + host + kControlPath, QUrl::StrictMode);
     // Anything in the host that the URL reads as more than a host (and port) is refused:
     // a query, a fragment or credentials would change where the request goes.
     if (!url.isValid() || url.host().isEmpty() || url.path() != kControlPath || url.hasQuery()

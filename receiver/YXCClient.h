@@ -42,6 +42,8 @@ public:
 
     // "http://<host>/YamahaExtendedControl/v1/"; absent when the host cannot form it.
     std::optional<QUrl> baseURL() const;
+    // The same for any host, taken as given (no blanks dropped).
+    static std::optional<QUrl> baseURLFor(const QString &host);
     // The command's URL below a valid base URL.
     static QUrl url(const QUrl &base, const YXCCommand &command);
     // The request of a command; with an event port it carries the push-event registration.

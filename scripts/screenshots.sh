@@ -160,4 +160,48 @@ atspi find "$app_pid" "Power on" || fail "the receiver did not go to standby"
 grab_now_playing now-playing-standby.png
 stop_app
 
-ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png
+# 4. The settings window (the whole form) and the save-scene sheet over it, reached through the
+#    accessibility tree; the form's sections come in order.
+start_app ""
+atspi press "$app_pid" "Settings…" || fail "could not open the settings"
+wait_for x11 viewable "Tonewick Settings" || fail "the settings window did not show"
+x11 resize "Tonewick Settings" 440 1090 >/dev/null
+atspi tree "$app_pid" > "$work/tree.txt"
+order=$(grep -oE '"(Receiver|Display|Safety|API|Scenes|Startup)"' "$work/tree.txt" | tr -d '"' | uniq | tr '\n' ' ')
+[ "$order" = "Receiver Display Safety API Scenes Startup " ] || fail "settings sections out of order: $order"
+sleep 0.5
+import -window "Tonewick Settings" "$out/settings.png"
+atspi press "$app_pid" "Save Current as Scene…" || fail "could not open the save-scene sheet"
+wait_for x11 viewable "Save Current as Scene" || fail "the save-scene sheet did not show"
+atspi find "$app_pid" "Power" || fail "the save-scene sheet did not read the receiver"
+sleep 0.5
+import -window "Save Current as Scene" "$out/save-scene.png"
+stop_app
+
+# 5. A first start without a receiver (no --mock): the setup sheet. The run gets a network
+#    namespace of its own with only loopback up, so the search finds nothing and reaches no
+#    one, and a session bus on a path socket (abstract sockets stay in their namespace).
+netns=tonewick-shots-$$
+if ip netns add "$netns" 2>/dev/null; then
+    ip netns exec "$netns" ip link set lo up
+    home="$work/home-setup"
+    mkdir -p "$home/config" "$home/data" "$home/runtime" && chmod 700 "$home/runtime"
+    sed "s|<listen>.*</listen>|<listen>unix:dir=$work</listen>|" /usr/share/dbus-1/session.conf > "$work/bus.conf"
+    ip netns exec "$netns" env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+        XDG_RUNTIME_DIR="$home/runtime" dbus-run-session --config-file="$work/bus.conf" -- \
+        "$bin/tonewick" 2>>"$work/tonewick-setup.log" &
+    app_pid=$!
+    pids+=("$app_pid")
+    wait_for x11 viewable "Choose Your Receiver" || fail "the setup sheet did not show"
+    sleep 0.5
+    import -window "Choose Your Receiver" "$out/setup-sheet.png"
+    kill "$app_pid" 2>/dev/null || true
+    pkill -P "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    ip netns del "$netns"
+    ls "$out/setup-sheet.png"
+else
+    echo "screenshots: network namespaces are not allowed here; skipping setup-sheet.png" >&2
+fi
+
+ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png "$out"/settings.png "$out"/save-scene.png

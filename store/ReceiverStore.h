@@ -219,7 +219,9 @@ public:
     QCoro::Task<void> recover();
     void reconnect();
     void selectReceiver(const DiscoveredReceiver &receiver);
-    void useManualAddress(const QString &host);
+    // Saves a typed address in place of the saved receiver and reconnects. An address the
+    // receiver client refuses changes nothing; its error text comes back.
+    std::optional<QString> useManualAddress(const QString &host);
     void startEventListener();
     void startPolling();
     QCoro::Task<void> poll(TimePoint now);

@@ -11,6 +11,7 @@
 #include "receiver/ReceiverDiscovering.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/YXCClient.h"
+#include "receiver/YXCError.h"
 #include "receiver/YXCEventListener.h"
 #include "store/AlbumArtTint.h"
 #include "store/MockReceiver.h"
@@ -349,12 +350,15 @@ void ReceiverStore::selectReceiver(const DiscoveredReceiver &receiver)
     setNeedsReceiverSetup(false);
 }
 
-void ReceiverStore::useManualAddress(const QString &host)
+std::optional<QString> ReceiverStore::useManualAddress(const QString &host)
 {
+    if (!YXCClient::baseURLFor(host))
+        return YXCError::invalidHost(host).errorDescription();
     settings_->setDeviceID(std::nullopt);
     settings_->setHost(host);
     setNeedsReceiverSetup(false);
     reconnect();
+    return std::nullopt;
 }
 
 // ---- Event listener ----

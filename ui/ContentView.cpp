@@ -8,6 +8,7 @@
 #include "ui/HardwareButton.h"
 #include "ui/NowPlayingPanel.h"
 #include "ui/PanelColors.h"
+#include "ui/SetupSheet.h"
 #include "ui/SignalTask.h"
 #include "ui/StoreSummaryModel.h"
 #include "ui/StoreWatch.h"
@@ -73,23 +74,12 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
     sheetLayout->addWidget(spotifyText_);
     sheetLayout->addWidget(done);
 
-    setupHint_ = new QLabel(QStringLiteral("No receiver is set up yet. Choose one in Settings (Ctrl+,)."), this);
-    setupHint_->setObjectName(QStringLiteral("setupHint"));
-    setupHint_->setTextFormat(Qt::PlainText);
-    setupHint_->setAlignment(Qt::AlignCenter);
-    setupHint_->setAutoFillBackground(true);
-    QPalette hintPalette = setupHint_->palette();
-    hintPalette.setColor(QPalette::WindowText, panelAmberLit());
-    hintPalette.setColor(QPalette::Window, QColor::fromRgbF(0, 0, 0, 0.8f));
-    setupHint_->setPalette(hintPalette);
+    setupSheet_ = new SetupSheet(store_, this);
 
     connect(&spotify_, &SpotifyStore::browserShownChanged, this, &ContentView::updateSpotifySheet);
     connect(&spotify_, &SpotifyStore::isSignedInChanged, this, &ContentView::updateSpotifySheet);
     connect(&spotify_, &SpotifyStore::userNameChanged, this, &ContentView::updateSpotifySheet);
     connect(done, &QAbstractButton::clicked, this, [this] { spotify_.setBrowserShown(false); });
-    connect(&store_, &ReceiverStore::needsReceiverSetupChanged, this,
-            [this] { setupHint_->setVisible(store_.needsReceiverSetup()); });
-    setupHint_->setVisible(store_.needsReceiverSetup());
     watchStore(store, this, [this] { refresh(); });
     refresh();
     updateSpotifySheet();
@@ -154,8 +144,6 @@ void ContentView::placeNowPlaying()
 
 void ContentView::placeOverlays()
 {
-    const int hintHeight = setupHint_->sizeHint().height() + 12;
-    setupHint_->setGeometry(0, 0, width(), hintHeight);
     const QSize sheet(std::min(kSheetWidth, width() - 2 * kOverlayMargin), spotifySheet_->sizeHint().height());
     spotifySheet_->setGeometry(QRect(QPoint((width() - sheet.width()) / 2, height() - sheet.height() - kOverlayMargin),
                                      sheet));
@@ -165,6 +153,7 @@ void ContentView::showEvent(QShowEvent *event)
 {
     BrushedMetalBackground::showEvent(event);
     signalTask_->start();
+    setupSheet_->follow();
 }
 
 void ContentView::hideEvent(QHideEvent *event)

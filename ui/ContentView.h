@@ -1,7 +1,7 @@
 #pragma once
 // The main window's content: the receiver's faceplate (or, while the setting is on, its
 // front-panel display) on a fixed 1536 x 1024 canvas scaled uniformly into the window on
-// brushed metal, the set-up hint and the Spotify sheet over it, and the signal-information
+// brushed metal, the setup sheet and the Spotify sheet over it, and the signal-information
 // task that runs while the window is on screen.
 #include "ui/BrushedMetalBackground.h"
 #include "ui/FaceplateModel.h"
@@ -14,6 +14,7 @@ class Faceplate;
 class FrontPanelDisplayView;
 class NowPlayingPanel;
 class ReceiverStore;
+class SetupSheet;
 class SignalTask;
 class SpotifyStore;
 class StoreSummaryModel;
@@ -36,8 +37,8 @@ public:
     QString title() const { return state_.title; }
     // The stand-in for the Spotify browser sheet, shown while the Spotify store asks for it.
     QWidget &spotifySheet() const { return *spotifySheet_; }
-    // Shown while start-up found no receiver to connect to.
-    QLabel &setupHint() const { return *setupHint_; }
+    // Up while start-up found no receiver to connect to.
+    SetupSheet &setupSheet() const { return *setupSheet_; }
 
 Q_SIGNALS:
     void titleChanged(const QString &title);
@@ -67,7 +68,7 @@ private:
     SignalTask *signalTask_;
     QWidget *spotifySheet_;
     QLabel *spotifyText_;
-    QLabel *setupHint_;
+    SetupSheet *setupSheet_;
 };
 
 } // namespace tw

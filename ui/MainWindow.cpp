@@ -4,6 +4,7 @@
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
 #include "ui/ContentView.h"
+#include "ui/SetupSheet.h"
 #include "ui/StoreStartTask.h"
 
 #include <QAction>
@@ -60,6 +61,8 @@ void MainWindow::buildMenus()
     connect(spotify_, &QAction::triggered, &spotifyStore_, &SpotifyStore::openBrowser);
     connect(settings_, &QAction::triggered, this, &MainWindow::settingsRequested);
     connect(quit_, &QAction::triggered, this, &MainWindow::quitRequested);
+    // Quitting works while the setup sheet holds the window.
+    content_->setupSheet().addAction(quit_);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -1,121 +1,94 @@
 #include "ui/SettingsView.h"
 
-#include "automation/APIController.h"
-#include "spotify/SpotifyStore.h"
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
-#include "ui/PanelColors.h"
-#include "ui/PanelDivider.h"
-#include "ui/ReceiverSection.h"
-#include "ui/StoreSummaryModel.h"
+#include "ui/APISettings/APISettingsSection.h"
+#include "ui/APISettings/ScenesSettingsSection.h"
+#include "ui/LoginItemModel.h"
+#include "ui/LoginItemSection.h"
+#include "ui/MaxVolumeStepper.h"
+#include "ui/ReceiverDiscoverySection.h"
+#include "ui/SettingsForm.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tw {
-namespace {
-QLabel *valueLabel(QWidget *parent, const QString &name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, panelLabel());
-    label->setPalette(palette);
-    return label;
-}
-
-QLabel *captionLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, panelLabelSecondary());
-    label->setPalette(palette);
-    return label;
-}
-} // namespace
 
 SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStore &spotify,
                            QWidget *parent)
-    : BrushedMetalBackground(parent),
-      store_(store),
-      api_(api),
-      spotify_(spotify),
-      model_(new StoreSummaryModel(store, this))
+    : QScrollArea(parent)
 {
-    setMinimumSize(560, 420);
-    receiver_ = valueLabel(this, QStringLiteral("receiver"));
-    status_ = valueLabel(this, QStringLiteral("statusLine"));
-    maxVolume_ = valueLabel(this, QStringLiteral("maxVolume"));
-    apiState_ = valueLabel(this, QStringLiteral("api"));
-    spotifyState_ = valueLabel(this, QStringLiteral("spotify"));
-    frontPanel_ = new QCheckBox(QStringLiteral("Show the front-panel display"), this);
-    QPalette boxPalette = frontPanel_->palette();
-    boxPalette.setColor(QPalette::WindowText, panelLabel());
-    frontPanel_->setPalette(boxPalette);
+    (void)spotify; // for the "Spotify" section, which takes its place after "Display"
+    setObjectName(QStringLiteral("settingsForm"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    content->setFixedWidth(kSettingsFormWidth);
+    form_ = new QVBoxLayout(content);
+    form_->setContentsMargins(16, 16, 16, 16);
+    form_->setSpacing(14);
 
-    receiverSection_ = new ReceiverSection(store, this);
+    receiver_ = new ReceiverDiscoverySection(store, content);
+    form_->addWidget(receiver_);
+    form_->addWidget(displaySection(store));
+    // The "Spotify" section goes here, between "Display" and "Safety".
+    form_->addWidget(safetySection(store));
+    api_ = new APISettingsSection(api, content);
+    form_->addWidget(api_);
+    scenes_ = new ScenesSettingsSection(api, content);
+    form_->addWidget(scenes_);
+    loginItemModel_ = new LoginItemModel(LoginItem(), this);
+    loginItem_ = new LoginItemSection(*loginItemModel_, content);
+    form_->addWidget(loginItem_);
+    form_->addStretch(1);
+    setWidget(content);
+    setMinimumWidth(kSettingsFormWidth + verticalScrollBar()->sizeHint().width());
+}
 
-    auto *form = new QFormLayout;
-    form->addRow(captionLabel(QStringLiteral("Receiver"), this), receiver_);
-    form->addRow(captionLabel(QStringLiteral("Choose"), this), receiverSection_);
-    form->addRow(captionLabel(QStringLiteral("Status"), this), status_);
-    form->addRow(captionLabel(QStringLiteral("Maximum volume"), this), maxVolume_);
-    form->addRow(captionLabel(QStringLiteral("Display"), this), frontPanel_);
-    form->addRow(captionLabel(QStringLiteral("Local API"), this), apiState_);
-    form->addRow(captionLabel(QStringLiteral("Spotify"), this), spotifyState_);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 24, 28, 24);
-    layout->addLayout(form);
-    layout->addStretch(1);
-
-    AppSettings &settings = store_.settings();
+QWidget *SettingsView::displaySection(ReceiverStore &store)
+{
+    auto *section = new QGroupBox(QStringLiteral("Display"));
+    frontPanel_ = new QCheckBox(QStringLiteral("Front-panel display"), section);
+    auto *layout = new QVBoxLayout(section);
+    layout->addWidget(frontPanel_);
+    AppSettings &settings = store.settings();
+    frontPanel_->setChecked(settings.frontPanelDisplay());
     connect(frontPanel_, &QCheckBox::toggled, &settings, [&settings](bool on) {
         if (settings.frontPanelDisplay() != on)
             settings.setFrontPanelDisplay(on);
     });
-    for (auto signal : {&AppSettings::frontPanelDisplayChanged, &AppSettings::hostChanged,
-                        &AppSettings::maxVolumeDBChanged})
-        connect(&settings, signal, this, &SettingsView::refreshTexts);
-    connect(model_, &StoreSummaryModel::summaryChanged, this, &SettingsView::refreshTexts);
-    connect(&api_, &APIController::stateChanged, this, &SettingsView::refreshTexts);
-    connect(&spotify_, &SpotifyStore::isSignedInChanged, this, &SettingsView::refreshTexts);
-    connect(&spotify_, &SpotifyStore::userNameChanged, this, &SettingsView::refreshTexts);
-    refreshTexts();
+    connect(&settings, &AppSettings::frontPanelDisplayChanged, frontPanel_,
+            [this, &settings] { frontPanel_->setChecked(settings.frontPanelDisplay()); });
+    return section;
 }
 
-QString SettingsView::receiverText() const
+QWidget *SettingsView::safetySection(ReceiverStore &store)
 {
-    const QString host = store_.settings().host().trimmed();
-    const QString where = host.isEmpty() ? QStringLiteral("No receiver address saved") : host;
-    return model_->summary().zoneTitle + QStringLiteral("  \u00b7  ") + where;
-}
-
-QString SettingsView::apiText() const
-{
-    return api_.statusText();
-}
-
-QString SettingsView::spotifyText() const
-{
-    if (!spotify_.isSignedIn())
-        return QStringLiteral("Not signed in");
-    return QStringLiteral("Signed in as ") + spotify_.userName().value_or(QStringLiteral("a Spotify user"));
-}
-
-void SettingsView::refreshTexts()
-{
-    const AppSettings &settings = store_.settings();
-    receiver_->setText(receiverText());
-    status_->setText(model_->summary().statusLine);
-    maxVolume_->setText(volumeText(settings.maxVolumeDB()));
-    frontPanel_->setChecked(settings.frontPanelDisplay());
-    apiState_->setText(apiText());
-    spotifyState_->setText(spotifyText());
+    auto *section = new QGroupBox(QStringLiteral("Safety"));
+    maxVolume_ = new MaxVolumeStepper(section);
+    auto *label = new QLabel(QStringLiteral("Maximum volume"), section);
+    label->setBuddy(maxVolume_);
+    auto *footnote = footnoteLabel(section, QStringLiteral("maxVolumeNote"));
+    footnote->setText(QString::fromUtf8(kMaxVolumeFootnote));
+    auto *layout = new QFormLayout(section);
+    layout->addRow(label, maxVolume_);
+    layout->addRow(footnote);
+    AppSettings &settings = store.settings();
+    maxVolume_->setValue(settings.maxVolumeDB());
+    // Each step is saved at once; from then on every volume sent is capped there.
+    connect(maxVolume_, &MaxVolumeStepper::valueChanged, &settings, [&settings](double value) {
+        if (settings.maxVolumeDB() != value)
+            settings.setMaxVolumeDB(value);
+    });
+    connect(&settings, &AppSettings::maxVolumeDBChanged, maxVolume_,
+            [this, &settings] { maxVolume_->setValue(settings.maxVolumeDB()); });
+    return section;
 }
 
 } // namespace tw

@@ -1,46 +1,52 @@
 #pragma once
-// The settings window's content: the receiver, the volume cap, the front-panel switch, the
-// local API's state and the Spotify sign-in, each following its source live. The settings
-// sections replace it as they are built.
-#include "ui/BrushedMetalBackground.h"
+// The settings window's content: one grouped form, 420 wide, scrolling when it is taller than
+// the window, its sections in order: "Receiver", "Display", "Spotify", "Safety", "API",
+// "Scenes", "Startup". Each section reads and writes its own source.
+#include <QScrollArea>
 
 class QCheckBox;
-class QLabel;
+class QVBoxLayout;
 
 namespace tw {
 
 class APIController;
-class ReceiverSection;
+class APISettingsSection;
+class LoginItemModel;
+class LoginItemSection;
+class MaxVolumeStepper;
+class ReceiverDiscoverySection;
 class ReceiverStore;
+class ScenesSettingsSection;
 class SpotifyStore;
-class StoreSummaryModel;
 
-class SettingsView : public BrushedMetalBackground {
+inline constexpr int kSettingsFormWidth = 420;
+inline constexpr auto kMaxVolumeFootnote = "The app never sends a volume above this level.";
+
+class SettingsView : public QScrollArea {
     Q_OBJECT
 public:
     SettingsView(ReceiverStore &store, APIController &api, SpotifyStore &spotify,
                  QWidget *parent = nullptr);
 
-    QString receiverText() const;
-    QString apiText() const;
-    QString spotifyText() const;
+    ReceiverDiscoverySection &receiverSection() const { return *receiver_; }
     QCheckBox &frontPanelBox() const { return *frontPanel_; }
-    ReceiverSection &receiverSection() const { return *receiverSection_; }
+    MaxVolumeStepper &maxVolumeStepper() const { return *maxVolume_; }
+    APISettingsSection &apiSection() const { return *api_; }
+    ScenesSettingsSection &scenesSection() const { return *scenes_; }
+    LoginItemSection &loginItemSection() const { return *loginItem_; }
 
 private:
-    void refreshTexts();
+    QWidget *displaySection(ReceiverStore &store);
+    QWidget *safetySection(ReceiverStore &store);
 
-    ReceiverStore &store_;
-    APIController &api_;
-    SpotifyStore &spotify_;
-    StoreSummaryModel *model_;
-    QLabel *receiver_;
-    QLabel *status_;
-    QLabel *maxVolume_;
-    QLabel *apiState_;
-    QLabel *spotifyState_;
-    QCheckBox *frontPanel_;
-    ReceiverSection *receiverSection_;
+    QVBoxLayout *form_;
+    ReceiverDiscoverySection *receiver_;
+    QCheckBox *frontPanel_ = nullptr;
+    MaxVolumeStepper *maxVolume_ = nullptr;
+    APISettingsSection *api_;
+    ScenesSettingsSection *scenes_;
+    LoginItemModel *loginItemModel_;
+    LoginItemSection *loginItem_;
 };
 
 } // namespace tw

@@ -15,7 +15,7 @@ SettingsWindow::SettingsWindow(ReceiverStore &store, APIController &api, Spotify
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    resize(680, 560);
+    resize(view_->minimumWidth(), 640);
 }
 
 void SettingsWindow::present()

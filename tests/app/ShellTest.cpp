@@ -15,7 +15,8 @@
 #include "ui/MenuBarExtra.h"
 #include "ui/MenuBarView.h"
 #include "receiver/DiscoveredReceiver.h"
-#include "ui/ReceiverSection.h"
+#include "ui/APISettings/APISettingsSection.h"
+#include "ui/ReceiverDiscoverySection.h"
 #include "ui/SettingsView.h"
 #include "ui/SettingsWindow.h"
 
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,14 +79,12 @@ TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
     QCoreApplication::processEvents();
     EXPECT_GE(window.width(), ContentView::kMinimumSize.width());
 
-    // With every part of the content shown (set-up hint, a long error, the Spotify sheet), the
-    // window still holds all of it.
+    // With every part of the content shown (a long error, the Spotify sheet), the window still
+    // holds all of it.
     ContentView &content = window.content();
-    content.setupHint().show();
     app_.spotify().openBrowser();
     window.resize(100, 100);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(content.rect().contains(content.setupHint().geometry()));
     EXPECT_TRUE(content.rect().contains(content.spotifySheet().geometry()));
     EXPECT_GE(content.spotifySheet().height(), content.spotifySheet().minimumSizeHint().height());
 }
@@ -171,8 +171,7 @@ TEST_F(ShellTest, MenuCommandsOpenSpotifyAndSettings)
 
     window.settingsAction().trigger();
     EXPECT_TRUE(shell.settingsWindow().isVisible());
-    EXPECT_EQ(shell.settingsWindow().view().spotifyText(), QStringLiteral("Signed in as Mock Listener"));
-    EXPECT_EQ(shell.settingsWindow().view().apiText(), QStringLiteral("API off"));
+    EXPECT_EQ(shell.settingsWindow().view().apiSection().statusLabel().text(), QStringLiteral("API off"));
 
     QSignalSpy quit(&shell, &AppShell::quitRequested);
     window.quitAction().trigger();
@@ -282,11 +281,6 @@ TEST_F(ShellTest, WindowsFollowTheStoreLive)
         << mainVolume().toStdString();
     EXPECT_EQ(shell.mainWindow().windowTitle(), app_.store().zoneTitle());
     EXPECT_TRUE(test::waitUntil([&] { return panelVolume() == QStringLiteral("-32.5 dB"); }));
-    const auto settingsStatus = [&] {
-        return shell.settingsWindow().view().findChild<QLabel *>(QStringLiteral("statusLine"))->text();
-    };
-    EXPECT_TRUE(test::waitUntil([&] { return settingsStatus() == app_.store().statusLine(); }))
-        << settingsStatus().toStdString();
 
     app_.store().setVolume(-40.0);
     EXPECT_TRUE(test::waitUntil([&] { return mainVolume() == QStringLiteral("-40.0"); }))
@@ -298,41 +292,60 @@ TEST_F(ShellTest, SettingsChooseAReceiverByScanOrAddress)
 {
     SettingsWindow window(app_.store(), app_.api(), app_.spotify());
     window.present();
-    ReceiverSection &section = window.view().receiverSection();
-    EXPECT_EQ(section.foundList().count(), 0);
+    ReceiverDiscoverySection &section = window.view().receiverSection();
+    EXPECT_TRUE(section.receiverButtons().isEmpty());
+    const QString savedHost = app_.settings().host();
 
-    // The fixture discovery of a mock launch finds two receivers.
-    section.scanButton().click();
-    ASSERT_TRUE(test::waitUntil([&] { return section.foundList().count() == 2; }));
-    EXPECT_EQ(section.foundList().item(0)->text(), QStringLiteral("Den  ·  RX-A2A  ·  192.168.77.20"));
-    EXPECT_FALSE(section.messageText().isEmpty());
+    // The fixture discovery of a mock launch finds two receivers; with an address saved, the
+    // search only lists them.
+    section.findButton().click();
+    ASSERT_TRUE(test::waitUntil([&] { return section.receiverButtons().size() == 2; }));
+    EXPECT_EQ(section.receiverButtons()[0]->accessibleName(), QStringLiteral("Select Den · RX-A2A · 192.168.77.20"));
+    EXPECT_EQ(section.messageLabel().text(), QStringLiteral("Choose a receiver below."));
+    EXPECT_EQ(app_.settings().host(), savedHost);
 
-    section.foundList().setCurrentRow(1);
-    EXPECT_TRUE(section.useButton().isEnabled());
-    section.useButton().click();
+    section.receiverButtons()[1]->click();
     EXPECT_EQ(app_.settings().host(), QStringLiteral("192.168.77.21"));
     EXPECT_EQ(app_.settings().deviceID(), QStringLiteral("mock-living"));
+    ASSERT_TRUE(test::waitUntil([&] { return section.receiverButtons().size() == 2; }));
+    EXPECT_TRUE(section.receiverButtons()[1]->isChecked());
+    EXPECT_FALSE(section.receiverButtons()[0]->isChecked());
+    EXPECT_EQ(section.addressField().text(), QStringLiteral("192.168.77.21"));
 
-    // A typed address is trimmed and replaces the chosen one; an empty one is refused.
-    section.addressField().setText(QStringLiteral("  10.0.0.5:8080 "));
+    // A typed address is trimmed and replaces the chosen one; a blank one cannot be sent.
+    section.addressField().setText(QStringLiteral("  10.0.0.5:8080 \n"));
     section.connectButton().click();
     EXPECT_EQ(app_.settings().host(), QStringLiteral("10.0.0.5:8080"));
     EXPECT_EQ(app_.settings().deviceID(), std::nullopt);
+    EXPECT_EQ(section.addressField().text(), QStringLiteral("10.0.0.5:8080"));
+    ASSERT_TRUE(test::waitUntil([&] { return !section.receiverButtons()[1]->isChecked(); }));
     section.addressField().setText(QStringLiteral("   "));
-    section.connectButton().click();
+    EXPECT_FALSE(section.connectButton().isEnabled());
+    Q_EMIT section.addressField().returnPressed();
     EXPECT_EQ(app_.settings().host(), QStringLiteral("10.0.0.5:8080"));
-    EXPECT_EQ(section.messageText(), QStringLiteral("Enter the receiver's address first."));
+
+    // An address the receiver client refuses shows its error and leaves the saved one.
+    for (const QString &bad : {QStringLiteral("not a host!"), QStringLiteral("http://192.168.1.9/")}) {
+        section.addressField().setText(bad);
+        section.connectButton().click();
+        EXPECT_EQ(app_.settings().host(), QStringLiteral("10.0.0.5:8080")) << bad.toStdString();
+        EXPECT_TRUE(section.refusalLabel().isVisibleTo(&section));
+        EXPECT_EQ(section.refusalLabel().text(),
+                  QStringLiteral("“") + bad + QStringLiteral("” is not a valid receiver address."));
+    }
+    section.addressField().setText(QStringLiteral("10.0.0.6"));
+    section.connectButton().click();
+    EXPECT_EQ(app_.settings().host(), QStringLiteral("10.0.0.6"));
+    EXPECT_FALSE(section.refusalLabel().isVisibleTo(&section));
 }
 
 TEST(ReceiverRows, NamesModelAndAddressAsPlainText)
 {
     DiscoveredReceiver receiver;
-    receiver.name = QStringLiteral("<b>Den</b>");
+    receiver.name = QStringLiteral("<b>Den</b> & Co");
     receiver.model = QStringLiteral("RX-V685");
     receiver.host = QStringLiteral("192.168.1.20");
-    EXPECT_EQ(receiverRowText(receiver), QStringLiteral("<b>Den</b>  ·  RX-V685  ·  192.168.1.20"));
-    receiver.model = QStringLiteral("  ");
-    EXPECT_EQ(receiverRowText(receiver), QStringLiteral("<b>Den</b>  ·  192.168.1.20"));
+    EXPECT_EQ(receiverRowText(receiver), QStringLiteral("<b>Den</b> & Co · RX-V685 · 192.168.1.20"));
 }
 
 TEST(MenuBarExtraPlacement, PanelSitsNextToTheIconInsideTheScreen)

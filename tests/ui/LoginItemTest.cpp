@@ -1,0 +1,170 @@
+// Opening at login: the autostart entry's four statuses, a register/unregister round trip that
+// desktop-file-validate accepts, and the "Startup" section over it, all in a private
+// XDG_CONFIG_HOME.
+#include "platform/LoginItem.h"
+#include "tests/app/PrivateXdgDirs.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/LoginItemModel.h"
+#include "ui/LoginItemSection.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+namespace {
+
+class LoginItemTest : public ::testing::Test {
+protected:
+    LoginItemTest()
+    {
+        // A program whose path needs every kind of quoting an Exec key knows.
+        const QString folder = programs.path() + QStringLiteral("/odd \"dir\" $HOME `x` \\ 100%");
+        QDir().mkpath(folder);
+        program = folder + QStringLiteral("/tonewick");
+        QFile file(program);
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+
+    void writeEntry(const QByteArray &text)
+    {
+        QDir().mkpath(QFileInfo(LoginItem::entryPath()).absolutePath());
+        QFile file(LoginItem::entryPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QByteArray entryText() const
+    {
+        QFile file(LoginItem::entryPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    tw::test::PrivateXdgDirs xdg;
+    QTemporaryDir programs;
+    QString program;
+};
+
+TEST_F(LoginItemTest, StatusFromTheEntry)
+{
+    EXPECT_EQ(LoginItem::entryPath(), xdg.configHome() + QStringLiteral("/autostart/com.plomet.Tonewick.desktop"));
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Tonewick\n";
+    const struct {
+        const char *what;
+        QByteArray entry;
+        LoginItemStatus status;
+    } cases[] = {
+        {"on", head + "Exec=/bin/sh\n", LoginItemStatus::enabled},
+        {"on, a program on PATH with arguments", head + "Exec=sh --settings %u\n", LoginItemStatus::enabled},
+        {"hidden by the desktop", head + "Exec=/bin/sh\nHidden=true\n", LoginItemStatus::requiresApproval},
+        {"switched off in GNOME", head + "Exec=/bin/sh\nX-GNOME-Autostart-enabled=false\n",
+         LoginItemStatus::requiresApproval},
+        {"switched on in GNOME", head + "Exec=/bin/sh\nX-GNOME-Autostart-enabled=true\nHidden=false\n",
+         LoginItemStatus::enabled},
+        {"keys of another group do not count", head + "Exec=/bin/sh\n[Desktop Action x]\nHidden=true\n",
+         LoginItemStatus::enabled},
+        {"program gone", head + "Exec=\"/nonexistent/tonewick\"\n", LoginItemStatus::notFound},
+        {"no Exec", head, LoginItemStatus::notFound},
+    };
+    const LoginItem item(program);
+    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
+    for (const auto &c : cases) {
+        writeEntry(c.entry);
+        EXPECT_EQ(item.status(), c.status) << c.what;
+    }
+}
+
+TEST_F(LoginItemTest, RegisterWritesAValidEntryAndUnregisterRemovesIt)
+{
+    const LoginItem item(program);
+    ASSERT_EQ(item.registerItem(), std::nullopt);
+    EXPECT_EQ(item.status(), LoginItemStatus::enabled) << entryText().constData();
+    const QByteArray text = entryText();
+    EXPECT_TRUE(text.contains("Exec=\"" + QDir::toNativeSeparators(programs.path()).toUtf8()
+                              + "/odd \\\\\"dir\\\\\" \\\\$HOME \\\\`x\\\\` \\\\\\\\ 100%%/tonewick\"\n"))
+        << text.constData();
+
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {LoginItem::entryPath()});
+    ASSERT_TRUE(validate.waitForFinished(10000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().constData();
+
+    ASSERT_EQ(item.unregisterItem(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
+    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
+    EXPECT_EQ(item.unregisterItem(), std::nullopt) << "nothing to remove is no failure";
+}
+
+TEST_F(LoginItemTest, RegisterKeepsTheDesktopsSwitchOff)
+{
+    writeEntry("[Desktop Entry]\nType=Application\nName=Old\nExec=/gone\nX-GNOME-Autostart-enabled=false\n");
+    const LoginItem item(program);
+    ASSERT_EQ(item.status(), LoginItemStatus::notFound);
+    ASSERT_EQ(item.registerItem(), std::nullopt);
+    EXPECT_EQ(item.status(), LoginItemStatus::requiresApproval);
+    EXPECT_FALSE(entryText().contains("Exec=/gone"));
+}
+
+TEST_F(LoginItemTest, SectionShowsTheStatusAfterEachChange)
+{
+    LoginItemModel model{LoginItem(program)};
+    LoginItemSection section(model);
+    QCheckBox &toggle = section.openAtLogin();
+    const QString explanation = QString::fromUtf8(kLoginItemExplanation);
+    EXPECT_EQ(section.title(), QStringLiteral("Startup"));
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_EQ(section.footnote().text(), explanation);
+
+    toggle.click();
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(model.enabled(), true);
+    EXPECT_EQ(section.footnote().text(), explanation);
+    {
+        LoginItemModel reopened{LoginItem(program)};
+        EXPECT_TRUE(reopened.enabled()) << "a later window sees the entry without any action";
+    }
+
+    // The desktop switches it off; a section made afterwards shows off, and turning it on
+    // again keeps the desktop's choice and asks for approval.
+    writeEntry(entryText() + "Hidden=true\n");
+    LoginItemModel laterModel{LoginItem(program)};
+    LoginItemSection later(laterModel);
+    EXPECT_FALSE(later.openAtLogin().isChecked());
+    later.openAtLogin().click();
+    EXPECT_TRUE(entryText().contains("Hidden=true\n"));
+    EXPECT_FALSE(later.openAtLogin().isChecked());
+    EXPECT_EQ(later.footnote().text(), QString::fromUtf8(kLoginItemApprovalHint));
+
+    // Off while the hint shows: the entry goes and the explanation returns.
+    laterModel.change(false);
+    EXPECT_FALSE(later.openAtLogin().isChecked());
+    EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
+    EXPECT_EQ(later.footnote().text(), explanation);
+}
+
+TEST_F(LoginItemTest, AFailingRegisterShowsTheSystemsErrorAndTheStatusAfterwards)
+{
+    // The autostart folder's place is taken by a file, so nothing can be written there.
+    QFile blocker(xdg.configHome() + QStringLiteral("/autostart"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LoginItemModel model{LoginItem(program)};
+    LoginItemSection section(model);
+    section.openAtLogin().click();
+    EXPECT_FALSE(section.openAtLogin().isChecked());
+    ASSERT_TRUE(model.message().has_value());
+    EXPECT_FALSE(model.message()->isEmpty());
+    EXPECT_NE(*model.message(), QString::fromUtf8(kLoginItemExplanation));
+    EXPECT_EQ(section.footnote().text(), *model.message());
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+// The settings window's sections over real parts: the receiver section over a scripted
+// discovery, the maximum-volume stepper over the settings, and the scenes section with its
+// save-scene sheet over a scene file in a temporary folder and a store on the fake receiver.
+#include "automation/APIController.h"
+#include "ReceiverAPI/FileSceneStore.h"
+#include "ReceiverAPI/InMemoryTokenStore.h"
+#include "tests/store/StoreTestSupport.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/APISettings/SaveSceneModel.h"
+#include "ui/APISettings/SaveSceneSheet.h"
+#include "ui/APISettings/SceneText.h"
+#include "ui/APISettings/ScenesSettingsSection.h"
+#include "ui/MaxVolumeStepper.h"
+#include "ui/ReceiverDiscoverySection.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+// ---- Receiver section ----
+
+struct DiscoveryRig {
+    StoreRig rig;
+    ReceiverStore &store;
+    ReceiverDiscoverySection section;
+
+    explicit DiscoveryRig(QList<DiscoveredReceiver> found, QString savedHost = {})
+        : store((rig.discovery->results = std::move(found), rig.settings.settings.setHost(savedHost), rig.make())),
+          section(store)
+    {
+        section.show();
+    }
+    const ReceiverTransport *transport() const { return store.transport().get(); }
+    void find()
+    {
+        section.findButton().click();
+        EXPECT_TRUE(waitUntil([&] { return !store.isScanning() && store.discoveryMessage().has_value(); }));
+    }
+};
+
+TEST(ReceiverDiscoverySection, TheOnlyReceiverFoundIsSelectedAndConnected)
+{
+    DiscoveryRig r({discovered(QStringLiteral("Den"), QStringLiteral("127.0.0.1:9"), QStringLiteral("den"))});
+    const ReceiverTransport *before = r.transport();
+    r.find();
+    EXPECT_EQ(r.store.settings().host(), QStringLiteral("127.0.0.1:9"));
+    EXPECT_EQ(r.section.messageLabel().text(), QStringLiteral("Selected Den."));
+    EXPECT_EQ(r.section.addressField().text(), QStringLiteral("127.0.0.1:9"));
+    EXPECT_NE(r.transport(), before) << "the search that chose a receiver connects to it";
+    ASSERT_TRUE(waitUntil([&] { return r.section.receiverButtons().size() == 1; }));
+    EXPECT_TRUE(r.section.receiverButtons()[0]->isChecked());
+    EXPECT_EQ(r.section.receiverButtons()[0]->accessibleName(), QStringLiteral("Select Den \u00b7 RX-A2A \u00b7 127.0.0.1:9"));
+}
+
+TEST(ReceiverDiscoverySection, TwoFoundWaitForTheUsersChoice)
+{
+    DiscoveryRig r({discovered(QStringLiteral("Den"), QStringLiteral("127.0.0.1:9"), QStringLiteral("den")),
+                    discovered(QStringLiteral("Living & Co"), QStringLiteral("127.0.0.1:10"), QStringLiteral("living"))});
+    const ReceiverTransport *before = r.transport();
+    r.find();
+    ASSERT_EQ(r.section.receiverButtons().size(), 2);
+    EXPECT_EQ(r.section.messageLabel().text(), QStringLiteral("Choose a receiver below."));
+    EXPECT_TRUE(r.store.settings().host().isEmpty());
+    EXPECT_EQ(r.transport(), before);
+    QPushButton *living = r.section.receiverButtons()[1];
+    EXPECT_EQ(living->text(), QStringLiteral("Living && Co \u00b7 RX-A2A \u00b7 127.0.0.1:10"));
+    EXPECT_FALSE(living->isChecked());
+
+    living->click();
+    EXPECT_EQ(r.store.settings().host(), QStringLiteral("127.0.0.1:10"));
+    EXPECT_EQ(r.store.settings().deviceID(), QStringLiteral("living"));
+    EXPECT_NE(r.transport(), before);
+    ASSERT_EQ(r.section.receiverButtons().size(), 2);
+    EXPECT_TRUE(r.section.receiverButtons()[1]->isChecked());
+    EXPECT_FALSE(r.section.receiverButtons()[0]->isChecked());
+}
+
+TEST(ReceiverDiscoverySection, ASavedAddressNeverReconnectsByItself)
+{
+    DiscoveryRig r({discovered(QStringLiteral("Den"), QStringLiteral("127.0.0.1:9"), QStringLiteral("den"))},
+                   QStringLiteral("127.0.0.1:11"));
+    EXPECT_EQ(r.section.addressField().text(), QStringLiteral("127.0.0.1:11"));
+    const ReceiverTransport *before = r.transport();
+    r.find();
+    EXPECT_EQ(r.section.receiverButtons().size(), 1);
+    EXPECT_EQ(r.store.settings().host(), QStringLiteral("127.0.0.1:11"));
+    EXPECT_EQ(r.transport(), before);
+    EXPECT_FALSE(r.section.receiverButtons()[0]->isChecked());
+}
+
+// ---- Maximum volume ----
+
+TEST(MaxVolumeStepper, StepsHalfDecibelsInsideItsRange)
+{
+    const struct {
+        double from;
+        int steps;
+        double to;
+    } cases[] = {{-20.0, 1, -19.5}, {-20.0, -1, -20.5}, {16.5, 1, 16.5}, {16.0, 3, 16.5},
+                 {-80.0, -1, -80.0}, {-79.5, -4, -80.0}, {-20.26, 1, -19.76}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(steppedMaxVolume(c.from, c.steps), c.to) << c.from << " " << c.steps;
+
+    MaxVolumeStepper stepper;
+    stepper.setValue(-20.0);
+    EXPECT_EQ(stepper.text(), QStringLiteral("-20.0 dB"));
+    stepper.stepUp();
+    EXPECT_EQ(stepper.text(), QStringLiteral("-19.5 dB"));
+    // Typing is not a way in.
+    QTest::keyClicks(&stepper, QStringLiteral("5"));
+    EXPECT_EQ(stepper.value(), -19.5);
+    QTest::keyClick(&stepper, Qt::Key_Down);
+    EXPECT_EQ(stepper.value(), -20.0);
+
+    // A screen reader reads and sets it as a value.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&stepper);
+    ASSERT_TRUE(a && a->valueInterface());
+    EXPECT_EQ(a->role(), QAccessible::SpinBox);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Maximum volume"));
+    EXPECT_EQ(a->valueInterface()->currentValue().toDouble(), -20.0);
+    EXPECT_EQ(a->valueInterface()->minimumValue().toDouble(), -80.0);
+    EXPECT_EQ(a->valueInterface()->maximumValue().toDouble(), 16.5);
+    a->valueInterface()->setCurrentValue(-35.0);
+    EXPECT_EQ(stepper.value(), -35.0);
+}
+
+// ---- Scenes ----
+
+TEST(SceneText, SummariesAndRows)
+{
+    using ReceiverAPI::PowerState;
+    using ReceiverAPI::Zone;
+    const auto scene = [](auto edit) {
+        ReceiverScene s;
+        s.name = QStringLiteral("x");
+        edit(s);
+        return s;
+    };
+    const struct {
+        ReceiverScene scene;
+        const char *summary;
+    } cases[] = {
+        {scene([](ReceiverScene &s) {
+             s.zone = Zone::main;
+             s.power = PowerState::on;
+             s.input = QStringLiteral("HDMI 1");
+             s.volumeDb = -35.25;
+         }),
+         "Main \u00b7 On \u00b7 HDMI 1 \u00b7 -35.5 dB"},
+        {scene([](ReceiverScene &s) {
+             s.zone = Zone::zone2;
+             s.bass = 2;
+             s.treble = -1.5;
+         }),
+         "Zone 2 \u00b7 bass +2.0 \u00b7 treble -1.5"},
+        {scene([](ReceiverScene &s) { s.bass = 0; }), "bass 0.0"},
+        {scene([](ReceiverScene &s) {
+             s.power = PowerState::standby;
+             s.soundMode = QStringLiteral("Straight");
+             s.sub = 0.24;
+         }),
+         "Standby \u00b7 Straight \u00b7 sub +0.0"},
+        {scene([](ReceiverScene &) {}), ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sceneSummary(c.scene), QString::fromUtf8(c.summary));
+
+    ReceiverStatus status;
+    status.power = PowerState::on;
+    status.input = QStringLiteral("HDMI 1");
+    status.soundMode = QStringLiteral("Straight");
+    status.volumeDb = -40;
+    status.bass = 0;
+    const QList<SceneField> expected{{"power", "Power", "On"},
+                                     {"input", "Input", "HDMI 1"},
+                                     {"soundMode", "Sound mode", "Straight"},
+                                     {"volumeDb", "Volume", "-40.0 dB"},
+                                     {"bass", "Bass", "0.0 dB"}};
+    EXPECT_EQ(sceneFields(status), expected);
+}
+
+class ScenesSection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(real.listening);
+        await(store.start());
+        ASSERT_TRUE(store.connection().isConnected());
+        section.show();
+    }
+
+    // Opens the sheet and waits for the zone's settings.
+    SaveSceneSheet &openSheet()
+    {
+        section.saveButton().click();
+        SaveSceneSheet *sheet = section.sheet();
+        EXPECT_TRUE(sheet && waitUntil([&] { return sheet->model().current().has_value(); }))
+            << (sheet ? sheet->model().error().value_or(QString()).toStdString() : "no sheet");
+        return *sheet;
+    }
+    QCheckBox *box(SaveSceneSheet &sheet, const QString &label)
+    {
+        for (QCheckBox *b : sheet.fieldBoxes())
+            if (b->accessibleName() == label)
+                return b;
+        return nullptr;
+    }
+    void save(SaveSceneSheet &sheet, const QString &name)
+    {
+        sheet.nameField().setFocus();
+        sheet.nameField().selectAll();
+        QTest::keyClicks(&sheet.nameField(), name);
+        ASSERT_TRUE(sheet.saveButton().isEnabled());
+        sheet.saveButton().click();
+    }
+    QStringList rowTexts() const
+    {
+        QStringList texts;
+        for (QWidget *row : section.sceneRows()) {
+            const auto labels = row->findChildren<QLabel *>();
+            texts << labels[0]->text() + QStringLiteral(" | ") + labels[1]->text();
+        }
+        return texts;
+    }
+    QString message() const { return api.sceneMessage().value_or(QString()); }
+
+    struct FixtureReceiver {
+        FakeReceiver fake{fixturesFolder()};
+        StoreRig rig;
+        bool listening = (fake.listen() && (rig.settings.settings.setHost(fake.host()), true));
+    } real;
+    ReceiverStore &store = real.rig.make();
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
+    APIController api{store, *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")),
+                      std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json"))};
+    ScenesSettingsSection section{api};
+};
+
+TEST_F(ScenesSection, SaveReplaceRunAndDelete)
+{
+    EXPECT_TRUE(section.emptyLabel().isVisibleTo(&section));
+    EXPECT_FALSE(section.messageLabel().isVisibleTo(&section));
+    store.togglePower();
+    ASSERT_TRUE(waitUntil([&] { return commandLog(real.fake, false).contains(QStringLiteral("main/setPower?power=on")); }));
+
+    SaveSceneSheet &sheet = openSheet();
+    EXPECT_TRUE(sheet.isModal() && sheet.windowModality() == Qt::WindowModal);
+    ASSERT_GE(sheet.fieldBoxes().size(), 3);
+    EXPECT_EQ(sheet.fieldBoxes()[0]->accessibleName(), QStringLiteral("Power"));
+    EXPECT_EQ(sheet.fieldBoxes()[0]->accessibleDescription(), QStringLiteral("On"));
+    for (QCheckBox *b : sheet.fieldBoxes()) {
+        const bool byDefault = QStringList{"Power", "Input", "Sound mode", "Volume"}.contains(b->accessibleName());
+        EXPECT_EQ(b->isChecked(), byDefault) << b->accessibleName().toStdString();
+    }
+    EXPECT_FALSE(sheet.saveButton().isEnabled()) << "no name yet";
+    QTest::keyClicks(&sheet.nameField(), QStringLiteral("   "));
+    EXPECT_FALSE(sheet.saveButton().isEnabled()) << "a name of only spaces";
+    save(sheet, QStringLiteral("  Evening\t"));
+    ASSERT_TRUE(waitUntil([&] { return section.sheet() == nullptr; }));
+    EXPECT_EQ(message(), QStringLiteral("Saved Evening."));
+    ASSERT_EQ(section.sceneRows().size(), 1);
+    EXPECT_TRUE(rowTexts()[0].startsWith(QStringLiteral("Evening | Main \u00b7 On \u00b7 "))) << rowTexts()[0].toStdString();
+    EXPECT_TRUE(rowTexts()[0].endsWith(QStringLiteral(" dB")));
+    EXPECT_FALSE(section.emptyLabel().isVisibleTo(&section));
+
+    // The same name again replaces the scene.
+    SaveSceneSheet &again = openSheet();
+    box(again, QStringLiteral("Volume"))->click();
+    save(again, QStringLiteral("Evening"));
+    ASSERT_TRUE(waitUntil([&] { return section.sheet() == nullptr; }));
+    ASSERT_EQ(section.sceneRows().size(), 1);
+    EXPECT_FALSE(rowTexts()[0].endsWith(QStringLiteral(" dB")));
+
+    QPushButton *run = section.sceneRows()[0]->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(run && run->text() == QStringLiteral("Run"));
+    run->click();
+    ASSERT_TRUE(waitUntil([&] { return message().startsWith(QStringLiteral("Ran Evening: ")); })) << message().toStdString();
+    EXPECT_TRUE(message().endsWith(QLatin1Char('.')));
+
+    const auto buttons = section.sceneRows()[0]->findChildren<QPushButton *>();
+    QPushButton *trash = buttons.last();
+    EXPECT_EQ(trash->accessibleName(), QStringLiteral("Delete Evening"));
+    trash->click();
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().isEmpty(); }));
+    EXPECT_EQ(api.sceneMessage(), std::nullopt);
+    EXPECT_TRUE(section.emptyLabel().isVisibleTo(&section));
+}
+
+TEST_F(ScenesSection, StandbyRefusesOtherSettings)
+{
+    // The fixture receiver's main zone is in standby.
+    SaveSceneSheet &sheet = openSheet();
+    EXPECT_EQ(sheet.fieldBoxes()[0]->accessibleDescription(), QStringLiteral("Standby"));
+    save(sheet, QStringLiteral("Night"));
+    const QString refusal = QStringLiteral("A scene that puts the receiver in standby can't change other settings.");
+    ASSERT_TRUE(waitUntil([&] { return sheet.errorLabel().text() == refusal; })) << sheet.errorLabel().text().toStdString();
+    EXPECT_TRUE(sheet.errorLabel().isVisibleTo(&sheet));
+    EXPECT_EQ(section.sheet(), &sheet) << "the sheet stays open";
+
+    for (const QString &label : {QStringLiteral("Input"), QStringLiteral("Sound mode"), QStringLiteral("Volume")})
+        if (QCheckBox *b = box(sheet, label))
+            b->click();
+    sheet.saveButton().click();
+    ASSERT_TRUE(waitUntil([&] { return section.sheet() == nullptr; }));
+    EXPECT_EQ(message(), QStringLiteral("Saved Night."));
+    EXPECT_EQ(rowTexts(), QStringList{QStringLiteral("Night | Main \u00b7 Standby")});
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// The settings window's "Startup" section: the "Open at login" switch over LoginItemModel and
+// the line below it.
+#include <QGroupBox>
+
+class QCheckBox;
+class QLabel;
+
+namespace tw {
+
+class LoginItemModel;
+
+class LoginItemSection : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit LoginItemSection(LoginItemModel &model, QWidget *parent = nullptr);
+
+    QCheckBox &openAtLogin() const { return *toggle_; }
+    QLabel &footnote() const { return *footnote_; }
+
+private:
+    void refresh();
+
+    LoginItemModel &model_;
+    QCheckBox *toggle_;
+    QLabel *footnote_;
+};
+
+} // namespace tw

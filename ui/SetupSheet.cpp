@@ -1,0 +1,48 @@
+#include "ui/SetupSheet.h"
+
+#include "store/ReceiverStore.h"
+#include "ui/ReceiverDiscoverySection.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace tw {
+
+SetupSheet::SetupSheet(ReceiverStore &store, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      store_(store),
+      section_(new ReceiverDiscoverySection(store, this))
+{
+    setObjectName(QStringLiteral("setupSheet"));
+    setWindowTitle(QStringLiteral("Choose Your Receiver"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(kSetupSheetSize);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(section_);
+    layout->addStretch(1);
+    connect(&store_, &ReceiverStore::needsReceiverSetupChanged, this, &SetupSheet::follow);
+}
+
+void SetupSheet::follow()
+{
+    const bool wanted = store_.needsReceiverSetup() && parentWidget() && parentWidget()->isVisible();
+    if (wanted && !isVisible())
+        show();
+    else if (!wanted && isVisible())
+        hide();
+}
+
+void SetupSheet::reject()
+{
+    // Escape: the user cannot close the sheet; choosing a receiver does.
+}
+
+void SetupSheet::closeEvent(QCloseEvent *event)
+{
+    if (store_.needsReceiverSetup())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+} // namespace tw
