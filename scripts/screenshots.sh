@@ -167,8 +167,8 @@ atspi press "$app_pid" "Settings…" || fail "could not open the settings"
 wait_for x11 viewable "Tonewick Settings" || fail "the settings window did not show"
 x11 resize "Tonewick Settings" 440 1090 >/dev/null
 atspi tree "$app_pid" > "$work/tree.txt"
-order=$(grep -oE '"(Receiver|Display|Safety|API|Scenes|Startup)"' "$work/tree.txt" | tr -d '"' | uniq | tr '\n' ' ')
-[ "$order" = "Receiver Display Safety API Scenes Startup " ] || fail "settings sections out of order: $order"
+order=$(awk -F'|' '$1 == "panel" && $2 ~ /^(Receiver|Display|Safety|API|Scenes|Startup)$/ {printf "%s ", $2}' "$work/tree.txt")
+[ "$order" = "Receiver Display Safety API Scenes Startup " ] || { grep -E "Receiver|Startup|Scenes" "$work/tree.txt" >&2; fail "settings sections out of order: '$order'"; }
 sleep 0.5
 import -window "Tonewick Settings" "$out/settings.png"
 atspi press "$app_pid" "Save Current as Scene…" || fail "could not open the save-scene sheet"
@@ -193,10 +193,16 @@ if ip netns add "$netns" 2>/dev/null; then
     app_pid=$!
     pids+=("$app_pid")
     wait_for x11 viewable "Choose Your Receiver" || fail "the setup sheet did not show"
-    sleep 0.5
-    import -window "Choose Your Receiver" "$out/setup-sheet.png"
+    # Grabs until the sheet has been drawn (more than one colour).
+    end=$((SECONDS + 15))
+    until import -window "Choose Your Receiver" "$out/setup-sheet.png" 2>/dev/null &&
+        [ "$(identify -format %k "$out/setup-sheet.png")" -gt 1 ]; do
+        [ $SECONDS -lt $end ] || fail "the setup sheet stayed blank"
+        sleep 0.2
+    done
+    pkill -TERM -P "$app_pid" 2>/dev/null || true
     kill "$app_pid" 2>/dev/null || true
-    pkill -P "$app_pid" 2>/dev/null || true
+    wait_for bash -c "! kill -0 $app_pid" || kill -KILL "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     ip netns del "$netns"
     ls "$out/setup-sheet.png"
@@ -205,3 +211,4 @@ else
 fi
 
 ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png "$out"/settings.png "$out"/save-scene.png
+echo "screenshots: done" >&2

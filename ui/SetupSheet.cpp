@@ -4,6 +4,7 @@
 #include "ui/ReceiverDiscoverySection.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -39,10 +40,10 @@ void SetupSheet::reject()
 
 void SetupSheet::closeEvent(QCloseEvent *event)
 {
-    if (store_.needsReceiverSetup())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    // A close is never refused, since quitting closes every window and a refusal would stop
+    // it; the sheet comes back while its window is still there and no receiver is chosen.
+    QDialog::closeEvent(event);
+    QTimer::singleShot(0, this, &SetupSheet::follow);
 }
 
 } // namespace tw
