@@ -12,6 +12,7 @@
 #include "ui/APISettings/ScenesSettingsSection.h"
 #include "ui/MaxVolumeStepper.h"
 #include "ui/ReceiverDiscoverySection.h"
+#include "ui/SetupSheet.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -315,6 +316,34 @@ TEST_F(ScenesSection, StandbyRefusesOtherSettings)
     ASSERT_TRUE(waitUntil([&] { return section.sheet() == nullptr; }));
     EXPECT_EQ(message(), QStringLiteral("Saved Night."));
     EXPECT_EQ(rowTexts(), QStringList{QStringLiteral("Night | Main \u00b7 Standby")});
+}
+
+// ---- Setup sheet ----
+
+TEST(SetupSheet, StaysUntilAReceiverIsChosen)
+{
+    StoreRig rig;
+    ReceiverStore &store = rig.make();
+    await(store.start()); // no saved address, and the search finds nobody
+    ASSERT_TRUE(store.needsReceiverSetup());
+    QWidget window;
+    window.show();
+    SetupSheet sheet(store, &window);
+    sheet.follow();
+    ASSERT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.size(), kSetupSheetSize);
+    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+
+    // Neither Escape nor a close takes it away.
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isVisible());
+    sheet.close();
+    EXPECT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
+
+    sheet.section().addressField().setText(QStringLiteral("127.0.0.1:9"));
+    sheet.section().connectButton().click();
+    EXPECT_FALSE(store.needsReceiverSetup());
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 } // namespace
