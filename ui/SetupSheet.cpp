@@ -41,8 +41,9 @@ void SetupSheet::reject()
 void SetupSheet::closeEvent(QCloseEvent *event)
 {
     // A close is never refused, since quitting closes every window and a refusal would stop
-    // it; the sheet comes back while its window is still there and no receiver is chosen.
-    QDialog::closeEvent(event);
+    // it (QDialog's own handler would, through reject); the sheet comes back while its window
+    // is still there and no receiver is chosen.
+    event->accept();
     QTimer::singleShot(0, this, &SetupSheet::follow);
 }
 

@@ -334,10 +334,11 @@ TEST(SetupSheet, StaysUntilAReceiverIsChosen)
     EXPECT_EQ(sheet.size(), kSetupSheetSize);
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
 
-    // Neither Escape nor a close takes it away.
+    // Neither Escape nor a close takes it away; a close is still accepted, so quitting (which
+    // closes every window) is never held up.
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_TRUE(sheet.isVisible());
-    sheet.close();
+    EXPECT_TRUE(sheet.close());
     EXPECT_TRUE(waitUntil([&] { return sheet.isVisible(); }));
 
     sheet.section().addressField().setText(QStringLiteral("127.0.0.1:9"));
