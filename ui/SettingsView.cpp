@@ -9,6 +9,7 @@
 #include "ui/MaxVolumeStepper.h"
 #include "ui/ReceiverDiscoverySection.h"
 #include "ui/SettingsForm.h"
+#include "ui/SpotifyBrowser/SpotifySettingsSection.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -23,7 +24,6 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
                            QWidget *parent)
     : QScrollArea(parent)
 {
-    (void)spotify; // for the "Spotify" section, which takes its place after "Display"
     setObjectName(QStringLiteral("settingsForm"));
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -37,7 +37,7 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
     receiver_ = new ReceiverDiscoverySection(store, content);
     form_->addWidget(receiver_);
     form_->addWidget(displaySection(store));
-    // The "Spotify" section goes here, between "Display" and "Safety".
+    form_->addWidget(new SpotifySettingsSection(&spotify, content));
     form_->addWidget(safetySection(store));
     api_ = new APISettingsSection(api, content);
     form_->addWidget(api_);
