@@ -12,32 +12,13 @@
 #include "ui/SignalTask.h"
 #include "ui/StoreSummaryModel.h"
 #include "ui/StoreWatch.h"
+#include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace tw {
-namespace {
-constexpr int kSheetWidth = 420;
-constexpr int kOverlayMargin = 24;
-
-// The Spotify sheet's backing: a dark rounded panel over the faceplate.
-class SheetPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(panelHairline(), 1.0));
-        painter.setBrush(QColor::fromRgbF(0.07f, 0.07f, 0.07f, 0.96f));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
-} // namespace
 
 ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *parent)
     : BrushedMetalBackground(parent),
@@ -54,32 +35,14 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
     canvas_->setObjectName(QStringLiteral("canvas"));
     faceplate_->nowPlayingSlot().installEventFilter(this);
 
-    spotifySheet_ = new SheetPanel(this);
-    spotifySheet_->setObjectName(QStringLiteral("spotifySheet"));
-    auto *sheetLayout = new QVBoxLayout(spotifySheet_);
-    sheetLayout->setContentsMargins(20, 16, 20, 16);
-    auto *sheetTitle = new QLabel(QStringLiteral("Spotify"), spotifySheet_);
-    sheetTitle->setTextFormat(Qt::PlainText);
-    QPalette titlePalette = sheetTitle->palette();
-    titlePalette.setColor(QPalette::WindowText, panelAmberLit());
-    sheetTitle->setPalette(titlePalette);
-    spotifyText_ = new QLabel(spotifySheet_);
-    spotifyText_->setTextFormat(Qt::PlainText);
-    QPalette textPalette = spotifyText_->palette();
-    textPalette.setColor(QPalette::WindowText, panelLabel());
-    spotifyText_->setPalette(textPalette);
-    auto *done = new HardwareButton(QStringLiteral("Done"), spotifySheet_);
-    done->setFixedHeight(40);
-    sheetLayout->addWidget(sheetTitle);
-    sheetLayout->addWidget(spotifyText_);
-    sheetLayout->addWidget(done);
+    // The Spotify browser: its own window-modal dialog over the main window.
+    auto *sheet = new SpotifyBrowserSheet(spotify, [this] { Q_EMIT settingsRequested(); }, this);
+    sheet->setObjectName(QStringLiteral("spotifySheet"));
+    spotifySheet_ = sheet;
 
     setupSheet_ = new SetupSheet(store_, this);
 
     connect(&spotify_, &SpotifyStore::browserShownChanged, this, &ContentView::updateSpotifySheet);
-    connect(&spotify_, &SpotifyStore::isSignedInChanged, this, &ContentView::updateSpotifySheet);
-    connect(&spotify_, &SpotifyStore::userNameChanged, this, &ContentView::updateSpotifySheet);
-    connect(done, &QAbstractButton::clicked, this, [this] { spotify_.setBrowserShown(false); });
     watchStore(store, this, [this] { refresh(); });
     refresh();
     updateSpotifySheet();
@@ -113,7 +76,6 @@ void ContentView::resizeEvent(QResizeEvent *event)
 {
     BrushedMetalBackground::resizeEvent(event);
     placeCanvas();
-    placeOverlays();
 }
 
 void ContentView::placeCanvas()
@@ -142,13 +104,6 @@ void ContentView::placeNowPlaying()
     nowPlaying_->setGeometry(QRect(QPoint(0, 0), slot));
 }
 
-void ContentView::placeOverlays()
-{
-    const QSize sheet(std::min(kSheetWidth, width() - 2 * kOverlayMargin), spotifySheet_->sizeHint().height());
-    spotifySheet_->setGeometry(QRect(QPoint((width() - sheet.width()) / 2, height() - sheet.height() - kOverlayMargin),
-                                     sheet));
-}
-
 void ContentView::showEvent(QShowEvent *event)
 {
     BrushedMetalBackground::showEvent(event);
@@ -169,15 +124,10 @@ void ContentView::hideEvent(QHideEvent *event)
 
 void ContentView::updateSpotifySheet()
 {
-    spotifySheet_->setVisible(spotify_.browserShown());
-    spotifySheet_->raise();
-    if (!spotify_.isSignedIn())
-        spotifyText_->setText(QStringLiteral("Not signed in to Spotify."));
-    else
-        spotifyText_->setText(QStringLiteral("Signed in as ") +
-                              spotify_.userName().value_or(QStringLiteral("a Spotify user")) +
-                              QStringLiteral("."));
-    placeOverlays();
+    if (spotify_.browserShown() && !spotifySheet_->isVisible())
+        spotifySheet_->open();
+    else if (!spotify_.browserShown() && spotifySheet_->isVisible())
+        spotifySheet_->hide();
 }
 
 } // namespace tw

@@ -19,6 +19,8 @@ class SignalTask;
 class SpotifyStore;
 class StoreSummaryModel;
 
+class SpotifyBrowserSheet;
+
 class ContentView : public BrushedMetalBackground {
     Q_OBJECT
 public:
@@ -35,13 +37,15 @@ public:
     SignalTask &signalTask() const { return *signalTask_; }
     // The window title: the zone title, "Tonewick" when that is empty.
     QString title() const { return state_.title; }
-    // The stand-in for the Spotify browser sheet, shown while the Spotify store asks for it.
-    QWidget &spotifySheet() const { return *spotifySheet_; }
+    // The Spotify browser, shown while the Spotify store asks for it.
+    SpotifyBrowserSheet &spotifySheet() const { return *spotifySheet_; }
     // Up while start-up found no receiver to connect to.
     SetupSheet &setupSheet() const { return *setupSheet_; }
 
 Q_SIGNALS:
     void titleChanged(const QString &title);
+    // The Spotify browser's "Open Settings".
+    void settingsRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -52,7 +56,6 @@ protected:
 private:
     void refresh();
     void placeCanvas();
-    void placeOverlays();
     // The now-playing panel fills the faceplate's slot, scaled down when the slot is lower.
     void placeNowPlaying();
     void updateSpotifySheet();
@@ -66,8 +69,7 @@ private:
     FrontPanelDisplayView *frontPanel_;
     NowPlayingPanel *nowPlaying_;
     SignalTask *signalTask_;
-    QWidget *spotifySheet_;
-    QLabel *spotifyText_;
+    SpotifyBrowserSheet *spotifySheet_;
     SetupSheet *setupSheet_;
 };
 

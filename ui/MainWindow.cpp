@@ -60,6 +60,7 @@ void MainWindow::buildMenus()
             [this, &settings] { frontPanel_->setChecked(settings.frontPanelDisplay()); });
     connect(spotify_, &QAction::triggered, &spotifyStore_, &SpotifyStore::openBrowser);
     connect(settings_, &QAction::triggered, this, &MainWindow::settingsRequested);
+    connect(content_, &ContentView::settingsRequested, this, &MainWindow::settingsRequested);
     connect(quit_, &QAction::triggered, this, &MainWindow::quitRequested);
     // Quitting works while the setup sheet holds the window.
     content_->setupSheet().addAction(quit_);

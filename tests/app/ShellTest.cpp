@@ -8,6 +8,7 @@
 #include "tests/support/Await.h"
 #include "ui/AppShell.h"
 #include "ui/ContentView.h"
+#include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
 #include "ui/Faceplate.h"
 #include "ui/VolumeSection.h"
 #include "ui/HardwareButton.h"
@@ -79,14 +80,12 @@ TEST_F(ShellTest, MainWindowHasItsTitleSizeAndMinimum)
     QCoreApplication::processEvents();
     EXPECT_GE(window.width(), ContentView::kMinimumSize.width());
 
-    // With every part of the content shown (a long error, the Spotify sheet), the window still
-    // holds all of it.
+    // The Spotify browser is a window of its own, of a fixed size.
     ContentView &content = window.content();
     app_.spotify().openBrowser();
     window.resize(100, 100);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(content.rect().contains(content.spotifySheet().geometry()));
-    EXPECT_GE(content.spotifySheet().height(), content.spotifySheet().minimumSizeHint().height());
+    EXPECT_EQ(content.spotifySheet().size(), QSize(940, 640));
 }
 
 TEST_F(ShellTest, MainWindowGrabIsAPaintedFaceplate)

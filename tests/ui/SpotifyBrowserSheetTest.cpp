@@ -1,0 +1,123 @@
+// The browser sheet over the fixture service: a window-modal "Spotify" dialog of 940 x 640;
+// Done and Escape write browserShown false; signed out it offers "Open Settings"; a playlist
+// row opens its list; "Create" with a pending track creates the playlist and then adds the
+// track; signing out returns to the prompt.
+#include "FaceplateTestSupport.h"
+
+#include "spotify/MockSpotifyService.h"
+#include "spotify/SpotifyStore.h"
+#include "ui/HardwareButton.h"
+#include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
+#include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
+#include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
+#include "ui/SpotifyBrowser/SpotifySidebarRow.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using tw::test::FaceplateRig;
+
+namespace {
+template <typename Button>
+Button *named(QWidget &root, const QString &text)
+{
+    for (Button *b : root.findChildren<Button *>())
+        if (b->text() == text && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+struct SheetRig {
+    explicit SheetRig(bool signedIn)
+        : service(std::make_shared<MockSpotifyService>(signedIn, [] { return std::nullopt; })),
+          spotify(faceplate.store(), service),
+          sheet(spotify, [this] { ++settingsOpened; })
+    {
+    }
+    FaceplateRig faceplate;
+    std::shared_ptr<MockSpotifyService> service;
+    SpotifyStore spotify;
+    int settingsOpened = 0;
+    SpotifyBrowserSheet sheet;
+};
+} // namespace
+
+TEST(SpotifyBrowserSheet, DoneEscapeAndTheSignedOutPrompt)
+{
+    SheetRig rig(false);
+    EXPECT_EQ(rig.sheet.windowTitle(), QStringLiteral("Spotify"));
+    EXPECT_EQ(rig.sheet.size(), QSize(940, 640));
+    EXPECT_EQ(rig.sheet.windowModality(), Qt::WindowModal);
+
+    const struct {
+        const char *name;
+        std::function<void(SpotifyBrowserSheet &)> close;
+    } closings[] = {
+        {"Done", [](SpotifyBrowserSheet &s) { named<HardwareButton>(s, QStringLiteral("Done"))->click(); }},
+        {"Escape", [](SpotifyBrowserSheet &s) { QTest::keyClick(&s, Qt::Key_Escape); }},
+        {"closing the window", [](SpotifyBrowserSheet &s) { s.close(); }},
+    };
+    for (const auto &c : closings) {
+        SCOPED_TRACE(c.name);
+        rig.spotify.openBrowser();
+        rig.sheet.show();
+        ASSERT_TRUE(named<HardwareButton>(rig.sheet, QStringLiteral("Done")));
+        c.close(rig.sheet);
+        EXPECT_FALSE(rig.spotify.browserShown());
+        EXPECT_FALSE(rig.sheet.isVisible());
+    }
+
+    rig.sheet.show();
+    HardwareButton *settings = named<HardwareButton>(rig.sheet, QStringLiteral("Open Settings"));
+    ASSERT_TRUE(settings);
+    settings->click();
+    EXPECT_EQ(rig.settingsOpened, 1);
+}
+
+TEST(SpotifyBrowserSheet, PlaylistRowsNewPlaylistAndSignOut)
+{
+    SheetRig rig(true);
+    rig.spotify.openBrowser();
+    rig.sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.playlists().isEmpty(); }, 3000));
+    const SpotifyPlaylist first = rig.spotify.playlists().first();
+    SpotifySidebarRow *row = named<SpotifySidebarRow>(rig.sheet, first.name);
+    ASSERT_TRUE(row);
+    row->click();
+    EXPECT_EQ(rig.spotify.section(), SpotifyStoreSection::of(first));
+    ASSERT_TRUE(QTest::qWaitFor([&row] { return row->isChecked(); }, 1000)) << "the shown playlist's row is selected";
+
+    const SpotifyTrack pending = MockSpotifyService::fixtureTracks().first();
+    rig.sheet.beginNewPlaylist(pending);
+    SpotifyNewPlaylistDialog &alert = rig.sheet.newPlaylistDialog();
+    ASSERT_TRUE(alert.isVisible());
+    QTest::keyClicks(&alert.nameField(), QStringLiteral("Road & Rain"));
+    named<HardwareButton>(alert, QStringLiteral("Create"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.spotify.message() && rig.spotify.message()->startsWith(u"Added"); }, 3000));
+    EXPECT_EQ(rig.spotify.playlists().first().name, QStringLiteral("Road & Rain"));
+    EXPECT_EQ(*rig.spotify.message(), QStringLiteral("Added ") + pending.name + QStringLiteral(" to Road & Rain."));
+
+    rig.spotify.signOut();
+    EXPECT_TRUE(named<HardwareButton>(rig.sheet, QStringLiteral("Open Settings")));
+}
+
+// Not a check: writes the sheet's picture when TONEWICK_SHOT_DIR is set, for a look by eye.
+TEST(SpotifyBrowserSheet, Picture)
+{
+    const QByteArray dir = qgetenv("TONEWICK_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP();
+    SheetRig rig(true);
+    rig.spotify.openBrowser();
+    rig.sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.playlists().isEmpty() && !rig.spotify.devices().isEmpty(); }, 3000));
+    named<SpotifySidebarRow>(rig.sheet, rig.spotify.playlists().first().name)->click();
+    QTest::qWait(100);
+    rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-sheet.png"));
+    rig.sheet.devicePopover().showBelow(*named<HardwareButton>(rig.sheet, QStringLiteral("Done")));
+    QTest::qWait(100);
+    rig.sheet.devicePopover().grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-devices.png"));
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The Spotify browser: a window-modal dialog "Spotify" of 940 x 640 over the main window, on
+// the brushed-metal face. Signed in: the device button, the sidebar (search, liked songs,
+// playlists), the display glass with the detail pane, and the status line; signed out: a
+// prompt that leads to the settings. "Done", Escape and closing write browserShown false.
+#include "platform/CancelToken.h"
+#include "spotify/SpotifyCatalogue.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tw {
+
+class HardwareButton;
+class SpotifyDevicePopover;
+class SpotifyNewPlaylistDialog;
+class SpotifySidebarRow;
+class SpotifyStore;
+
+class SpotifyBrowserSheet : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{940, 640};
+
+    SpotifyBrowserSheet(SpotifyStore &store, std::function<void()> openSettings, QWidget *parent = nullptr);
+    ~SpotifyBrowserSheet() override;
+
+    // The one way into the "New Playlist" alert; the track, when given, is added once the
+    // playlist is made.
+    void beginNewPlaylist(const std::optional<SpotifyTrack> &track);
+
+    SpotifyDevicePopover &devicePopover() const { return *popover_; }
+    SpotifyNewPlaylistDialog &newPlaylistDialog() const { return *newPlaylist_; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *makeHeader();
+    QWidget *makeSignedOut();
+    QWidget *makeSignedIn();
+    void refresh();
+    void refreshPlaylists();
+    void restartPolling();
+    void stopPolling();
+
+    SpotifyStore &store_;
+    std::function<void()> openSettings_;
+    HardwareButton *deviceButton_ = nullptr;
+    QStackedWidget *pages_ = nullptr;
+    SpotifySidebarRow *searchRow_ = nullptr;
+    SpotifySidebarRow *likedRow_ = nullptr;
+    QVBoxLayout *playlistColumn_ = nullptr;
+    QList<SpotifySidebarRow *> playlistRows_;
+    QWidget *morePlaylists_ = nullptr;
+    QLabel *detailTitle_ = nullptr;
+    QLabel *status_ = nullptr;
+    SpotifyDevicePopover *popover_ = nullptr;
+    SpotifyNewPlaylistDialog *newPlaylist_ = nullptr;
+    std::optional<SpotifyTrack> addAfterCreating_;
+    CancelToken polling_;
+};
+
+} // namespace tw
