@@ -36,8 +36,8 @@ QString trimBlanks(const QString &text)
 }
 
 const QString kNoReceiversFound = QStringLiteral(
-    "No receivers found. Check that your receiver is on the same network, allow Local Network "
-    "access, or enter its IP address.");
+    "No receivers found. Check that your receiver is on the same network, let SSDP (UDP port 1900) "
+    "through your firewall, or enter its IP address.");
 
 } // namespace
 

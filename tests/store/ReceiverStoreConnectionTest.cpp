@@ -20,8 +20,8 @@ using namespace tw::test;
 namespace {
 
 const QString kNoReceivers = QStringLiteral(
-    "No receivers found. Check that your receiver is on the same network, allow Local Network "
-    "access, or enter its IP address.");
+    "No receivers found. Check that your receiver is on the same network, let SSDP (UDP port 1900) "
+    "through your firewall, or enter its IP address.");
 
 class ReceiverStoreConnection : public ::testing::Test {
 protected:
