@@ -56,26 +56,6 @@ QCoro::Task<void> ensureMetadata(ReceiverStore &storeRef)
     }
 }
 
-QList<FriendlyNames::Entry> inputEntries(const ReceiverStore &store, Zone zone)
-{
-    if (!store.features())
-        return {};
-    const std::optional<ZoneFeatures> zoneFeatures = store.features()->zoneFeatures(zone);
-    if (!zoneFeatures)
-        return {};
-    return FriendlyNames::inputs(zoneFeatures->inputList, store.names());
-}
-
-QList<FriendlyNames::Entry> soundModeEntries(const ReceiverStore &store, Zone zone)
-{
-    if (!store.features())
-        return {};
-    const std::optional<ZoneFeatures> zoneFeatures = store.features()->zoneFeatures(zone);
-    if (!zoneFeatures || !zoneFeatures->soundProgramList)
-        return {};
-    return FriendlyNames::soundPrograms(*zoneFeatures->soundProgramList, store.names());
-}
-
 std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zone, double db)
 {
     if (!std::isfinite(db) || std::abs(db) > kLargestLevelDB)

@@ -1,15 +1,13 @@
 #pragma once
 // The receiver-store operations the control adapter builds on: loading the receiver's
-// feature and name records when missing, the display-name entries of a zone's inputs and
-// sound programs, the volume command for a dB value, and the capped send-and-refresh.
+// feature and name records when missing, the volume command for a dB value, and the capped
+// send-and-refresh.
 // Main thread only.
 
-#include "receiver/FriendlyNames.h"
 #include "receiver/YXCCommand.h"
 #include "receiver/Zone.h"
 
 #include <QCoroTask>
-#include <QList>
 
 #include <optional>
 
@@ -22,10 +20,6 @@ namespace StoreOperations {
 // Fetches getFeatures, then getNameText, each only when the store lacks it; a failure ends
 // the load with the transport's own error. Neither waits for nor looks at the connection.
 QCoro::Task<void> ensureMetadata(ReceiverStore &store);
-
-// The zone's inputs and sound programs with their display names; empty without features.
-QList<FriendlyNames::Entry> inputEntries(const ReceiverStore &store, Zone zone);
-QList<FriendlyNames::Entry> soundModeEntries(const ReceiverStore &store, Zone zone);
 
 // The command that sets the zone to db: the dB form on "actual_volume" zones, else the raw
 // step on the zone's grid (rounded half away from zero, clamped); absent without either.

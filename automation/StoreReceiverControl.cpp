@@ -105,7 +105,7 @@ QCoro::Task<ReceiverStatus> StoreReceiverControl::status(ReceiverAPI::Zone apiZo
     if (found == store.status().end())
         throw receiverError(QStringLiteral("The receiver sent no status for ") + rawValue(zone) + QStringLiteral("."));
     const ZoneStatus zoneStatus = found->second;
-    const std::optional<Features> features = store.features();
+    const std::optional<Features> &features = store.features();
     const std::optional<ZoneFeatures> zoneFeatures =
         features ? features->zoneFeatures(zone) : std::optional<ZoneFeatures>();
     const std::optional<VolumeScale> scale = zoneFeatures ? zoneFeatures->volumeScale() : std::nullopt;
@@ -119,7 +119,7 @@ QCoro::Task<ReceiverStatus> StoreReceiverControl::status(ReceiverAPI::Zone apiZo
 
     if (zoneStatus.input) {
         result.input = zoneStatus.inputText.value_or(*zoneStatus.input);
-        for (const FriendlyNames::Entry &entry : StoreOperations::inputEntries(store, zone)) {
+        for (const FriendlyNames::Entry &entry : store.inputEntries(zone)) {
             if (entry.id == *zoneStatus.input) {
                 result.input = entry.name;
                 break;
@@ -128,7 +128,7 @@ QCoro::Task<ReceiverStatus> StoreReceiverControl::status(ReceiverAPI::Zone apiZo
     }
     if (zoneFeatures && zoneFeatures->soundProgramList && zoneStatus.soundProgram) {
         result.soundMode = *zoneStatus.soundProgram;
-        for (const FriendlyNames::Entry &entry : StoreOperations::soundModeEntries(store, zone)) {
+        for (const FriendlyNames::Entry &entry : store.soundProgramEntries(zone)) {
             if (entry.id == *zoneStatus.soundProgram) {
                 result.soundMode = entry.name;
                 break;
@@ -208,7 +208,7 @@ QCoro::Task<void> StoreReceiverControl::setInput(QString name, ReceiverAPI::Zone
 {
     const Zone zone = receiverZone(apiZone);
     co_await ensureMetadata();
-    for (const FriendlyNames::Entry &entry : StoreOperations::inputEntries(liveStore(), zone)) {
+    for (const FriendlyNames::Entry &entry : liveStore().inputEntries(zone)) {
         if (entry.name == name) {
             co_await perform(YXCCommand::setInput(zone, entry.id), zone);
             co_return;
@@ -223,7 +223,7 @@ QCoro::Task<void> StoreReceiverControl::setSoundMode(QString name, ReceiverAPI::
 {
     const Zone zone = receiverZone(apiZone);
     co_await ensureMetadata();
-    for (const FriendlyNames::Entry &entry : StoreOperations::soundModeEntries(liveStore(), zone)) {
+    for (const FriendlyNames::Entry &entry : liveStore().soundProgramEntries(zone)) {
         if (entry.name == name) {
             co_await perform(YXCCommand::setSoundProgram(zone, entry.id), zone);
             co_return;
@@ -238,7 +238,7 @@ QCoro::Task<QStringList> StoreReceiverControl::inputs(ReceiverAPI::Zone zone)
 {
     co_await ensureMetadata();
     QStringList names;
-    for (const FriendlyNames::Entry &entry : StoreOperations::inputEntries(liveStore(), receiverZone(zone)))
+    for (const FriendlyNames::Entry &entry : liveStore().inputEntries(receiverZone(zone)))
         names.append(entry.name);
     co_return names;
 }
@@ -247,7 +247,7 @@ QCoro::Task<QStringList> StoreReceiverControl::soundModes(ReceiverAPI::Zone zone
 {
     co_await ensureMetadata();
     QStringList names;
-    for (const FriendlyNames::Entry &entry : StoreOperations::soundModeEntries(liveStore(), receiverZone(zone)))
+    for (const FriendlyNames::Entry &entry : liveStore().soundProgramEntries(receiverZone(zone)))
         names.append(entry.name);
     co_return names;
 }

@@ -10,10 +10,8 @@ set -euo pipefail
 seconds=${1:-60}
 connections=${2:-32}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in wrk nginx; do
-    command -v $tool >/dev/null || { echo "api-server.sh: needs $tool (apt-get install wrk nginx-light)" >&2; exit 2; }
-done
 source "$here/bench-common.sh"
+source "$here/http-load.sh"
 build_api_server "$work/api_server"
 
 token=$(python3 -c 'import secrets; print(secrets.token_urlsafe(32))')
@@ -23,55 +21,10 @@ api_port=$(free_port)
 api_pid=$!
 pids+=($api_pid)
 for _ in $(seq 100); do [[ -s "$work/api.out" ]] && break; sleep 0.05; done
-curl -s -H "Authorization: Bearer $token" "http://127.0.0.1:$api_port/api/v1/status" >"$work/status.json"
-
-nginx_port=$(free_port)
-mkdir -p "$work/nginx/www" "$work/nginx/tmp"
-cp "$work/status.json" "$work/nginx/www/status"
-chmod -R a+rX "$work" # nginx's workers drop to an unprivileged user
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/tmp;
-    proxy_temp_path $work/nginx/tmp;
-    fastcgi_temp_path $work/nginx/tmp;
-    uwsgi_temp_path $work/nginx/tmp;
-    scgi_temp_path $work/nginx/tmp;
-    keepalive_requests 1;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        location = /api/v1/status { alias $work/nginx/www/status; default_type "application/json; charset=utf-8"; }
-    }
-}
-CONF
-nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-pids+=($!)
-sleep 0.5
-for port in "$api_port" "$nginx_port"; do
-    code=$(curl -s -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/v1/status")
-    [[ $code == 200 ]] || { echo "api-server.sh: port $port answers $code" >&2; exit 1; }
-done
+start_nginx_beside "$api_port"
 
 rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 fds() { ls "/proc/$1/fd" | wc -l; }
-# wrk reports one line "Requests/sec: N" and, with --latency, the 99% percentile.
-run_wrk() {
-    wrk -t2 -c"$connections" -d"${seconds}s" --latency -H "Authorization: Bearer $token" -H "Connection: close" \
-        "http://127.0.0.1:$1/api/v1/status" >"$2"
-}
-summary() {
-    local rps p99 errors
-    rps=$(awk '/Requests\/sec/ {print $2}' "$1")
-    p99=$(awk '$1 == "99%" {print $2}' "$1")
-    errors=$(awk '/Non-2xx|Socket errors/ {print}' "$1" | tr '\n' ' ')
-    printf '%-8s %10s req/s   p99 %-9s %s\n' "$2" "$rps" "$p99" "$errors"
-}
-
 fds_before=$(fds $api_pid)
 rss_start=$(rss_kb $api_pid)
 ( sleep $((seconds / 2)); rss_kb $api_pid >"$work/rss.mid" ) &

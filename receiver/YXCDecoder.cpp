@@ -88,6 +88,9 @@ QString YXCDecoder::fieldNameForKey(const QString &key)
     qsizetype last = key.size() - 1;
     while (last > first && key[last] == QLatin1Char('_'))
         --last;
+    // Most keys have no underscore inside ("power", "_x_"): they are compared as they stand.
+    if (!QStringView(key).mid(first, last - first + 1).contains(QLatin1Char('_')))
+        return key;
     const QString inner = key.mid(first, last - first + 1);
     const QStringList words = inner.split(QLatin1Char('_'), Qt::SkipEmptyParts);
     QString joined;

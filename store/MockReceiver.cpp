@@ -71,12 +71,24 @@ void MockReceiver::enableSurroundAI()
     }
 }
 
+template <class T>
+const QByteArray &MockReceiver::EncodedReply<T>::of(const T &current)
+{
+    if (!model || *model != current) {
+        bytes = YXCEncoder::encode(current);
+        model = current;
+    }
+    return bytes;
+}
+
 QCoro::Task<QByteArray> MockReceiver::fetchData(YXCCommand command)
 {
     using K = YXCCommand::Kind;
     switch (command.kind()) {
-    case K::getStatus:
-        co_return YXCEncoder::encode(status[command.zone().value_or(Zone::main)]);
+    case K::getStatus: {
+        const Zone zone = command.zone().value_or(Zone::main);
+        co_return encodedStatus_[zone].of(status[zone]);
+    }
     case K::getSignalInfo:
         co_return YXCEncoder::encode(signalInfo);
     case K::getDeviceInfo:
@@ -86,7 +98,7 @@ QCoro::Task<QByteArray> MockReceiver::fetchData(YXCCommand command)
     case K::getNameText:
         co_return YXCEncoder::encode(names);
     case K::getPlayInfo:
-        co_return YXCEncoder::encode(playInfo);
+        co_return encodedPlayInfo_.of(playInfo);
     case K::getNetworkStatus:
         co_return YXCEncoder::encode(networkStatus);
     default:

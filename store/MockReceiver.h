@@ -13,9 +13,11 @@
 #include "receiver/ZoneStatus.h"
 #include "store/FixtureLoader.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <map>
+#include <optional>
 
 namespace tw {
 
@@ -53,6 +55,18 @@ public:
     PlayInfo playInfo;
     SignalInfo signalInfo;
     NetworkStatus networkStatus;
+
+private:
+    // The reply bytes of a read that is made again and again (status, play info), encoded
+    // anew only when its model has changed.
+    template <class T>
+    struct EncodedReply {
+        std::optional<T> model;
+        QByteArray bytes;
+        const QByteArray &of(const T &current);
+    };
+    std::map<Zone, EncodedReply<ZoneStatus>> encodedStatus_;
+    EncodedReply<PlayInfo> encodedPlayInfo_;
 };
 
 } // namespace tw

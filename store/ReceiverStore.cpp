@@ -178,6 +178,7 @@ void ReceiverStore::setFeatures(const std::optional<Features> &value)
     if (value == features_)
         return;
     features_ = value;
+    zoneNames_.clear();
     notify(&ReceiverStore::featuresChanged);
 }
 
@@ -186,6 +187,7 @@ void ReceiverStore::setNames(const std::optional<NameText> &value)
     if (value == names_)
         return;
     names_ = value;
+    zoneNames_.clear();
     notify(&ReceiverStore::namesChanged);
 }
 

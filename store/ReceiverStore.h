@@ -8,6 +8,7 @@
 #include "platform/Sleep.h"
 #include "receiver/DeviceInfo.h"
 #include "receiver/Features.h"
+#include "receiver/FriendlyNames.h"
 #include "receiver/NameText.h"
 #include "receiver/PlayInfo.h"
 #include "receiver/SignalInfo.h"
@@ -189,6 +190,10 @@ public:
     std::optional<double> editedValue(const QString &key) const;
     std::optional<double> volumeDB() const;
     std::optional<qint64> toneLevel(const QString &name) const;
+    // The zone's inputs and sound programs with their display names (empty without features),
+    // worked out once for each features and names record the store holds.
+    QList<FriendlyNames::Entry> inputEntries(Zone zone) const;
+    QList<FriendlyNames::Entry> soundProgramEntries(Zone zone) const;
     bool isNetUSBInput() const;
     bool zoneSupports(const QString &function) const;
     bool supportsExtraBass() const { return zoneSupports(QStringLiteral("extra_bass")); }
@@ -430,6 +435,13 @@ private:
     std::optional<QString> macAudioHost_;
     std::optional<TimePoint> lastFeaturesAttempt_;
     std::optional<TimePoint> lastNamesAttempt_;
+    // Display names per zone, dropped whenever the features or names change.
+    struct ZoneNames {
+        QList<FriendlyNames::Entry> inputs;
+        QList<FriendlyNames::Entry> soundPrograms;
+    };
+    const ZoneNames &zoneNames(Zone zone) const;
+    mutable std::map<Zone, ZoneNames> zoneNames_;
     QSet<Zone> pendingMute_;
     QSet<Zone> pendingSurroundAI_;
 

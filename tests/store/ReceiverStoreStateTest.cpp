@@ -85,6 +85,29 @@ TEST_F(ReceiverStoreState, VolumeInDecibels)
     }
 }
 
+// The display names are worked out once, and again whenever the receiver's names or features
+// change: a renamed input shows its new name, an input that is gone no longer shows.
+TEST_F(ReceiverStoreState, DisplayNamesFollowTheReceiversNamesAndFeatures)
+{
+    ReceiverStore &store = started();
+    const QList<FriendlyNames::Entry> before = store.inputEntries(Zone::main);
+    ASSERT_FALSE(before.isEmpty());
+    const QString id = before.first().id;
+    EXPECT_EQ(store.inputEntries(Zone::main), before);
+
+    NameText names = store.names().value_or(NameText{});
+    names.inputList = QList<IDText>{IDText{id, QStringLiteral("Living Room TV")}};
+    store.setNames(names);
+    EXPECT_EQ(store.inputEntries(Zone::main).first(), (FriendlyNames::Entry{id, QStringLiteral("Living Room TV")}));
+
+    Features features = *store.features();
+    for (ZoneFeatures &zone : features.zone)
+        zone.inputList.removeAll(id);
+    store.setFeatures(features);
+    for (const FriendlyNames::Entry &entry : store.inputEntries(Zone::main))
+        EXPECT_NE(entry.id, id);
+}
+
 TEST_F(ReceiverStoreState, EditsCountForOneAndAHalfSeconds)
 {
     ReceiverStore &store = started();

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The local API through the whole application: Tonewick itself (`--mock`, Release build)
+# answering GET /api/v1/status with a valid token, one request per connection, beside nginx
+# serving the same reply bytes with `keepalive_requests 1` and one worker, in the same run.
+# Prints both rates, their ratio and p99 latencies.
+#
+#   bench/api-app.sh [seconds] [connections]
+# Needs wrk and nginx (Debian: apt-get install wrk nginx-light).
+set -euo pipefail
+seconds=${1:-20}
+connections=${2:-16}
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/.." && pwd)
+build_dir=$source_dir/build-bench
+source "$here/build-api-server.sh" # the scratch folder and free_port; the app is built below
+source "$here/http-load.sh"
+
+cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEWICK_TESTS=OFF >/dev/null
+cmake --build "$build_dir" --target tonewick >/dev/null
+
+# The app alone: private folders, no session bus (it then runs as the only instance), no
+# display; the API on, with the mock launch's in-memory token.
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+export QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+unset XCTestConfigurationFilePath XCTestBundlePath
+mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+token=$(python3 -c 'import secrets; print(secrets.token_urlsafe(32))')
+api_port=$(free_port)
+printf '[General]\napiEnabled=true\napiPort=%s\napiMockToken=%s\n' "$api_port" "$token" \
+    >"$XDG_CONFIG_HOME/plomet/Tonewick.conf"
+"$build_dir/bin/tonewick" --mock >"$work/tonewick.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [[ $(status_code "$api_port") == 200 ]] && break; sleep 0.05; done
+curl -s -H "Authorization: Bearer $token" "http://127.0.0.1:$api_port/api/v1/status" >"$work/status.json"
+
+start_nginx "$work/status.json"
+for port in "$api_port" "$nginx_port"; do
+    code=$(status_code "$port")
+    [[ $code == 200 ]] || { echo "api-app.sh: port $port answers $code" >&2; exit 1; }
+done
+
+run_wrk "$api_port" "$work/api.wrk"
+run_wrk "$nginx_port" "$work/nginx.wrk"
+echo "GET /api/v1/status through the app (--mock), one request per connection, $connections connections, ${seconds}s each"
+summary "$work/api.wrk" "tonewick"
+summary "$work/nginx.wrk" "nginx"
+echo "tonewick / nginx: $(ratio "$work/api.wrk" "$work/nginx.wrk")"
