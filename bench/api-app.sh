@@ -32,13 +32,7 @@ printf '[General]\napiEnabled=true\napiPort=%s\napiMockToken=%s\n' "$api_port" "
 "$build_dir/bin/tonewick" --mock >"$work/tonewick.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do [[ $(status_code "$api_port") == 200 ]] && break; sleep 0.05; done
-curl -s -H "Authorization: Bearer $token" "http://127.0.0.1:$api_port/api/v1/status" >"$work/status.json"
-
-start_nginx "$work/status.json"
-for port in "$api_port" "$nginx_port"; do
-    code=$(status_code "$port")
-    [[ $code == 200 ]] || { echo "api-app.sh: port $port answers $code" >&2; exit 1; }
-done
+start_nginx_beside "$api_port"
 
 run_wrk "$api_port" "$work/api.wrk"
 run_wrk "$nginx_port" "$work/nginx.wrk"

@@ -37,6 +37,18 @@ CONF
     sleep 0.5
 }
 
+# start_nginx_beside <port>: nginx serving the bytes that the API at the port answers to
+# GET /api/v1/status; stops the benchmark unless both answer 200.
+start_nginx_beside() {
+    curl -s -H "Authorization: Bearer $token" "http://127.0.0.1:$1/api/v1/status" >"$work/status.json"
+    start_nginx "$work/status.json"
+    local port code
+    for port in "$1" "$nginx_port"; do
+        code=$(status_code "$port")
+        [[ $code == 200 ]] || { echo "$(basename "$0"): port $port answers $code" >&2; exit 1; }
+    done
+}
+
 # status_code <port>: the HTTP status of GET /api/v1/status with the token.
 status_code() {
     curl -s -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $token" "http://127.0.0.1:$1/api/v1/status"
