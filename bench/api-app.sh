@@ -2,13 +2,14 @@
 # The local API through the whole application: Tonewick itself (`--mock`, Release build)
 # answering GET /api/v1/status with a valid token, one request per connection, beside nginx
 # serving the same reply bytes with `keepalive_requests 1` and one worker, in the same run.
-# Prints both rates, their ratio and p99 latencies.
+# Prints both rates, their ratio and p99 latencies for each round.
 #
-#   bench/api-app.sh [seconds] [connections]
+#   bench/api-app.sh [seconds per run] [connections] [rounds]
 # Needs wrk and nginx (Debian: apt-get install wrk nginx-light).
 set -euo pipefail
 seconds=${1:-20}
 connections=${2:-16}
+rounds=${3:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 build_dir=$source_dir/build-bench
@@ -34,9 +35,12 @@ pids+=($!)
 for _ in $(seq 200); do [[ $(status_code "$api_port") == 200 ]] && break; sleep 0.05; done
 start_nginx_beside "$api_port"
 
-run_wrk "$api_port" "$work/api.wrk"
-run_wrk "$nginx_port" "$work/nginx.wrk"
-echo "GET /api/v1/status through the app (--mock), one request per connection, $connections connections, ${seconds}s each"
-summary "$work/api.wrk" "tonewick"
-summary "$work/nginx.wrk" "nginx"
-echo "tonewick / nginx: $(ratio "$work/api.wrk" "$work/nginx.wrk")"
+# Taking turns, so that a change in the machine's other load falls on both alike.
+echo "GET /api/v1/status through the app (--mock), one request per connection, $connections connections, ${seconds}s per run"
+for round in $(seq "$rounds"); do
+    run_wrk "$api_port" "$work/api.$round.wrk"
+    run_wrk "$nginx_port" "$work/nginx.$round.wrk"
+    summary "$work/api.$round.wrk" "tonewick"
+    summary "$work/nginx.$round.wrk" "nginx"
+    echo "tonewick / nginx, round $round: $(ratio "$work/api.$round.wrk" "$work/nginx.$round.wrk")"
+done

@@ -9,6 +9,13 @@ namespace {
 template <typename Pred>
 QString trimmedBy(const QString &text, Pred pred)
 {
+    // Most texts (every header value, for one) have nothing to trim: decided on the two ends.
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    const QChar last = text.back();
+    if (!first.isSurrogate() && !last.isSurrogate() && !pred(first.unicode()) && !pred(last.unicode()))
+        return text;
     const auto scalars = text.toUcs4();
     qsizetype begin = 0;
     qsizetype end = scalars.size();
