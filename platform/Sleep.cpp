@@ -11,6 +11,9 @@ QCoro::Task<bool> sleepFor(Duration duration, CancelToken token)
         co_return false;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early (200 ms of a 4 s wait); a sleep never ends before
+    // its time.
+    timer.setTimerType(Qt::PreciseTimer);
     // A cancel restarts the timer with no delay, which ends the wait below at once.
     QObject::connect(token.notifier(), &CancelNotifier::cancelled, &timer,
                      [&timer] { timer.start(0); });
