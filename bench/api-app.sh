@@ -13,7 +13,7 @@ rounds=${3:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 build_dir=$source_dir/build-bench
-source "$here/build-api-server.sh" # the scratch folder and free_port; the app is built below
+source "$here/bench-common.sh" # the scratch folder and free_port; the app is built below
 source "$here/http-load.sh"
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEWICK_TESTS=OFF >/dev/null

@@ -1,4 +1,4 @@
-# Sourced by the API benchmarks under load, after build-api-server.sh (the scratch folder and
+# Sourced by the API benchmarks under load, after bench-common.sh (the scratch folder and
 # free_port): nginx serving one JSON reply as /api/v1/status with `keepalive_requests 1` and one
 # worker, wrk with one request per connection, and the one-line summary of a wrk run. Expects
 # $token, $seconds and $connections.
