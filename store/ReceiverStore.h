@@ -194,6 +194,9 @@ public:
     // worked out once for each features and names record the store holds.
     QList<FriendlyNames::Entry> inputEntries(Zone zone) const;
     QList<FriendlyNames::Entry> soundProgramEntries(Zone zone) const;
+    // The input id that each built-in favourite input stands for in the zone (none where the
+    // zone has no such input), in FavouriteInput::builtIn() order; worked out as above.
+    QList<std::optional<QString>> favouriteInputIDs(Zone zone) const;
     bool isNetUSBInput() const;
     bool zoneSupports(const QString &function) const;
     bool supportsExtraBass() const { return zoneSupports(QStringLiteral("extra_bass")); }
@@ -439,6 +442,7 @@ private:
     struct ZoneNames {
         QList<FriendlyNames::Entry> inputs;
         QList<FriendlyNames::Entry> soundPrograms;
+        QList<std::optional<QString>> favouriteInputs;
     };
     const ZoneNames &zoneNames(Zone zone) const;
     mutable std::map<Zone, ZoneNames> zoneNames_;

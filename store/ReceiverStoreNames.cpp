@@ -1,8 +1,10 @@
-// The receiver store's display names of a zone's inputs and sound programs, kept until the
-// features or names they come from change (working them out matches every name against the
-// favourites, which is far dearer than reading them).
+// The receiver store's display names of a zone's inputs and sound programs and the inputs its
+// favourites stand for, kept until the features or names they come from change (working them
+// out matches every name against the favourites, which is far dearer than reading them).
 
 #include "store/ReceiverStore.h"
+
+#include "receiver/FavouriteInput.h"
 
 namespace tw {
 
@@ -12,11 +14,15 @@ const ReceiverStore::ZoneNames &ReceiverStore::zoneNames(Zone zone) const
     if (cached != zoneNames_.end())
         return cached->second;
     ZoneNames names;
-    if (const std::optional<ZoneFeatures> zoneFeatures = features_ ? features_->zoneFeatures(zone) : std::nullopt) {
-        names.inputs = FriendlyNames::inputs(zoneFeatures->inputList, names_);
+    const std::optional<ZoneFeatures> zoneFeatures = features_ ? features_->zoneFeatures(zone) : std::nullopt;
+    const QStringList inputIDs = zoneFeatures ? QStringList(zoneFeatures->inputList) : QStringList();
+    if (zoneFeatures) {
+        names.inputs = FriendlyNames::inputs(inputIDs, names_);
         if (zoneFeatures->soundProgramList)
             names.soundPrograms = FriendlyNames::soundPrograms(*zoneFeatures->soundProgramList, names_);
     }
+    for (const FavouriteInput &favourite : FavouriteInput::builtIn())
+        names.favouriteInputs.append(favourite.matchingInput(inputIDs, names_));
     return zoneNames_.emplace(zone, std::move(names)).first->second;
 }
 
@@ -28,6 +34,11 @@ QList<FriendlyNames::Entry> ReceiverStore::inputEntries(Zone zone) const
 QList<FriendlyNames::Entry> ReceiverStore::soundProgramEntries(Zone zone) const
 {
     return zoneNames(zone).soundPrograms;
+}
+
+QList<std::optional<QString>> ReceiverStore::favouriteInputIDs(Zone zone) const
+{
+    return zoneNames(zone).favouriteInputs;
 }
 
 } // namespace tw

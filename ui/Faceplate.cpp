@@ -120,6 +120,10 @@ Faceplate::Faceplate(ReceiverStore &store, QWidget *parent)
 void Faceplate::refresh()
 {
     FaceplateState next = faceplateState(store_);
+    // A store notification that changes nothing drawn here repaints nothing: the local API's
+    // status reads notify many times a second.
+    if (next == state_ && !layout_.footer.isEmpty())
+        return;
     const bool rearrange = next.showsSoundModes != state_.showsSoundModes || layout_.footer.isEmpty();
     state_ = std::move(next);
     static_cast<StatusText *>(status_)->setState(state_);

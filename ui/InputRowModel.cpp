@@ -30,8 +30,10 @@ InputRowState InputRowModel::state() const
     const std::optional<QString> current = status ? status->input : std::nullopt;
 
     bool favouriteSelected = false;
-    for (const FavouriteInput &favourite : FavouriteInput::builtIn()) {
-        const auto id = favourite.matchingInput(inputs, store_.names());
+    const QList<std::optional<QString>> favouriteIDs = store_.favouriteInputIDs(store_.selectedZone());
+    for (qsizetype i = 0; i < favouriteIDs.size(); ++i) {
+        const FavouriteInput &favourite = FavouriteInput::builtIn()[i];
+        const std::optional<QString> &id = favouriteIDs[i];
         if (!id)
             continue;
         const bool selected = current == *id;

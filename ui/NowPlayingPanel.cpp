@@ -137,8 +137,17 @@ QSize NowPlayingPanel::sizeHint() const
 void NowPlayingPanel::refresh()
 {
     NowPlayingState next = nowPlayingState(store_, spotify_);
-    const bool keyChanged = next.pollingKey != state_.pollingKey;
     const bool art = next.showsAlbumArt && store_.albumArt();
+    // A store notification that changes nothing shown here (the local API's status reads
+    // notify many times a second) neither lays out nor repaints the panel.
+    const qint64 artKey = art ? store_.albumArt()->cacheKey() : QImage().cacheKey();
+    if (refreshed_ && next == state_ && artKey == albumArt_.cacheKey() && tint_ == refreshedTint_
+        && scale_ == refreshedScale_)
+        return;
+    refreshed_ = true;
+    refreshedTint_ = tint_;
+    refreshedScale_ = scale_;
+    const bool keyChanged = next.pollingKey != state_.pollingKey;
     state_ = std::move(next);
     albumArt_ = art ? *store_.albumArt() : QImage();
     header_->setState(state_);

@@ -73,6 +73,10 @@ private:
     ReceiverStore &store_;
     SpotifyStore *spotify_;
     NowPlayingState state_;
+    // What the last refresh applied, so that an unchanged one is skipped.
+    bool refreshed_ = false;
+    QColor refreshedTint_;
+    double refreshedScale_ = 0;
     double scale_ = 1.0;
     QColor tint_;
     QVariantAnimation *tintAnimation_;

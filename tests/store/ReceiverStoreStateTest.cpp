@@ -85,8 +85,9 @@ TEST_F(ReceiverStoreState, VolumeInDecibels)
     }
 }
 
-// The display names are worked out once, and again whenever the receiver's names or features
-// change: a renamed input shows its new name, an input that is gone no longer shows.
+// The display names and favourite inputs are worked out once, and again whenever the
+// receiver's names or features change: a renamed input shows its new name, an input that is
+// gone no longer shows, not even as a favourite.
 TEST_F(ReceiverStoreState, DisplayNamesFollowTheReceiversNamesAndFeatures)
 {
     ReceiverStore &store = started();
@@ -106,6 +107,8 @@ TEST_F(ReceiverStoreState, DisplayNamesFollowTheReceiversNamesAndFeatures)
     store.setFeatures(features);
     for (const FriendlyNames::Entry &entry : store.inputEntries(Zone::main))
         EXPECT_NE(entry.id, id);
+    for (const std::optional<QString> &favourite : store.favouriteInputIDs(Zone::main))
+        EXPECT_NE(favourite, std::optional<QString>(id));
 }
 
 TEST_F(ReceiverStoreState, EditsCountForOneAndAHalfSeconds)
