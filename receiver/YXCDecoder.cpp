@@ -92,6 +92,27 @@ QString YXCDecoder::fieldNameForKey(const QString &key)
     if (!QStringView(key).mid(first, last - first + 1).contains(QLatin1Char('_')))
         return key;
     const QString inner = key.mid(first, last - first + 1);
+    if (std::all_of(inner.cbegin(), inner.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        // The receivers' keys are ASCII: one pass, the same result as the words below.
+        QString joined;
+        joined.reserve(inner.size());
+        qsizetype word = -1;
+        bool wordStarts = true;
+        for (const QChar c : inner) {
+            if (c == QLatin1Char('_')) {
+                wordStarts = true;
+                continue;
+            }
+            if (wordStarts) {
+                ++word;
+                wordStarts = false;
+                joined += word == 0 ? c.toLower() : c.toUpper();
+            } else {
+                joined += c.toLower();
+            }
+        }
+        return key.left(first) + joined + key.mid(last + 1);
+    }
     const QStringList words = inner.split(QLatin1Char('_'), Qt::SkipEmptyParts);
     QString joined;
     if (words.size() == 1) {
