@@ -1,7 +1,6 @@
 #include "ui/MenuBarModel.h"
 
 #include "automation/APIController.h"
-#include "automation/ReceiverStoreOperations.h"
 #include "macaudio/AirPlayInputSelection.h"
 #include "store/ReceiverStore.h"
 #include "ui/DecibelText.h"
@@ -37,7 +36,7 @@ MenuBarState menuBarState(const ReceiverStore &store, const APIController &api)
         v.capLine = QStringLiteral("Capped at ") + halfDecibelText(maxDB) + QStringLiteral(" dB");
         s.volume = v;
     }
-    s.inputs = StoreOperations::inputEntries(store, store.selectedZone());
+    s.inputs = store.inputEntries(store.selectedZone());
     s.selectedInput = status ? status->input.value_or(QString()) : QString();
     for (const ReceiverScene &scene : api.scenes())
         s.scenes << scene.name;
