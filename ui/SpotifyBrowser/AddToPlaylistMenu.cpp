@@ -1,0 +1,61 @@
+#include "ui/SpotifyBrowser/AddToPlaylistMenu.h"
+
+#include "platform/Detached.h"
+#include "spotify/SpotifyStore.h"
+#include "ui/SpotifyBrowser/AddToPlaylistModel.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPointer>
+
+namespace tw {
+
+namespace {
+QString menuText(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+} // namespace
+
+void fillAddToPlaylistMenu(QMenu &menu, SpotifyStore &store, const SpotifyTrack &track,
+                           const NewPlaylistCallback &onNewPlaylist)
+{
+    menu.clear();
+    for (const AddToPlaylistEntry &entry : addToPlaylistEntries(store)) {
+        switch (entry.kind) {
+        case AddToPlaylistEntry::Kind::newPlaylist:
+            QObject::connect(menu.addAction(menuText(entry.title)), &QAction::triggered, &menu,
+                             [onNewPlaylist, track] {
+                                 if (onNewPlaylist)
+                                     onNewPlaylist(track);
+                             });
+            break;
+        case AddToPlaylistEntry::Kind::divider:
+            menu.addSeparator();
+            break;
+        case AddToPlaylistEntry::Kind::playlist: {
+            const SpotifyPlaylist playlist = *entry.playlist;
+            QPointer<SpotifyStore> alive(&store);
+            QObject::connect(menu.addAction(menuText(entry.title)), &QAction::triggered, &menu, [alive, track, playlist] {
+                if (alive)
+                    spawnDetached(alive->addTrack(track, playlist), QStringLiteral("add to playlist"));
+            });
+            break;
+        }
+        }
+    }
+}
+
+QMenu *makeAddToPlaylistSubmenu(SpotifyStore &store, const SpotifyTrack &track, NewPlaylistCallback onNewPlaylist,
+                                QWidget *parent)
+{
+    auto *menu = new QMenu(QCoreApplication::translate("AddToPlaylist", "Add to Playlist"), parent);
+    QPointer<SpotifyStore> alive(&store);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, alive, track, onNewPlaylist] {
+        if (alive)
+            fillAddToPlaylistMenu(*menu, *alive, track, onNewPlaylist);
+    });
+    return menu;
+}
+
+} // namespace tw

@@ -1,0 +1,27 @@
+#pragma once
+// The add-to-playlist items as menu actions: the "Add to Playlist" submenu of a track row's
+// menu, and the stand-alone menu of the now-playing bar. Both hold the same items, read from
+// the store when the menu opens.
+#include "spotify/SpotifyCatalogue.h"
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+namespace tw {
+
+class SpotifyStore;
+
+using NewPlaylistCallback = std::function<void(const SpotifyTrack &)>;
+
+// Replaces the menu's items: "New Playlist…" (hands the track on), a divider, then one action
+// per editable playlist that adds the track to it. Names are shown verbatim ("&" escaped).
+void fillAddToPlaylistMenu(QMenu &menu, SpotifyStore &store, const SpotifyTrack &track,
+                           const NewPlaylistCallback &onNewPlaylist);
+
+// A submenu titled "Add to Playlist" that fills itself each time it is about to show.
+QMenu *makeAddToPlaylistSubmenu(SpotifyStore &store, const SpotifyTrack &track, NewPlaylistCallback onNewPlaylist,
+                                QWidget *parent);
+
+} // namespace tw
