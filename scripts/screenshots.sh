@@ -204,6 +204,8 @@ if ip netns add "$netns" 2>/dev/null; then
     kill "$app_pid" 2>/dev/null || true
     wait_for bash -c "! kill -0 $app_pid" || kill -KILL "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
+    # What the private bus started (the bus itself, a keyring) lives on in the namespace.
+    ip netns pids "$netns" | xargs -r kill 2>/dev/null || true
     ip netns del "$netns"
     ls "$out/setup-sheet.png"
 else
