@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace tw {
@@ -28,10 +29,16 @@ public:
     };
 
     SpotifyStoreSection() = default;
-    static SpotifyStoreSection search() { return SpotifyStoreSection(Search{}); }
-    static SpotifyStoreSection liked() { return SpotifyStoreSection(Liked{}); }
-    static SpotifyStoreSection of(SpotifyPlaylist playlist) { return SpotifyStoreSection(std::move(playlist)); }
-    static SpotifyStoreSection of(SpotifyAlbum album) { return SpotifyStoreSection(std::move(album)); }
+    static SpotifyStoreSection search() { return SpotifyStoreSection(std::in_place_type<Search>); }
+    static SpotifyStoreSection liked() { return SpotifyStoreSection(std::in_place_type<Liked>); }
+    static SpotifyStoreSection of(SpotifyPlaylist playlist)
+    {
+        return SpotifyStoreSection(std::in_place_type<SpotifyPlaylist>, std::move(playlist));
+    }
+    static SpotifyStoreSection of(SpotifyAlbum album)
+    {
+        return SpotifyStoreSection(std::in_place_type<SpotifyAlbum>, std::move(album));
+    }
 
     bool isSearch() const { return std::holds_alternative<Search>(value_); }
     bool isLiked() const { return std::holds_alternative<Liked>(value_); }
@@ -44,7 +51,12 @@ public:
 
 private:
     using Value = std::variant<Search, Liked, SpotifyPlaylist, SpotifyAlbum>;
-    explicit SpotifyStoreSection(Value value) : value_(std::move(value)) {}
+    // The alternative is built in place: no temporary variant is moved into the member.
+    template <class T, class... Args>
+    explicit SpotifyStoreSection(std::in_place_type_t<T> type, Args &&...args)
+        : value_(type, std::forward<Args>(args)...)
+    {
+    }
     Value value_;
 };
 

@@ -110,7 +110,11 @@ struct SpotifyStoreRig {
     // What the fixture receiver's network status reports, read by the store.
     void setNetworkName(const std::optional<QString> &name)
     {
-        receiver->networkStatus.networkName = name;
+        // Set or cleared by hand: no copy of an empty optional, which GCC 12 misreads at -O1.
+        if (name)
+            receiver->networkStatus.networkName = *name;
+        else
+            receiver->networkStatus.networkName.reset();
         await(store->connect(store->now()));
     }
     // The fixture receiver shows another track, and the store reads it.
