@@ -255,6 +255,8 @@ public:
     void setVolume(double dB);
     void togglePower();
     void toggleMute();
+    // A mute change of the selected zone is still on its way; a press meanwhile is ignored.
+    bool isMuteChanging() const { return pendingMute_.contains(selectedZone_); }
     void setSurroundAI(bool on);
     void setInput(const QString &id);
     void setSoundProgram(const QString &id);

@@ -187,7 +187,7 @@ TEST_F(ReceiverStoreCommands, MuteTwiceWhileInFlightSendsOnce)
     store.toggleMute();
     store.toggleMute();
     EXPECT_EQ(sets(), QStringList{"main/setMute?enable=true"});
-    QTest::qWait(80);
+    ASSERT_TRUE(waitUntil([&] { return !store.isMuteChanging(); }));
     EXPECT_EQ(commandLog(fake, false).size(), 1);
     EXPECT_EQ(store.currentStatus()->mute, true);
 
