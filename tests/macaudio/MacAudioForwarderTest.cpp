@@ -7,6 +7,10 @@
 #include "macaudio/VolumeSafetyError.h"
 #include "tests/macaudio/ForwarderHarness.h"
 
+#include <QElapsedTimer>
+
+#include <cmath>
+
 namespace tw {
 namespace {
 
@@ -290,15 +294,19 @@ TEST_F(ForwarderScenarios, StopAfterALinkEndDuringTheSettleEndsBothAttempts)
 TEST_F(ForwarderScenarios, TakeoverScenarioEndsTheSessionOnce)
 {
     backend->scenario = Scenario::takeover;
-    backend->takeoverAfter = 0.3; // real seconds; the session streams long before
+    // Real seconds, well beyond what a loaded sanitizer build needs to start streaming.
+    backend->takeoverAfter = 0.8;
     startStreaming();
     EXPECT_TRUE(test::waitUntil([&] { return forwarder->state().kind == State::Kind::failed; }));
     EXPECT_EQ(forwarder->state().text, RAOPError::closedByReceiver().errorDescription());
-    // A link stopped before its takeover never reports it.
-    backend->takeoverAfter = 0.1;
+    // A link stopped before its takeover never reports it, also once its moment has passed.
+    QElapsedTimer sinceConnect;
+    sinceConnect.start();
     startStreaming();
     forwarder->stop(std::nullopt, false);
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    const qint64 takeoverMs = std::llround(backend->takeoverAfter * 1000);
+    ASSERT_LT(sinceConnect.elapsed(), takeoverMs);
+    test::waitUntil([&] { return sinceConnect.elapsed() > takeoverMs + 100; }, std::chrono::seconds(3));
     EXPECT_EQ(forwarder->state(), State::idle());
 }
 
