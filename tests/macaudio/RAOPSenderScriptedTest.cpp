@@ -8,6 +8,7 @@
 #include "macaudio/RAOPPackets.h"
 #include "macaudio/RAOPSender.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -231,9 +232,13 @@ TEST(RAOPSenderScripted, StreamingSyncsPaddingAndStop)
             const bool firstFrame = readBigEndian16(p.constData() + 12) == 1000;
             return frames == kFramesPerPacket ? last : frames == 0 ? !firstFrame : firstFrame && !last;
         };
+        // Packets of the previous source still queued come first (many, on a loaded machine).
+        QElapsedTimer waited;
+        waited.start();
         QByteArray p = audioPacket(h);
-        for (int i = 0; i < 20 && !isFromThisSource(p); ++i)
+        while (p.size() == kAudioPacketBytes && !isFromThisSource(p) && waited.elapsed() < 3000)
             p = audioPacket(h);
+        ASSERT_EQ(p.size(), kAudioPacketBytes);
         ASSERT_TRUE(isFromThisSource(p));
         EXPECT_EQ(quint8(p[1]), 0x60);
         EXPECT_EQ(p.mid(12 + frames * 4), QByteArray((kFramesPerPacket - frames) * 4, '\0'));
