@@ -1,61 +1,29 @@
 #include "ui/KnobAccessible.h"
 
 #include "ui/KnobControl.h"
+#include "ui/ValueAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleValueChangeEvent>
-#include <QAccessibleWidget>
 
 namespace tw {
 namespace {
 
-class KnobAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class KnobAccessible : public ValueAccessible {
 public:
-    explicit KnobAccessible(KnobControl *knob) : QAccessibleWidget(knob, QAccessible::Dial) {}
+    explicit KnobAccessible(KnobControl *knob) : ValueAccessible(knob, QAccessible::Dial) {}
 
     KnobControl *knob() const { return static_cast<KnobControl *>(widget()); }
 
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return knob()->accessibleDescription();
-        return QAccessibleWidget::text(t);
-    }
-
     QVariant currentValue() const override { return knob()->value(); }
-    void setCurrentValue(const QVariant &value) override
-    {
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (ok)
-            knob()->propose(v);
-    }
     QVariant maximumValue() const override { return knob()->range().hi; }
     QVariant minimumValue() const override { return knob()->range().lo; }
     QVariant minimumStepSize() const override { return knob()->range().step; }
 
-    QStringList actionNames() const override
-    {
-        QStringList names = QAccessibleWidget::actionNames();
-        names << increaseAction() << decreaseAction();
-        return names;
-    }
-    void doAction(const QString &name) override
-    {
-        if (name == increaseAction())
-            knob()->stepBy(1);
-        else if (name == decreaseAction())
-            knob()->stepBy(-1);
-        else
-            QAccessibleWidget::doAction(name);
-    }
+protected:
+    // The knob itself refuses a value that is not a number and takes an infinite one to an end.
+    void propose(double value) override { knob()->propose(value); }
+    void step(int direction) override { knob()->stepBy(direction); }
 };
 
 QAccessibleInterface *knobFactory(const QString &className, QObject *object)

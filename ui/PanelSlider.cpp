@@ -1,8 +1,9 @@
 #include "ui/PanelSlider.h"
 
+#include "ui/ValueAccessible.h"
+
 #include <QAccessible>
 #include <QAccessibleValueChangeEvent>
-#include <QAccessibleWidget>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -10,51 +11,24 @@
 namespace tw {
 namespace {
 
-class PanelSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class PanelSliderAccessible : public ValueAccessible {
 public:
-    explicit PanelSliderAccessible(PanelSlider *slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+    explicit PanelSliderAccessible(PanelSlider *slider) : ValueAccessible(slider, QAccessible::Slider) {}
 
     PanelSlider *slider() const { return static_cast<PanelSlider *>(widget()); }
 
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return slider()->accessibleDescription();
-        return QAccessibleWidget::text(t);
-    }
     QVariant currentValue() const override { return slider()->unitValue(); }
-    void setCurrentValue(const QVariant &value) override
-    {
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (ok && std::isfinite(v) && slider()->isEnabled())
-            slider()->setUnitValue(v);
-    }
     QVariant maximumValue() const override { return slider()->unitMaximum(); }
     QVariant minimumValue() const override { return slider()->unitMinimum(); }
     QVariant minimumStepSize() const override { return slider()->unitStep(); }
 
-    QStringList actionNames() const override
+protected:
+    void propose(double value) override
     {
-        QStringList names = QAccessibleWidget::actionNames();
-        names << increaseAction() << decreaseAction();
-        return names;
+        if (std::isfinite(value) && slider()->isEnabled())
+            slider()->setUnitValue(value);
     }
-    void doAction(const QString &name) override
-    {
-        if (name == increaseAction())
-            slider()->stepUnit(1);
-        else if (name == decreaseAction())
-            slider()->stepUnit(-1);
-        else
-            QAccessibleWidget::doAction(name);
-    }
+    void step(int direction) override { slider()->stepUnit(direction); }
 };
 
 QAccessibleInterface *panelSliderFactory(const QString &, QObject *object)
