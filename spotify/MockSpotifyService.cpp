@@ -191,6 +191,8 @@ QCoro::Task<bool> MockSpotifyService::isSaved(QString uri)
 QCoro::Task<void> MockSpotifyService::setSaved(QString uri, bool isSaved)
 {
     calls.append(Call::setSaved(uri, isSaved));
+    if (const Hook hook = beforeSave)
+        co_await hook();
     if (isSaved)
         saved.insert(uri);
     else

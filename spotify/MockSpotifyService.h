@@ -94,6 +94,7 @@ public:
     std::optional<SpotifyError> seekError;
     Hook beforeSeek;        // awaited by seek before it applies the position
     Hook afterPlaybackRead; // awaited by playbackState between reading and returning
+    Hook beforeSave;        // awaited by setSaved before it changes the library
     AnswerHook beforeAnswer; // awaited by the list reads between answering and returning
     std::optional<SpotifyError> playError;
     bool deferPlayConfirmation = false; // play only records the call

@@ -9,30 +9,37 @@
 namespace tw {
 namespace {
 
+constexpr char kMenuProperty[] = "twAccessibleMenu";
+
 class MenuButtonAccessible : public QAccessibleWidget {
 public:
-    explicit MenuButtonAccessible(MenuButton *button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+    explicit MenuButtonAccessible(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
 
-    FaceplateButton *button() const { return static_cast<FaceplateButton *>(widget()); }
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+    // A faceplate button reads by its plain label and is checked while lit.
+    FaceplateButton *faceplate() const { return qobject_cast<FaceplateButton *>(widget()); }
     QAccessibleInterface *menu() const
     {
-        return button()->menu() ? QAccessible::queryAccessibleInterface(button()->menu()) : nullptr;
+        QMenu *m = faceplate() ? faceplate()->menu() : qobject_cast<QMenu *>(button()->property(kMenuProperty).value<QObject *>());
+        return m ? QAccessible::queryAccessibleInterface(m) : nullptr;
     }
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name && button()->accessibleName().isEmpty())
-            return button()->plainText();
-        if (t == QAccessible::Value)
-            return button()->plainText();
+        if (faceplate() && t == QAccessible::Name && button()->accessibleName().isEmpty())
+            return faceplate()->plainText();
+        if (faceplate() && t == QAccessible::Value)
+            return faceplate()->plainText();
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.hasPopup = true;
-        s.checkable = true;
-        s.checked = button()->isLit();
+        if (faceplate()) {
+            s.checkable = true;
+            s.checked = faceplate()->isLit();
+        }
         return s;
     }
 
@@ -53,9 +60,12 @@ public:
 
 QAccessibleInterface *menuButtonFactory(const QString &className, QObject *object)
 {
-    if (className != QLatin1String("tw::MenuButton") || !object)
+    auto *button = qobject_cast<QAbstractButton *>(object);
+    if (!button)
         return nullptr;
-    return new MenuButtonAccessible(static_cast<MenuButton *>(object));
+    if (className != QLatin1String("tw::MenuButton") && !button->property(kMenuProperty).isValid())
+        return nullptr;
+    return new MenuButtonAccessible(button);
 }
 } // namespace
 
@@ -66,6 +76,12 @@ void installMenuButtonAccessibility()
         return true;
     }();
     (void)installed;
+}
+
+void setAccessibleMenu(QAbstractButton &button, QMenu *menu)
+{
+    installMenuButtonAccessibility();
+    button.setProperty(kMenuProperty, QVariant::fromValue<QObject *>(menu));
 }
 
 } // namespace tw

@@ -4,7 +4,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw {
@@ -44,6 +46,12 @@ void PanelText::setText(const QString &text, const QString &help)
     update();
 }
 
+void PanelText::setMaxLines(int lines)
+{
+    maxLines_ = std::max(1, lines);
+    update();
+}
+
 QSize PanelText::sizeHint() const
 {
     const QFontMetricsF metrics(panelFont(size_, weight_, scale_));
@@ -57,8 +65,30 @@ void PanelText::paintEvent(QPaintEvent *)
     const QFont font = panelFont(size_, weight_, scale_);
     painter.setFont(font);
     painter.setPen(colour_);
-    painter.drawText(QRectF(rect()), int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine,
-                     QFontMetricsF(font).elidedText(text_, Qt::ElideRight, width()));
+    const QFontMetricsF metrics(font);
+    const int lines = std::clamp(int(height() / metrics.lineSpacing()), 1, maxLines_);
+    if (lines == 1) {
+        painter.drawText(QRectF(rect()), int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine,
+                         metrics.elidedText(text_, Qt::ElideRight, width()));
+        return;
+    }
+    // Wrap into the lines that fit; the last one takes the rest of the text, elided.
+    QStringList shown;
+    QTextLayout layout(text_, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        if (shown.size() == lines - 1) {
+            shown.append(metrics.elidedText(text_.mid(line.textStart()), Qt::ElideRight, width()));
+            break;
+        }
+        shown.append(text_.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    const double top = (height() - shown.size() * metrics.lineSpacing()) / 2;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        painter.drawText(QRectF(0, top + i * metrics.lineSpacing(), width(), metrics.lineSpacing()),
+                         int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine, shown[i]);
 }
 
 } // namespace tw

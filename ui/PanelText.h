@@ -1,6 +1,7 @@
 #pragma once
-// One line of text of the now-playing panel in its tint (a readout, a status, a message):
-// elided to fit, its whole text as its accessible name and, when asked, as its tooltip.
+// A line of text of the now-playing panel or the browser in its tint (a readout, a status, a
+// message): elided to fit, its whole text as its accessible name and description and, when
+// asked, as its tooltip. It may wrap onto a few lines, as many as its height holds.
 #include <QColor>
 #include <QWidget>
 
@@ -15,6 +16,9 @@ public:
     void setTint(const QColor &tint, double opacity = 1.0);
     // Plain text; help is the tooltip (none when empty).
     void setText(const QString &text, const QString &help = {});
+    // Wraps onto at most this many lines (1 by default), fewer when the height holds fewer;
+    // the last line shown is elided.
+    void setMaxLines(int lines);
     QString text() const { return text_; }
     QSize sizeHint() const override;
 
@@ -28,6 +32,7 @@ private:
     double scale_ = 1.0;
     QColor colour_;
     QString text_;
+    int maxLines_ = 1;
 };
 
 } // namespace tw

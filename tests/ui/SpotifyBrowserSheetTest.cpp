@@ -115,6 +115,10 @@ TEST(SpotifyBrowserSheet, Picture)
     rig.sheet.show();
     ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.playlists().isEmpty() && !rig.spotify.devices().isEmpty(); }, 3000));
     named<SpotifySidebarRow>(rig.sheet, rig.spotify.playlists().first().name)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.spotify.nowPlayingSaved().has_value(); }, 3000));
+    rig.spotify.setBusy(true);
+    rig.spotify.setMessage(QStringLiteral("Added Midnight Drive to Dinner Jazz. The receiver was switched to its "
+                                          "Spotify input first, which took a moment."));
     QTest::qWait(100);
     rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-sheet.png"));
     rig.sheet.devicePopover().showBelow(*named<HardwareButton>(rig.sheet, QStringLiteral("Done")));

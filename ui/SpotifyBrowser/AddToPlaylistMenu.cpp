@@ -2,7 +2,9 @@
 
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
+#include "ui/PanelColors.h"
 #include "ui/SpotifyBrowser/AddToPlaylistModel.h"
+#include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -56,6 +58,24 @@ QMenu *makeAddToPlaylistSubmenu(SpotifyStore &store, const SpotifyTrack &track, 
             fillAddToPlaylistMenu(*menu, *alive, track, onNewPlaylist);
     });
     return menu;
+}
+
+SpotifyPlainButton *makeAddToPlaylistMenuButton(SpotifyStore &store, std::function<std::optional<SpotifyTrack>()> track,
+                                                NewPlaylistCallback onNewPlaylist, QWidget *parent)
+{
+    auto *button = new SpotifyPlainButton({}, parent);
+    auto *menu = new QMenu(button);
+    button->setMenu(menu);
+    button->setSymbol(QStringLiteral("plus"));
+    button->setLabel(QCoreApplication::translate("AddToPlaylist", "Add to Playlist"));
+    button->setTint(panelLabel());
+    QPointer<SpotifyStore> alive(&store);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, alive, track = std::move(track), onNewPlaylist] {
+        menu->clear();
+        if (const std::optional<SpotifyTrack> shown = track(); alive && shown)
+            fillAddToPlaylistMenu(*menu, *alive, *shown, onNewPlaylist);
+    });
+    return button;
 }
 
 } // namespace tw

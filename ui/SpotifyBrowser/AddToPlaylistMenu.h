@@ -5,12 +5,14 @@
 #include "spotify/SpotifyCatalogue.h"
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QWidget;
 
 namespace tw {
 
+class SpotifyPlainButton;
 class SpotifyStore;
 
 using NewPlaylistCallback = std::function<void(const SpotifyTrack &)>;
@@ -23,5 +25,10 @@ void fillAddToPlaylistMenu(QMenu &menu, SpotifyStore &store, const SpotifyTrack 
 // A submenu titled "Add to Playlist" that fills itself each time it is about to show.
 QMenu *makeAddToPlaylistSubmenu(SpotifyStore &store, const SpotifyTrack &track, NewPlaylistCallback onNewPlaylist,
                                 QWidget *parent);
+
+// The stand-alone menu of the now-playing bar: a plus with "Add to Playlist", borderless, at its
+// own size, never disabled. Its items are made when it opens, for the track `track` gives then.
+SpotifyPlainButton *makeAddToPlaylistMenuButton(SpotifyStore &store, std::function<std::optional<SpotifyTrack>()> track,
+                                                NewPlaylistCallback onNewPlaylist, QWidget *parent);
 
 } // namespace tw

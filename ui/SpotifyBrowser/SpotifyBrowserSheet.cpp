@@ -14,6 +14,7 @@
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
 #include "ui/SpotifyBrowser/SpotifyDisplay.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
+#include "ui/SpotifyBrowser/SpotifyNowPlayingBar.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListModel.h"
 
@@ -94,7 +95,7 @@ SpotifyBrowserSheet::SpotifyBrowserSheet(SpotifyStore &store, std::function<void
     });
 
     for (auto signal : {&SpotifyStore::isSignedInChanged, &SpotifyStore::sectionChanged, &SpotifyStore::devicesChanged,
-                        &SpotifyStore::chosenDeviceIDChanged, &SpotifyStore::messageChanged, &SpotifyStore::trackListChanged})
+                        &SpotifyStore::chosenDeviceIDChanged, &SpotifyStore::trackListChanged})
         connect(&store_, signal, this, &SpotifyBrowserSheet::refresh);
     connect(&store_.receiver(), &ReceiverStore::networkNameChanged, this, &SpotifyBrowserSheet::refresh);
     connect(&store_, &SpotifyStore::playlistsChanged, this, &SpotifyBrowserSheet::refreshPlaylists);
@@ -234,10 +235,9 @@ QWidget *SpotifyBrowserSheet::makeSignedIn()
     main->addLayout(displayHolder, 1);
     column->addLayout(main, 1);
     column->addWidget(new PanelDivider(page));
-    status_ = textLabel({}, 12, panelLabelSecondary(), page);
-    status_->setContentsMargins(22, 10, 22, 10);
-    status_->setMinimumHeight(36);
-    column->addWidget(status_);
+    nowPlayingBar_ = new SpotifyNowPlayingBar(
+        store_, [this](const SpotifyTrack &track) { beginNewPlaylist(track); }, page);
+    column->addWidget(nowPlayingBar_);
     return page;
 }
 
@@ -286,8 +286,6 @@ void SpotifyBrowserSheet::refresh()
         title = trackListHeader(*list, store_.playlists()).title;
     detailTitle_->setText(title);
     detailTitle_->setAccessibleDescription(title);
-    status_->setText(store_.message().value_or(QString()));
-    status_->setAccessibleDescription(status_->text());
 }
 
 void SpotifyBrowserSheet::beginNewPlaylist(const std::optional<SpotifyTrack> &track)

@@ -1,7 +1,7 @@
 #pragma once
 // The Spotify browser: a window-modal dialog "Spotify" of 940 x 640 over the main window, on
 // the brushed-metal face. Signed in: the device button, the sidebar (search, liked songs,
-// playlists), the display glass with the detail pane, and the status line; signed out: a
+// playlists), the display glass with the detail pane, and the now-playing bar; signed out: a
 // prompt that leads to the settings. "Done", Escape and closing write browserShown false.
 #include "platform/CancelToken.h"
 #include "spotify/SpotifyCatalogue.h"
@@ -20,6 +20,7 @@ namespace tw {
 class HardwareButton;
 class SpotifyDevicePopover;
 class SpotifyNewPlaylistDialog;
+class SpotifyNowPlayingBar;
 class SpotifySidebarRow;
 class SpotifyStore;
 
@@ -37,6 +38,7 @@ public:
 
     SpotifyDevicePopover &devicePopover() const { return *popover_; }
     SpotifyNewPlaylistDialog &newPlaylistDialog() const { return *newPlaylist_; }
+    SpotifyNowPlayingBar &nowPlayingBar() const { return *nowPlayingBar_; }
 
     void done(int result) override;
 
@@ -63,7 +65,7 @@ private:
     QList<SpotifySidebarRow *> playlistRows_;
     QWidget *morePlaylists_ = nullptr;
     QLabel *detailTitle_ = nullptr;
-    QLabel *status_ = nullptr;
+    SpotifyNowPlayingBar *nowPlayingBar_ = nullptr;
     SpotifyDevicePopover *popover_ = nullptr;
     SpotifyNewPlaylistDialog *newPlaylist_ = nullptr;
     std::optional<SpotifyTrack> addAfterCreating_;
