@@ -99,6 +99,8 @@ void PanelButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     const double s = scale();
     const double inset = look_.strokeWidth * s / 2;
     const double radius = look_.radius < 0 ? -1 : look_.radius * s;

@@ -51,11 +51,17 @@ void fillAddToPlaylistMenu(QMenu &menu, SpotifyStore &store, const SpotifyTrack 
 QMenu *makeAddToPlaylistSubmenu(SpotifyStore &store, const SpotifyTrack &track, NewPlaylistCallback onNewPlaylist,
                                 QWidget *parent)
 {
+    return makeAddToPlaylistSubmenu(store, [track] { return track; }, std::move(onNewPlaylist), parent);
+}
+
+QMenu *makeAddToPlaylistSubmenu(SpotifyStore &store, std::function<SpotifyTrack()> track,
+                                NewPlaylistCallback onNewPlaylist, QWidget *parent)
+{
     auto *menu = new QMenu(QCoreApplication::translate("AddToPlaylist", "Add to Playlist"), parent);
     QPointer<SpotifyStore> alive(&store);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, alive, track, onNewPlaylist] {
-        if (alive)
-            fillAddToPlaylistMenu(*menu, *alive, track, onNewPlaylist);
+        if (alive && track)
+            fillAddToPlaylistMenu(*menu, *alive, track(), onNewPlaylist);
     });
     return menu;
 }

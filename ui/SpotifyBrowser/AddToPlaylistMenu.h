@@ -25,6 +25,9 @@ void fillAddToPlaylistMenu(QMenu &menu, SpotifyStore &store, const SpotifyTrack 
 // A submenu titled "Add to Playlist" that fills itself each time it is about to show.
 QMenu *makeAddToPlaylistSubmenu(SpotifyStore &store, const SpotifyTrack &track, NewPlaylistCallback onNewPlaylist,
                                 QWidget *parent);
+// The same for a menu whose track changes (a reused row): the track is read when it opens.
+QMenu *makeAddToPlaylistSubmenu(SpotifyStore &store, std::function<SpotifyTrack()> track,
+                                NewPlaylistCallback onNewPlaylist, QWidget *parent);
 
 // The stand-alone menu of the now-playing bar: a plus with "Add to Playlist", borderless, at its
 // own size, never disabled. Its items are made when it opens, for the track `track` gives then.

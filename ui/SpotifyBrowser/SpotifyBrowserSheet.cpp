@@ -8,7 +8,6 @@
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
 #include "ui/PanelDivider.h"
-#include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserTasks.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
@@ -16,7 +15,7 @@
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
 #include "ui/SpotifyBrowser/SpotifyNowPlayingBar.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
-#include "ui/SpotifyBrowser/SpotifyTrackListModel.h"
+#include "ui/SpotifyBrowser/SpotifyTrackListView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,10 +226,14 @@ QWidget *SpotifyBrowserSheet::makeSignedIn()
     displayHolder->setContentsMargins(16, 16, 16, 16);
     auto *display = new SpotifyDisplay(page);
     auto *detail = new QVBoxLayout(display);
-    detail->setContentsMargins(16, 16, 16, 16);
-    detailTitle_ = textLabel({}, 24, browserAccent(), display);
-    detail->addWidget(detailTitle_);
-    detail->addStretch(1);
+    detail->setContentsMargins(0, 0, 0, 0);
+    detail_ = new QStackedWidget(display);
+    searchPage_ = new QWidget(detail_);
+    detail_->addWidget(searchPage_);
+    trackList_ = new SpotifyTrackListView(
+        store_, [this](const SpotifyTrack &track) { beginNewPlaylist(track); }, detail_);
+    detail_->addWidget(trackList_);
+    detail->addWidget(detail_);
     displayHolder->addWidget(display);
     main->addLayout(displayHolder, 1);
     column->addLayout(main, 1);
@@ -281,11 +284,8 @@ void SpotifyBrowserSheet::refresh()
         const SpotifyPlaylist *shown = section.playlist();
         playlistRows_[i]->setChecked(shown && shown->id == store_.playlists()[i].id);
     }
-    QString title;
-    if (const std::optional<SpotifyStoreTrackList> &list = store_.trackList(); list && !section.isSearch())
-        title = trackListHeader(*list, store_.playlists()).title;
-    detailTitle_->setText(title);
-    detailTitle_->setAccessibleDescription(title);
+    // Without a list outside search the track list page stays empty.
+    detail_->setCurrentIndex(section.isSearch() ? 0 : 1);
 }
 
 void SpotifyBrowserSheet::beginNewPlaylist(const std::optional<SpotifyTrack> &track)

@@ -23,6 +23,7 @@ class SpotifyNewPlaylistDialog;
 class SpotifyNowPlayingBar;
 class SpotifySidebarRow;
 class SpotifyStore;
+class SpotifyTrackListView;
 
 class SpotifyBrowserSheet : public QDialog {
     Q_OBJECT
@@ -37,6 +38,7 @@ public:
     void beginNewPlaylist(const std::optional<SpotifyTrack> &track);
 
     SpotifyDevicePopover &devicePopover() const { return *popover_; }
+    SpotifyTrackListView &trackListView() const { return *trackList_; }
     SpotifyNewPlaylistDialog &newPlaylistDialog() const { return *newPlaylist_; }
     SpotifyNowPlayingBar &nowPlayingBar() const { return *nowPlayingBar_; }
 
@@ -64,7 +66,10 @@ private:
     QVBoxLayout *playlistColumn_ = nullptr;
     QList<SpotifySidebarRow *> playlistRows_;
     QWidget *morePlaylists_ = nullptr;
-    QLabel *detailTitle_ = nullptr;
+    // The detail pane: page 0 the search view, page 1 the track list.
+    QStackedWidget *detail_ = nullptr;
+    QWidget *searchPage_ = nullptr;
+    SpotifyTrackListView *trackList_ = nullptr;
     SpotifyNowPlayingBar *nowPlayingBar_ = nullptr;
     SpotifyDevicePopover *popover_ = nullptr;
     SpotifyNewPlaylistDialog *newPlaylist_ = nullptr;

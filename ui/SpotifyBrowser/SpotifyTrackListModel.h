@@ -47,6 +47,7 @@ QString trackMoreLabel(const SpotifyTrack &track);
 struct TrackLeading {
     bool speaker = false;
     QString number;
+    friend bool operator==(const TrackLeading &, const TrackLeading &) = default;
 };
 TrackLeading trackLeading(const SpotifyStore &store, const SpotifyTrack &track, std::optional<int> number);
 

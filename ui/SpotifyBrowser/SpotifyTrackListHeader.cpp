@@ -1,0 +1,90 @@
+#include "ui/SpotifyBrowser/SpotifyTrackListHeader.h"
+
+#include "ui/NowPlayingButtons.h"
+#include "ui/SpotifyBrowser/BrowserAccent.h"
+#include "ui/SpotifyBrowser/SpotifyArtwork.h"
+#include "ui/SpotifyBrowser/SpotifyTrackListModel.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tw {
+
+namespace {
+constexpr double kArtSize = 72;
+
+QLabel *headerLabel(int pixelSize, QFont::Weight weight, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    // One line, cut at the edge rather than widening the display.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+PanelButton::Look playLook()
+{
+    PanelButton::Look look;
+    look.height = 38;
+    look.padding = 20;
+    look.textSize = 15;
+    look.symbolSize = 14;
+    look.spacing = 8;
+    return look;
+}
+} // namespace
+
+SpotifyTrackListHeader::SpotifyTrackListHeader(QWidget *parent)
+    : QWidget(parent),
+      artwork_(new SpotifyArtwork(QStringLiteral("music.note.list"), kArtSize, this)),
+      title_(headerLabel(24, QFont::Medium, browserAccent(), this)),
+      subtitle_(headerLabel(13, QFont::Normal, browserAccent(0.7), this)),
+      play_(new PanelButton(playLook(), this))
+{
+    auto *glow = new QGraphicsDropShadowEffect(title_);
+    glow->setColor(browserAccent(0.35));
+    glow->setBlurRadius(12);
+    glow->setOffset(0, 0);
+    title_->setGraphicsEffect(glow);
+    // Drawn even when empty: the line keeps its height.
+    subtitle_->setMinimumHeight(subtitle_->fontMetrics().height());
+    play_->setTint(browserAccent());
+    play_->setSymbol(QStringLiteral("play.fill"));
+    play_->setLabel(tr("Play"));
+    play_->setFixedSize(play_->sizeHint());
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    row->addWidget(artwork_);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addStretch(1);
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    row->addWidget(play_);
+}
+
+void SpotifyTrackListHeader::setHeader(const TrackListHeader &header)
+{
+    artwork_->setSymbol(header.symbol);
+    artwork_->setImages(header.images);
+    title_->setText(header.title);
+    title_->setAccessibleDescription(header.title);
+    subtitle_->setText(header.subtitle);
+    subtitle_->setAccessibleDescription(header.subtitle);
+    play_->setEnabled(header.playEnabled);
+}
+
+} // namespace tw

@@ -1,0 +1,33 @@
+#pragma once
+// The head of a track list: the 72 pt cover, the glowing title over the subtitle (both read by
+// screen readers as their description), and the "Play" capsule.
+#include <QWidget>
+
+class QLabel;
+
+namespace tw {
+
+class PanelButton;
+class SpotifyArtwork;
+struct TrackListHeader;
+
+class SpotifyTrackListHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpotifyTrackListHeader(QWidget *parent = nullptr);
+
+    void setHeader(const TrackListHeader &header);
+
+    SpotifyArtwork &artwork() const { return *artwork_; }
+    QLabel &title() const { return *title_; }
+    QLabel &subtitle() const { return *subtitle_; }
+    PanelButton &playButton() const { return *play_; }
+
+private:
+    SpotifyArtwork *artwork_;
+    QLabel *title_;
+    QLabel *subtitle_;
+    PanelButton *play_;
+};
+
+} // namespace tw
