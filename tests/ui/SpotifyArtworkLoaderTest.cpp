@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,9 @@ TEST(SpotifyArtwork, TileShowsTheChosenCoverOrThePlaceholder)
     SpotifyArtworkLoader loader({2s, 100000});
     SpotifyArtwork tile(QStringLiteral("music.note"), 40, nullptr, &loader);
     EXPECT_EQ(tile.size(), QSize(40, 40));
+    QAccessibleInterface *forReaders = QAccessible::queryAccessibleInterface(&tile);
+    EXPECT_TRUE(forReaders->state().invisible) << "decoration: screen readers pass over it";
+    EXPECT_TRUE(forReaders->text(QAccessible::Name).isEmpty());
 
     tile.setImages(std::nullopt);
     tile.setImages(QList<SpotifyImage>{{QStringLiteral("file:///etc/hostname"), 640, std::nullopt}});

@@ -7,11 +7,14 @@
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
 #include "ui/HardwareButton.h"
+#include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
+#include "ui/SpotifyBrowser/SpotifyDeviceButton.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -102,6 +105,31 @@ TEST(SpotifyBrowserSheet, PlaylistRowsNewPlaylistAndSignOut)
 
     rig.spotify.signOut();
     EXPECT_TRUE(named<HardwareButton>(rig.sheet, QStringLiteral("Open Settings")));
+}
+
+TEST(SpotifyBrowserSheet, DeviceButtonShowsTheTargetsSymbolNameAndChevron)
+{
+    SheetRig rig(true);
+    rig.spotify.openBrowser();
+    rig.sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.devices().isEmpty(); }, 3000));
+    const SpotifyDevice phone = MockSpotifyService::fixtureDevices().at(1);
+    rig.spotify.setChosenDeviceID(phone.identity());
+    ASSERT_EQ(rig.spotify.targetDevice(), phone);
+    const SpotifyDeviceButton &button = rig.sheet.deviceButton();
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Play on: ") + rig.spotify.targetDevice()->name);
+    EXPECT_EQ(button.symbol(), rig.spotify.targetDevice()->symbolName());
+    EXPECT_EQ(button.label(), deviceButtonText(rig.spotify));
+
+    // A name with an ampersand is shown and read as it is, never as a mnemonic.
+    SpotifyDeviceButton standalone;
+    standalone.setDevice(QStringLiteral("Play on: Tom & Jerry"), QStringLiteral("hifispeaker"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&standalone)->text(QAccessible::Name),
+              QStringLiteral("Play on: Tom & Jerry"));
+    EXPECT_TRUE(standalone.shortcut().isEmpty());
+    EXPECT_GT(standalone.sizeHint().width(),
+              QFontMetrics(standalone.font()).horizontalAdvance(QStringLiteral("Play on: Tom & Jerry")) + 40)
+        << "room for the symbol and the chevron beside the text";
 }
 
 // Not a check: writes the sheet's picture when TONEWICK_SHOT_DIR is set, for a look by eye.

@@ -1,7 +1,8 @@
 // The track list and its rows over the fixture service: a row plays its own position (the
 // first row 0), the header's "Play" the whole list; removal is offered only in playlists the
-// user may edit and takes the song out; the song playing now is marked; and, against the
-// loopback stand-in of Spotify's Web API, "More" fetches the next page and appends it.
+// user may edit and takes the song out; the song playing now is marked; covers stay out of the
+// screen reader's way; and, against the loopback stand-in of Spotify's Web API, "More" fetches
+// the next page and appends it.
 #include "FaceplateTestSupport.h"
 
 #include "spotify/MockSpotifyService.h"
@@ -16,6 +17,7 @@
 #include "ui/SpotifyBrowser/SpotifyTrackRow.h"
 #include "ui/SpotifyBrowser/SpotifyTrackPlayButton.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -242,4 +244,29 @@ TEST(SpotifyTrackListView, MoreAppendsTheNextPageFromTheWebAPI)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages[1].queryValue(QStringLiteral("offset")), QStringLiteral("2"));
     EXPECT_EQ(view.header().subtitle().text(), QStringLiteral("3 songs"));
+}
+
+TEST(SpotifyTrackListView, CoversAreNotMetByScreenReaders)
+{
+    ListRig rig;
+    rig.open(SpotifyStoreSection::of(MockSpotifyService::fixtureAlbums().first()));
+    // The header reads as its title, subtitle and "Play", nothing else.
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(&rig.view.header());
+    ASSERT_TRUE(header);
+    QStringList children;
+    for (int i = 0; i < header->childCount(); ++i)
+        children << header->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(children, (QStringList{QStringLiteral("After Hours Club"), QStringLiteral("The Night Owls"),
+                                     QStringLiteral("Play")}));
+
+    // A song row with its cover, as the search results show it: two buttons, the cover inside
+    // the first one painted, not a part of its own.
+    SpotifyTrackRow row(rig.spotify, true, {});
+    row.setRow(MockSpotifyService::fixtureTracks().first(), std::nullopt, std::nullopt);
+    row.show();
+    QAccessibleInterface *play = QAccessible::queryAccessibleInterface(&row.playButton());
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->childCount(), 0);
+    EXPECT_EQ(play->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&row)->childCount(), 2);
 }

@@ -10,6 +10,7 @@
 #include "ui/PanelDivider.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserTasks.h"
+#include "ui/SpotifyBrowser/SpotifyDeviceButton.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
 #include "ui/SpotifyBrowser/SpotifyDisplay.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
@@ -118,9 +119,7 @@ QWidget *SpotifyBrowserSheet::makeHeader()
     row->addWidget(symbolLabel(QStringLiteral("music.note.list"), 20, panelAmber(), header));
     row->addWidget(trackedHeading(QStringLiteral("Spotify"), header));
     row->addStretch(1);
-    deviceButton_ = new HardwareButton(QString(), header);
-    deviceButton_->setCornerRadius(6);
-    deviceButton_->setFixedHeight(32);
+    deviceButton_ = new SpotifyDeviceButton(header);
     connect(deviceButton_, &QAbstractButton::clicked, this, [this] {
         if (popover_->isVisible()) {
             popover_->hide();
@@ -274,9 +273,7 @@ void SpotifyBrowserSheet::refresh()
     const bool signedIn = store_.isSignedIn();
     pages_->setCurrentIndex(signedIn ? 1 : 0);
     deviceButton_->setVisible(signedIn);
-    deviceButton_->setText(deviceButtonText(store_));
-    deviceButton_->setIcon(IconRegistry::icon(deviceButtonSymbol(store_), panelLabel()));
-    deviceButton_->setFixedWidth(deviceButton_->sizeHint().width() + 28);
+    deviceButton_->setDevice(deviceButtonText(store_), deviceButtonSymbol(store_));
     const SpotifyStoreSection &section = store_.section();
     searchRow_->setChecked(section.isSearch());
     likedRow_->setChecked(section.isLiked());

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace tw {
 
 class HardwareButton;
+class SpotifyDeviceButton;
 class SpotifyDevicePopover;
 class SpotifyNewPlaylistDialog;
 class SpotifyNowPlayingBar;
@@ -37,6 +38,7 @@ public:
     // playlist is made.
     void beginNewPlaylist(const std::optional<SpotifyTrack> &track);
 
+    SpotifyDeviceButton &deviceButton() const { return *deviceButton_; }
     SpotifyDevicePopover &devicePopover() const { return *popover_; }
     SpotifyTrackListView &trackListView() const { return *trackList_; }
     SpotifyNewPlaylistDialog &newPlaylistDialog() const { return *newPlaylist_; }
@@ -59,7 +61,7 @@ private:
 
     SpotifyStore &store_;
     std::function<void()> openSettings_;
-    HardwareButton *deviceButton_ = nullptr;
+    SpotifyDeviceButton *deviceButton_ = nullptr;
     QStackedWidget *pages_ = nullptr;
     SpotifySidebarRow *searchRow_ = nullptr;
     SpotifySidebarRow *likedRow_ = nullptr;

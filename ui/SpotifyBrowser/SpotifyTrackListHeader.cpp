@@ -2,12 +2,13 @@
 
 #include "ui/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
-#include "ui/SpotifyBrowser/SpotifyArtwork.h"
+#include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListModel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -45,7 +46,8 @@ PanelButton::Look playLook()
 
 SpotifyTrackListHeader::SpotifyTrackListHeader(QWidget *parent)
     : QWidget(parent),
-      artwork_(new SpotifyArtwork(QStringLiteral("music.note.list"), kArtSize, this)),
+      artwork_(new SpotifyArtworkTile(QStringLiteral("music.note.list"), kArtSize, nullptr, this)),
+      artworkPlace_(new QSpacerItem(int(kArtSize), int(kArtSize), QSizePolicy::Fixed, QSizePolicy::Fixed)),
       title_(headerLabel(24, QFont::Medium, browserAccent(), this)),
       subtitle_(headerLabel(13, QFont::Normal, browserAccent(0.7), this)),
       play_(new PanelButton(playLook(), this))
@@ -65,7 +67,9 @@ SpotifyTrackListHeader::SpotifyTrackListHeader(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    row->addWidget(artwork_);
+    row->addItem(artworkPlace_);
+    row->addSpacing(16); // a layout puts no spacing beside a spacer item
+    connect(artwork_, &SpotifyArtworkTile::changed, this, qOverload<>(&QWidget::update));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addStretch(1);
@@ -85,6 +89,12 @@ void SpotifyTrackListHeader::setHeader(const TrackListHeader &header)
     subtitle_->setText(header.subtitle);
     subtitle_->setAccessibleDescription(header.subtitle);
     play_->setEnabled(header.playEnabled);
+}
+
+void SpotifyTrackListHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    artwork_->paint(painter, artworkPlace_->geometry().topLeft(), devicePixelRatioF());
 }
 
 } // namespace tw

@@ -1,14 +1,15 @@
 #pragma once
-// The head of a track list: the 72 pt cover, the glowing title over the subtitle (both read by
-// screen readers as their description), and the "Play" capsule.
+// The head of a track list: the 72 pt cover (painted here, decoration only), the glowing title
+// over the subtitle (both read by screen readers as their description), and the "Play" capsule.
 #include <QWidget>
 
 class QLabel;
+class QSpacerItem;
 
 namespace tw {
 
 class PanelButton;
-class SpotifyArtwork;
+class SpotifyArtworkTile;
 struct TrackListHeader;
 
 class SpotifyTrackListHeader : public QWidget {
@@ -18,13 +19,17 @@ public:
 
     void setHeader(const TrackListHeader &header);
 
-    SpotifyArtwork &artwork() const { return *artwork_; }
+    SpotifyArtworkTile &artwork() const { return *artwork_; }
     QLabel &title() const { return *title_; }
     QLabel &subtitle() const { return *subtitle_; }
     PanelButton &playButton() const { return *play_; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    SpotifyArtwork *artwork_;
+    SpotifyArtworkTile *artwork_;
+    QSpacerItem *artworkPlace_;
     QLabel *title_;
     QLabel *subtitle_;
     PanelButton *play_;

@@ -2,7 +2,7 @@
 
 #include "ui/IconRegistry.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
-#include "ui/SpotifyBrowser/SpotifyArtwork.h"
+#include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -41,8 +41,10 @@ SpotifyTrackPlayButton::SpotifyTrackPlayButton(bool showsArt, QWidget *parent) :
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (showsArt)
-        artwork_ = new SpotifyArtwork(QStringLiteral("music.note"), kArtSize, this);
+    if (showsArt) {
+        artwork_ = new SpotifyArtworkTile(QStringLiteral("music.note"), kArtSize, nullptr, this);
+        connect(artwork_, &SpotifyArtworkTile::changed, this, qOverload<>(&QWidget::update));
+    }
 }
 
 void SpotifyTrackPlayButton::setContent(const Content &content)
@@ -69,19 +71,14 @@ QSize SpotifyTrackPlayButton::minimumSizeHint() const
     return {leadingWidth() + kSpacing + 40, sizeHint().height()};
 }
 
-void SpotifyTrackPlayButton::resizeEvent(QResizeEvent *event)
-{
-    QAbstractButton::resizeEvent(event);
-    if (artwork_)
-        artwork_->move(0, (height() - kArtSize) / 2);
-}
-
 void SpotifyTrackPlayButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int h = height();
-    if (!artwork_) {
+    if (artwork_) {
+        artwork_->paint(painter, QPointF(0, (h - kArtSize) / 2), devicePixelRatioF());
+    } else {
         const QRect column(0, 0, kNumberColumn, h);
         if (content_.leading.speaker) {
             const QPixmap speaker = IconRegistry::pixmap(QStringLiteral("speaker.wave.2.fill"), 13, browserAccent(0.6),

@@ -9,7 +9,7 @@
 
 namespace tw {
 
-class SpotifyArtwork;
+class SpotifyArtworkTile;
 
 class SpotifyTrackPlayButton : public QAbstractButton {
     Q_OBJECT
@@ -28,20 +28,19 @@ public:
 
     void setContent(const Content &content);
     const Content &content() const { return content_; }
-    // The cover of the leading column; null in a numbered row.
-    SpotifyArtwork *artwork() const { return artwork_; }
+    // The cover of the leading column, painted by the button itself; null in a numbered row.
+    SpotifyArtworkTile *artwork() const { return artwork_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int leadingWidth() const;
 
-    SpotifyArtwork *artwork_ = nullptr;
+    SpotifyArtworkTile *artwork_ = nullptr;
     Content content_;
 };
 

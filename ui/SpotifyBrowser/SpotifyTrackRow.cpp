@@ -3,7 +3,7 @@
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
-#include "ui/SpotifyBrowser/SpotifyArtwork.h"
+#include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListModel.h"
 #include "ui/SpotifyBrowser/SpotifyTrackPlayButton.h"
@@ -73,7 +73,7 @@ void SpotifyTrackRow::setRow(const SpotifyTrack &track, std::optional<int> numbe
     remove_->setVisible(removableFrom_.has_value());
     mainButton_->setAccessibleName(trackPlayLabel(track_));
     more_->setAccessibleName(trackMoreLabel(track_));
-    if (SpotifyArtwork *art = mainButton_->artwork())
+    if (SpotifyArtworkTile *art = mainButton_->artwork())
         art->setImages(track_.album ? track_.album->images : std::nullopt);
     refresh();
 }
