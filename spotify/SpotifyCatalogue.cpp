@@ -86,12 +86,24 @@ size_t qHash(const SpotifyAlbum &value, size_t seed)
         .value();
 }
 
-QString SpotifyTrack::artistNames() const
+namespace {
+QString joinedArtistNames(const std::optional<QList<SpotifyArtist>> &artists)
 {
     QStringList names;
     for (const SpotifyArtist &artist : artists.value_or(QList<SpotifyArtist>{}))
         names.append(artist.name);
     return names.join(QStringLiteral(", "));
+}
+} // namespace
+
+QString SpotifyAlbum::artistNames() const
+{
+    return joinedArtistNames(artists);
+}
+
+QString SpotifyTrack::artistNames() const
+{
+    return joinedArtistNames(artists);
 }
 
 SpotifyTrack SpotifyTrack::fromJson(const SpotifyJsonNode &json)

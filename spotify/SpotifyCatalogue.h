@@ -43,6 +43,8 @@ struct SpotifyAlbum {
     std::optional<QList<SpotifyArtist>> artists;
 
     const QString &identity() const { return id; }
+    // The artists' names joined with ", "; empty without artists.
+    QString artistNames() const;
     static SpotifyAlbum fromJson(const SpotifyJsonNode &json);
     QJsonObject toJson() const;
     friend bool operator==(const SpotifyAlbum &, const SpotifyAlbum &) = default;

@@ -12,10 +12,14 @@
 #include "ui/SpotifyBrowser/SpotifyDeviceButton.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
+#include "ui/SpotifyBrowser/SpotifySearchField.h"
+#include "ui/SpotifyBrowser/SpotifySearchView.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -152,4 +156,18 @@ TEST(SpotifyBrowserSheet, Picture)
     rig.sheet.devicePopover().showBelow(*named<HardwareButton>(rig.sheet, QStringLiteral("Done")));
     QTest::qWait(100);
     rig.sheet.devicePopover().grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-devices.png"));
+    rig.sheet.devicePopover().hide();
+
+    named<SpotifySidebarRow>(rig.sheet, QStringLiteral("Search"))->click();
+    rig.spotify.setQuery(QStringLiteral("night"));
+    QTest::keyClick(&rig.sheet.searchView().searchField().field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.results().artists.isEmpty(); }, 3000));
+    rig.spotify.setMessage(std::nullopt);
+    rig.spotify.setBusy(false);
+    QTest::qWait(100);
+    rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-search.png"));
+    QScrollBar *bar = rig.sheet.searchView().findChild<QScrollArea *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(100);
+    rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-search-end.png"));
 }

@@ -15,6 +15,7 @@
 #include "ui/SpotifyBrowser/SpotifyDisplay.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
 #include "ui/SpotifyBrowser/SpotifyNowPlayingBar.h"
+#include "ui/SpotifyBrowser/SpotifySearchView.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListView.h"
 
@@ -227,8 +228,9 @@ QWidget *SpotifyBrowserSheet::makeSignedIn()
     auto *detail = new QVBoxLayout(display);
     detail->setContentsMargins(0, 0, 0, 0);
     detail_ = new QStackedWidget(display);
-    searchPage_ = new QWidget(detail_);
-    detail_->addWidget(searchPage_);
+    searchView_ = new SpotifySearchView(
+        store_, [this](const SpotifyTrack &track) { beginNewPlaylist(track); }, detail_);
+    detail_->addWidget(searchView_);
     trackList_ = new SpotifyTrackListView(
         store_, [this](const SpotifyTrack &track) { beginNewPlaylist(track); }, detail_);
     detail_->addWidget(trackList_);

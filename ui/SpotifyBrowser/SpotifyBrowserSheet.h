@@ -22,6 +22,7 @@ class SpotifyDeviceButton;
 class SpotifyDevicePopover;
 class SpotifyNewPlaylistDialog;
 class SpotifyNowPlayingBar;
+class SpotifySearchView;
 class SpotifySidebarRow;
 class SpotifyStore;
 class SpotifyTrackListView;
@@ -41,6 +42,7 @@ public:
     SpotifyDeviceButton &deviceButton() const { return *deviceButton_; }
     SpotifyDevicePopover &devicePopover() const { return *popover_; }
     SpotifyTrackListView &trackListView() const { return *trackList_; }
+    SpotifySearchView &searchView() const { return *searchView_; }
     SpotifyNewPlaylistDialog &newPlaylistDialog() const { return *newPlaylist_; }
     SpotifyNowPlayingBar &nowPlayingBar() const { return *nowPlayingBar_; }
 
@@ -70,7 +72,7 @@ private:
     QWidget *morePlaylists_ = nullptr;
     // The detail pane: page 0 the search view, page 1 the track list.
     QStackedWidget *detail_ = nullptr;
-    QWidget *searchPage_ = nullptr;
+    SpotifySearchView *searchView_ = nullptr;
     SpotifyTrackListView *trackList_ = nullptr;
     SpotifyNowPlayingBar *nowPlayingBar_ = nullptr;
     SpotifyDevicePopover *popover_ = nullptr;

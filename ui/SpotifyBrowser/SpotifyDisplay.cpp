@@ -7,11 +7,31 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace tw {
 
 namespace {
 constexpr double kRadius = 10;
+}
+
+void makeDisplayScrollArea(QScrollArea &scroll)
+{
+    QPalette clear = scroll.palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    scroll.setPalette(clear);
+    scroll.viewport()->setPalette(clear);
+    scroll.viewport()->setAutoFillBackground(false);
+    scroll.setFrameShape(QFrame::NoFrame);
+    scroll.setWidgetResizable(true);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 1px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 168, 69, 90); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 }
 
 SpotifyDisplay::SpotifyDisplay(QWidget *parent) : QWidget(parent)

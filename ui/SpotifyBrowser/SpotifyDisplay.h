@@ -3,7 +3,13 @@
 // content fills it from the top left and is cut at the rounded corners.
 #include <QWidget>
 
+class QScrollArea;
+
 namespace tw {
+
+// Makes a scrolling area show the glass through itself, with no frame and a thin amber thumb
+// instead of the desktop's light scroll bar.
+void makeDisplayScrollArea(QScrollArea &scroll);
 
 class SpotifyDisplay : public QWidget {
     Q_OBJECT

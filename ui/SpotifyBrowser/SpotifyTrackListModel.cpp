@@ -46,10 +46,7 @@ TrackListHeader trackListHeader(const SpotifyStoreTrackList &list, const QList<S
         header.images = album->images;
         header.symbol = QStringLiteral("square.stack");
         header.title = album->name;
-        QStringList names;
-        for (const SpotifyArtist &artist : album->artists.value_or(QList<SpotifyArtist>{}))
-            names << artist.name;
-        header.subtitle = names.join(QStringLiteral(", "));
+        header.subtitle = album->artistNames();
     } else if (list.section.isLiked()) {
         header.symbol = QStringLiteral("heart.fill");
         header.title = QCoreApplication::translate("SpotifyTrackList", "Liked Songs");

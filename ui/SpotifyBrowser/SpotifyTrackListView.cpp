@@ -5,6 +5,7 @@
 #include "ui/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
+#include "ui/SpotifyBrowser/SpotifyDisplay.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListHeader.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListModel.h"
@@ -28,23 +29,6 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), browserAccent(0.18)); }
 };
 
-// Lets the display glass show through a scrolling area.
-void makeClear(QScrollArea &scroll)
-{
-    QPalette clear = scroll.palette();
-    clear.setColor(QPalette::Window, Qt::transparent);
-    clear.setColor(QPalette::Base, Qt::transparent);
-    scroll.setPalette(clear);
-    scroll.viewport()->setPalette(clear);
-    scroll.viewport()->setAutoFillBackground(false);
-    scroll.setFrameShape(QFrame::NoFrame);
-    // A thin amber thumb on the glass instead of the desktop's light scroll bar.
-    scroll.verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 1px 4px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 168, 69, 90); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-}
 } // namespace
 
 SpotifyTrackListView::SpotifyTrackListView(SpotifyStore &store, NewPlaylistCallback onNewPlaylist, QWidget *parent)
@@ -80,9 +64,7 @@ SpotifyTrackListView::SpotifyTrackListView(SpotifyStore &store, NewPlaylistCallb
     stack->addWidget(message_);
 
     scroll_ = new QScrollArea(content_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    makeClear(*scroll_);
+    makeDisplayScrollArea(*scroll_);
     auto *column = new QWidget(scroll_);
     column_ = new QVBoxLayout(column);
     column_->setContentsMargins(10, 6, 10, 6);

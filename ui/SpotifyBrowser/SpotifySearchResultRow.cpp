@@ -1,0 +1,106 @@
+#include "ui/SpotifyBrowser/SpotifySearchResultRow.h"
+
+#include "ui/NowPlayingButtons.h"
+#include "ui/SpotifyBrowser/BrowserAccent.h"
+#include "ui/SpotifyBrowser/SpotifyArtwork.h"
+#include "ui/SpotifyBrowser/SpotifyPlainButton.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace tw {
+
+namespace {
+constexpr double kArtworkSize = 40;
+constexpr int kSpacing = 12;
+constexpr int kTextGap = 2;
+constexpr double kTitleSize = 14;
+constexpr double kSubtitleSize = 12;
+constexpr double kPlayDiameter = 30;
+constexpr double kPlaySymbol = 12;
+} // namespace
+
+SpotifySearchResultButton::SpotifySearchResultButton(QWidget *parent)
+    : QAbstractButton(parent), artwork_(new SpotifyArtwork(QStringLiteral("music.note.list"), kArtworkSize, this))
+{
+    artwork_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SpotifySearchResultButton::setRow(const SearchResultRow &row)
+{
+    artwork_->setSymbol(row.symbol);
+    artwork_->setImages(row.images);
+    title_ = row.title;
+    subtitle_ = row.subtitle;
+    setText(QString(row.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setAccessibleName(row.title);
+    setAccessibleDescription(row.subtitle);
+    update();
+}
+
+QSize SpotifySearchResultButton::sizeHint() const
+{
+    return {200, int(kArtworkSize)};
+}
+
+void SpotifySearchResultButton::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    artwork_->move(0, (height() - artwork_->height()) / 2);
+}
+
+void SpotifySearchResultButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        painter.setPen(QPen(browserAccent(0.35), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    const double x = kArtworkSize + kSpacing;
+    const double room = width() - x;
+    const QFont titleFont = panelFont(kTitleSize, QFont::Medium, 1);
+    const QFont subtitleFont = panelFont(kSubtitleSize, QFont::Normal, 1);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF subtitleMetrics(subtitleFont);
+    const bool twoLines = !subtitle_.isEmpty();
+    const double block = titleMetrics.height() + (twoLines ? kTextGap + subtitleMetrics.height() : 0);
+    double y = (height() - block) / 2;
+    painter.setFont(titleFont);
+    painter.setPen(browserAccent());
+    painter.drawText(QRectF(x, y, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     titleMetrics.elidedText(title_, Qt::ElideRight, room));
+    if (!twoLines)
+        return;
+    y += titleMetrics.height() + kTextGap;
+    painter.setFont(subtitleFont);
+    painter.setPen(browserAccent(0.65));
+    painter.drawText(QRectF(x, y, room, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     subtitleMetrics.elidedText(subtitle_, Qt::ElideRight, room));
+}
+
+SpotifySearchResultRow::SpotifySearchResultRow(QWidget *parent)
+    : QWidget(parent),
+      button_(new SpotifySearchResultButton(this)),
+      play_(new SpotifyPlainButton({.symbolSize = kPlaySymbol, .height = kPlayDiameter, .circle = kPlayDiameter}, this))
+{
+    play_->setSymbol(QStringLiteral("play.fill"));
+    play_->setTint(browserAccent());
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(kSpacing);
+    row->addWidget(button_, 1);
+    row->addWidget(play_);
+}
+
+void SpotifySearchResultRow::setRow(const SearchResultRow &row)
+{
+    row_ = row;
+    button_->setRow(row);
+    play_->setAccessibleName(searchPlayLabel(row.title));
+}
+
+} // namespace tw
