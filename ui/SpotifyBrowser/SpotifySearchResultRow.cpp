@@ -2,7 +2,7 @@
 
 #include "ui/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
-#include "ui/SpotifyBrowser/SpotifyArtwork.h"
+#include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 
 #include <QHBoxLayout>
@@ -21,9 +21,9 @@ constexpr double kPlaySymbol = 12;
 } // namespace
 
 SpotifySearchResultButton::SpotifySearchResultButton(QWidget *parent)
-    : QAbstractButton(parent), artwork_(new SpotifyArtwork(QStringLiteral("music.note.list"), kArtworkSize, this))
+    : QAbstractButton(parent), artwork_(new SpotifyArtworkTile(QStringLiteral("music.note.list"), kArtworkSize, nullptr, this))
 {
-    artwork_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(artwork_, &SpotifyArtworkTile::changed, this, qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -46,12 +46,6 @@ QSize SpotifySearchResultButton::sizeHint() const
     return {200, int(kArtworkSize)};
 }
 
-void SpotifySearchResultButton::resizeEvent(QResizeEvent *event)
-{
-    QAbstractButton::resizeEvent(event);
-    artwork_->move(0, (height() - artwork_->height()) / 2);
-}
-
 void SpotifySearchResultButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -60,6 +54,7 @@ void SpotifySearchResultButton::paintEvent(QPaintEvent *)
         painter.setPen(QPen(browserAccent(0.35), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
+    artwork_->paint(painter, QPointF(0, (height() - kArtworkSize) / 2), devicePixelRatioF());
     const double x = kArtworkSize + kSpacing;
     const double room = width() - x;
     const QFont titleFont = panelFont(kTitleSize, QFont::Medium, 1);

@@ -9,10 +9,11 @@
 
 namespace tw {
 
-class SpotifyArtwork;
+class SpotifyArtworkTile;
 class SpotifyPlainButton;
 
-// The row button: the cover and the two lines of text, the whole area clickable.
+// The row button: the cover (painted, no child widget) and the two lines of text, the whole
+// area clickable.
 class SpotifySearchResultButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -23,10 +24,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    SpotifyArtwork *artwork_;
+    SpotifyArtworkTile *artwork_;
     QString title_;
     QString subtitle_;
 };
