@@ -80,31 +80,9 @@ void CanvasWidget::paintEvent(QPaintEvent *)
     paintCanvas(painter);
 }
 
-CanvasButton::CanvasButton(QWidget *parent) : QAbstractButton(parent), CanvasItem(this)
+CanvasButton::CanvasButton(QWidget *parent) : SelectableButton(parent), CanvasItem(this)
 {
     setFocusPolicy(Qt::TabFocus);
-}
-
-void CanvasButton::setLit(bool lit)
-{
-    if (!isCheckable())
-        setCheckable(true);
-    if (isChecked() == lit)
-        return;
-    settingLit_ = true;
-    setChecked(lit);
-    settingLit_ = false;
-}
-
-void CanvasButton::checkStateSet()
-{
-    QAbstractButton::checkStateSet();
-    if (settingLit_)
-        return;
-    settingLit_ = true;
-    setChecked(!isChecked());
-    settingLit_ = false;
-    Q_EMIT clicked(isChecked());
 }
 
 void CanvasButton::setPlainText(const QString &text)

@@ -4,6 +4,8 @@
 // canvas scale as its geometry and paints through the same scale. Children are canvas items
 // too, placed relative to their parent, so input and accessibility reach each control where
 // it is drawn.
+#include "ui/SelectableButton.h"
+
 #include <QAbstractButton>
 #include <QRectF>
 #include <QWidget>
@@ -59,12 +61,12 @@ protected:
 
 // A pressable canvas item. Its lit state is a checkable button's checked state, which only
 // the owner sets (a click never toggles it), so a screen reader reads "selected" from it.
-class CanvasButton : public QAbstractButton, public CanvasItem {
+class CanvasButton : public SelectableButton, public CanvasItem {
     Q_OBJECT
 public:
     explicit CanvasButton(QWidget *parent = nullptr);
 
-    void setLit(bool lit);
+    void setLit(bool lit) { setSelectedState(lit); }
     bool isLit() const { return isChecked(); }
     // Texts from outside are shown as they are: an ampersand is doubled for the button's
     // own text (so it is never a keyboard mnemonic) and painted from plainText.
@@ -74,14 +76,9 @@ public:
 protected:
     virtual void paintCanvas(QPainter &painter) = 0;
     void paintEvent(QPaintEvent *event) override;
-    void nextCheckState() override {}
-    // A screen reader's toggle action sets the checked state directly: it is taken back and
-    // turned into a click, so the owner acts and then shows the real state.
-    void checkStateSet() override;
 
 private:
     QString plain_;
-    bool settingLit_ = false;
 };
 
 } // namespace tw

@@ -97,6 +97,18 @@ TEST(SpotifyBrowserSheet, PlaylistRowsNewPlaylistAndSignOut)
     EXPECT_EQ(rig.spotify.section(), SpotifyStoreSection::of(first));
     ASSERT_TRUE(QTest::qWaitFor([&row] { return row->isChecked(); }, 1000)) << "the shown playlist's row is selected";
 
+    // A screen reader's toggle on a row (the one action it offers) does what a click does.
+    SpotifySidebarRow *liked = named<SpotifySidebarRow>(rig.sheet, QStringLiteral("Liked Songs"));
+    QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(liked)->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(rig.spotify.section(), SpotifyStoreSection::liked());
+    EXPECT_TRUE(liked->isChecked());
+    EXPECT_FALSE(row->isChecked());
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(liked->isChecked()) << "choosing the shown row again keeps it selected (and reloads it)";
+
     const SpotifyTrack pending = MockSpotifyService::fixtureTracks().first();
     rig.sheet.beginNewPlaylist(pending);
     SpotifyNewPlaylistDialog &alert = rig.sheet.newPlaylistDialog();

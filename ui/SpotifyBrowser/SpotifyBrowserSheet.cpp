@@ -4,6 +4,7 @@
 #include "spotify/SpotifyStore.h"
 #include "store/ReceiverStore.h"
 #include "ui/BrushedMetalBackground.h"
+#include "ui/DecorationAccessible.h"
 #include "ui/HardwareButton.h"
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
@@ -49,6 +50,7 @@ QLabel *symbolLabel(const QString &symbol, int size, const QColor &colour, QWidg
 {
     auto *label = new QLabel(parent);
     label->setPixmap(IconRegistry::pixmap(symbol, size, colour, parent->devicePixelRatioF()));
+    markAsDecoration(*label);
     return label;
 }
 
@@ -277,11 +279,11 @@ void SpotifyBrowserSheet::refresh()
     deviceButton_->setVisible(signedIn);
     deviceButton_->setDevice(deviceButtonText(store_), deviceButtonSymbol(store_));
     const SpotifyStoreSection &section = store_.section();
-    searchRow_->setChecked(section.isSearch());
-    likedRow_->setChecked(section.isLiked());
+    searchRow_->setSelectedState(section.isSearch());
+    likedRow_->setSelectedState(section.isLiked());
     for (qsizetype i = 0; i < playlistRows_.size() && i < store_.playlists().size(); ++i) {
         const SpotifyPlaylist *shown = section.playlist();
-        playlistRows_[i]->setChecked(shown && shown->id == store_.playlists()[i].id);
+        playlistRows_[i]->setSelectedState(shown && shown->id == store_.playlists()[i].id);
     }
     // Without a list outside search the track list page stays empty.
     detail_->setCurrentIndex(section.isSearch() ? 0 : 1);

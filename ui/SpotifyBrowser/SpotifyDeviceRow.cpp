@@ -24,7 +24,7 @@ QFont rowFont(bool target)
 }
 } // namespace
 
-SpotifyDeviceRow::SpotifyDeviceRow(QWidget *parent) : QAbstractButton(parent)
+SpotifyDeviceRow::SpotifyDeviceRow(QWidget *parent) : SelectableButton(parent)
 {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -35,7 +35,7 @@ void SpotifyDeviceRow::setRow(const DevicePickerRow &row)
 {
     row_ = row;
     setText(row.device.name); // the accessible name, shown verbatim
-    setChecked(row.isTarget);
+    setSelectedState(row.isTarget);
     setAccessibleDescription(row.isActive ? tr("Playing") : QString());
     updateGeometry();
     update();

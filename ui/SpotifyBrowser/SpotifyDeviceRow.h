@@ -4,11 +4,11 @@
 // technology) when it is the target; named by the device.
 #include "ui/SpotifyBrowser/SpotifyDevicePickerModel.h"
 
-#include <QAbstractButton>
+#include "ui/SelectableButton.h"
 
 namespace tw {
 
-class SpotifyDeviceRow : public QAbstractButton {
+class SpotifyDeviceRow : public SelectableButton {
     Q_OBJECT
 public:
     explicit SpotifyDeviceRow(QWidget *parent = nullptr);

@@ -18,7 +18,7 @@ QFont rowFont(bool selected)
 } // namespace
 
 SpotifySidebarRow::SpotifySidebarRow(QString symbol, const QString &title, QWidget *parent)
-    : QAbstractButton(parent), symbol_(std::move(symbol))
+    : SelectableButton(parent), symbol_(std::move(symbol))
 {
     setText(title);
     setCheckable(true);
