@@ -118,6 +118,16 @@ TEST(SpotifyBrowserSheet, PlaylistRowsNewPlaylistAndSignOut)
     ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.spotify.message() && rig.spotify.message()->startsWith(u"Added"); }, 3000));
     EXPECT_EQ(rig.spotify.playlists().first().name, QStringLiteral("Road & Rain"));
     EXPECT_EQ(*rig.spotify.message(), QStringLiteral("Added ") + pending.name + QStringLiteral(" to Road & Rain."));
+    // The new playlist's row shows and reads its name as it is: the "&" makes no mnemonic.
+    SpotifySidebarRow *made = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&rig, &made] {
+        for (SpotifySidebarRow *r : rig.sheet.findChildren<SpotifySidebarRow *>())
+            if (r->title() == QStringLiteral("Road & Rain"))
+                made = r;
+        return made != nullptr;
+    }, 1000));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(made)->text(QAccessible::Name), QStringLiteral("Road & Rain"));
+    EXPECT_TRUE(made->shortcut().isEmpty());
 
     rig.spotify.signOut();
     EXPECT_TRUE(named<HardwareButton>(rig.sheet, QStringLiteral("Open Settings")));

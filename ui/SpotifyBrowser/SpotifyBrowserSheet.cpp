@@ -266,7 +266,7 @@ void SpotifyBrowserSheet::refreshPlaylists()
             playlistColumn_->addWidget(row);
             playlistRows_.append(row);
         }
-        playlistRows_[i]->setText(playlist.name);
+        playlistRows_[i]->setTitle(playlist.name);
     }
     morePlaylists_->setVisible(store_.playlistsNextOffset().has_value());
     refresh();

@@ -20,10 +20,18 @@ QFont rowFont(bool selected)
 SpotifySidebarRow::SpotifySidebarRow(QString symbol, const QString &title, QWidget *parent)
     : SelectableButton(parent), symbol_(std::move(symbol))
 {
-    setText(title);
+    setTitle(title);
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+void SpotifySidebarRow::setTitle(const QString &title)
+{
+    title_ = title;
+    setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setAccessibleName(title);
+    update();
 }
 
 QSize SpotifySidebarRow::sizeHint() const
@@ -53,7 +61,7 @@ void SpotifySidebarRow::paintEvent(QPaintEvent *)
     painter.setFont(font);
     painter.setPen(foreground);
     const int x = 10 + 18 + 10;
-    const QString title = QFontMetrics(font).elidedText(text(), Qt::ElideRight, width() - x - 8);
+    const QString title = QFontMetrics(font).elidedText(title_, Qt::ElideRight, width() - x - 8);
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
 }
 

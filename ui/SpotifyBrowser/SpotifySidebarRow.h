@@ -1,6 +1,7 @@
 #pragma once
 // A sidebar row of the browser: a symbol and a title, lit amber and semibold when selected
-// (checked, for assistive technology). Named by its title.
+// (checked, for assistive technology). Named by its title, which is plain text: an ampersand
+// in a playlist's name is shown and read, never made a keyboard mnemonic.
 #include "ui/SelectableButton.h"
 
 namespace tw {
@@ -10,6 +11,8 @@ class SpotifySidebarRow : public SelectableButton {
 public:
     SpotifySidebarRow(QString symbol, const QString &title, QWidget *parent = nullptr);
 
+    void setTitle(const QString &title);
+    QString title() const { return title_; }
     QSize sizeHint() const override;
 
 protected:
@@ -17,6 +20,7 @@ protected:
 
 private:
     QString symbol_;
+    QString title_;
 };
 
 } // namespace tw
