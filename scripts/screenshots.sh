@@ -7,8 +7,9 @@
 #
 #   scripts/screenshots.sh [OUTDIR]      (default build/screenshots)
 #
-# TONEWICK_ATSPI_CHECK=1 also finds and works every control of the faceplate and of the tray
-# panel through the accessibility tree (the window test does).
+# TONEWICK_ATSPI_CHECK=1 also finds and works every control of the faceplate, of the tray
+# panel and of the Spotify browser's search through the accessibility tree (the window test
+# does).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$here/build/screenshots}" && cd "${1:-$here/build/screenshots}" && pwd)
@@ -178,7 +179,21 @@ sleep 0.5
 import -window "Save Current as Scene" "$out/save-scene.png"
 stop_app
 
-# 5. A first start without a receiver (no --mock): the setup sheet. The run gets a network
+# 5. The Spotify browser, opened by "Browse Spotify", with the results for "night".
+start_app ""
+atspi press "$app_pid" "Browse Spotify" || fail "could not open the Spotify browser"
+wait_for x11 viewable "Spotify" || fail "the Spotify browser did not show"
+atspi set-text "$app_pid" "Songs, playlists, albums, artists" "night" || fail "could not type the search"
+atspi submit "$app_pid" "Songs, playlists, albums, artists" || fail "could not start the search"
+atspi find "$app_pid" "ARTISTS" || fail "the search found no artists"
+sleep 0.5
+import -window "Spotify" "$out/spotify-browser-search.png"
+if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
+    atspi check-browser "$app_pid" || fail "the Spotify browser's accessibility check failed"
+fi
+stop_app
+
+# 6. A first start without a receiver (no --mock): the setup sheet. The run gets a network
 #    namespace of its own with only loopback up, so the search finds nothing and reaches no
 #    one, and a session bus on a path socket (abstract sockets stay in their namespace).
 netns=tonewick-shots-$$
@@ -212,5 +227,6 @@ else
     echo "screenshots: network namespaces are not allowed here; skipping setup-sheet.png" >&2
 fi
 
-ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png "$out"/settings.png "$out"/save-scene.png
+ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png "$out"/settings.png "$out"/save-scene.png \
+    "$out"/spotify-browser-search.png
 echo "screenshots: done" >&2

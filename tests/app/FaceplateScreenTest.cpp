@@ -1,7 +1,8 @@
 // The real windows under Xvfb: the screenshot script drives `--mock` runs through the
 // accessibility tree, tonewickctl, the local API and clicks on the tray icon in trayer, checks
-// that a screen reader finds and works every control of the faceplate and the tray panel, and
-// writes its pictures, which must show what is drawn, not a blank window.
+// that a screen reader finds and works every control of the faceplate, the tray panel and the
+// Spotify browser's search, and writes its pictures, which must show what is drawn, not a blank
+// window.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -89,6 +90,12 @@ TEST(FaceplateScreen, ScreenReaderWorksEveryControlAndThePicturesShowTheFaceplat
     EXPECT_LT(qGray(wide.pixel(100, 400)), 50);
     EXPECT_LT(qGray(wide.pixel(1900, 400)), 50);
     EXPECT_NE(QImage(QDir(out.path()).filePath(QStringLiteral("faceplate-standby.png"))), faceplate);
+
+    // The Spotify browser at its fixed size, with the results for "night" on its amber display.
+    const QImage browser(QDir(out.path()).filePath(QStringLiteral("spotify-browser-search.png")));
+    ASSERT_FALSE(browser.isNull());
+    EXPECT_EQ(browser.size(), QSize(940, 640));
+    EXPECT_GT(variety(browser).first, 200);
 
     // The tray panel, opened by a click on its icon in trayer, and the now-playing panel cut to
     // the extents of its accessible group: drawn, and the panel's body dark.

@@ -6,11 +6,16 @@ gir1.2-atspi-2.0; run with /usr/bin/python3). The application is found by its pr
   atspi-tool.py find PID NAME            exit 0 once an element named NAME is showing
   atspi-tool.py press PID NAME           presses the first button named NAME
   atspi-tool.py set-value PID NAME V     sets the value of the first element named NAME
+  atspi-tool.py set-text PID NAME TEXT   replaces the text of the first field named NAME
+  atspi-tool.py submit PID NAME          presses Return in the first field named NAME
   atspi-tool.py extents PID NAME         prints "X Y W H" of the element on screen
   atspi-tool.py check-faceplate PID      finds and works every control of the faceplate
   atspi-tool.py check-panel PID URL TOKEN
                                          finds and works the tray panel's controls, reading
                                          the receiver's state from the local API at URL
+  atspi-tool.py check-browser PID        in the open Spotify browser: searches "night", plays
+                                         a song and an artist, opens an album, makes a playlist
+                                         from the now-playing bar's menu and works the heart
 
 NAME ending in "*" matches every name that begins with the rest.
 Exit status 0 on success, 1 when a check failed (the failures go to stderr), 2 when the
@@ -276,6 +281,89 @@ def check_panel(pid, url, token):
     return 1 if failures else 0
 
 
+def set_text(node, text):
+    """Replaces a text field's text as a screen reader does, not by typing."""
+    return node.set_text_contents(text)
+
+
+def submit(node):
+    """Return in a text field: its window takes the focus, the field the keyboard focus."""
+    node.grab_focus()
+    time.sleep(0.2)
+    return Atspi.generate_keyboard_event(0xFF0D, None, Atspi.KeySynthType.SYM)
+
+
+def check_browser(pid):
+    """The Spotify browser over the fixture service: every control found by its name works."""
+    failures = []
+
+    def need(name, role=None, wait=WAIT):
+        node = find(pid, name, role, wait)
+        if node is None:
+            failures.append("not found: %s (%s)" % (name, role or "any role"))
+        return node
+
+    def described(text, role="filler"):
+        return any(node.get_role_name() == role and node.get_description() == text for node in walk(application(pid)))
+
+    field = need("Songs, playlists, albums, artists", "text")
+    if field is None:
+        return report(failures)
+    set_text(field, "night")
+    submit(field)
+    for header in ("SONGS", "PLAYLISTS", "ALBUMS", "ARTISTS"):
+        need(header, "label")
+    # A song plays alone, and the now-playing bar names it.
+    song = need("Play Late Train Home by The Night Owls")
+    if song is not None:
+        press(song)
+        if not wait_for(lambda: described("Late Train Home")):
+            failures.append("the now-playing bar does not name the song that was played")
+    need("More for Late Train Home")
+    # The bar's menu: its items are reached through the button once it opens; "New Playlist…"
+    # asks for a name and "Create" makes the playlist with the playing song in it.
+    add = need("Add to Playlist", "push button")
+    if add is not None:
+        press(add)
+        item = need("New Playlist…", "menu item")
+        if item is not None:
+            press(item)
+            name = need("Name", "text")
+            create = need("Create")
+            if name is not None and create is not None:
+                set_text(name, "Road & Rain")
+                press(create)
+                if not wait_for(lambda: described("Added Late Train Home to Road & Rain.")):
+                    failures.append("the status line does not tell that the song was added")
+                need("Road & Rain")
+    # The heart turns only once Spotify has answered; either way it reads what it will do.
+    heart = find(pid, "Add to Liked Songs") or find(pid, "Remove from Liked Songs", wait=0)
+    if heart is None:
+        failures.append("no liked toggle")
+    else:
+        after = "Remove from Liked Songs" if heart.get_name() == "Add to Liked Songs" else "Add to Liked Songs"
+        press(heart)
+        if find(pid, after) is None:
+            failures.append("the heart did not turn into %s" % after)
+    artist = need("Play The Night Owls", "push button")
+    if artist is not None and not press(artist):
+        failures.append("Play The Night Owls did not press")
+    # An album row opens its track list in place of the results.
+    album = need("After Hours Club", "push button")
+    if album is not None:
+        press(album)
+        if not wait_for(lambda: find(pid, "Songs, playlists, albums, artists", "text", wait=0) is None):
+            failures.append("opening an album left the search view showing")
+        need("Play Midnight Drive by The Night Owls")
+    return report(failures)
+
+
+def report(failures):
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
 def main():
     command, pid = sys.argv[1], int(sys.argv[2])
     if not wait_for(lambda: application(pid) is not None, WAIT):
@@ -289,6 +377,8 @@ def main():
         return check_faceplate(pid)
     if command == "check-panel":
         return check_panel(pid, sys.argv[3], sys.argv[4])
+    if command == "check-browser":
+        return check_browser(pid)
     node = find(pid, sys.argv[3])
     if node is None:
         print("not found: %s" % sys.argv[3], file=sys.stderr)
@@ -303,6 +393,10 @@ def main():
         return 0
     if command == "set-value":
         return 0 if node.set_current_value(float(sys.argv[4])) else 1
+    if command == "set-text":
+        return 0 if set_text(node, sys.argv[4]) else 1
+    if command == "submit":
+        return 0 if submit(node) else 1
     return 2
 
 

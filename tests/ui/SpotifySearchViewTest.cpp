@@ -19,6 +19,7 @@
 #include "ui/SpotifyBrowser/SpotifyTrackPlayButton.h"
 #include "ui/SpotifyBrowser/SpotifyTrackRow.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -204,6 +205,9 @@ TEST(SpotifySearchView, PlaylistRowOpensItsListAndMoreAppends)
     EXPECT_EQ(rig.spotify.trackList()->section, SpotifyStoreSection::of(found));
     EXPECT_EQ(rig.lastPlayed(), std::nullopt) << "opening plays nothing";
 
+    // A screen reader sets the field's whole text; that reaches the store as typing does.
+    QAccessible::queryAccessibleInterface(&rig.view.searchField().field())->setText(QAccessible::Value, QStringLiteral("dusk"));
+    EXPECT_EQ(rig.spotify.query(), QStringLiteral("dusk"));
     rig.spotify.setQuery(QStringLiteral("   "));
     EXPECT_EQ(rig.view.searchField().field().text(), QStringLiteral("   ")) << "the store's query shows in the field";
     QTest::keyClick(&rig.view.searchField().field(), Qt::Key_Return);

@@ -50,7 +50,9 @@ SpotifySearchField::SpotifySearchField(SpotifyStore &store, QWidget *parent)
     row->addWidget(field_, 1);
     row->addWidget(busy_);
 
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString &text) { store_.setQuery(text); });
+    // Every change of the text reaches the store, also one a screen reader makes (which sets
+    // the whole text rather than typing it); the store's own change comes back equal.
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString &text) { store_.setQuery(text); });
     connect(field_, &QLineEdit::returnPressed, this,
             [this] { spawnDetached(store_.search(), QStringLiteral("Spotify search")); });
     connect(&store_, &SpotifyStore::queryChanged, this, &SpotifySearchField::refresh);
