@@ -1,9 +1,14 @@
 // Paint cost of the faceplate window: the median time to paint the whole faceplate and the
 // whole front-panel display at a given window size and pixel ratio, and the CPU share of one
-// core over a while with the front-panel display's track line scrolling.
+// core over a while with the front-panel display's track line scrolling. It also writes the
+// painted pictures, compares two of them, and lists what each widget's own paint costs.
 //
-//   faceplate_paint paint W H RATIO    prints "faceplate <ms>" and "front-panel <ms>"
-//   faceplate_paint scroll SECONDS     prints "scroll <percent of a core>"
+//   faceplate_paint paint W H RATIO        prints "faceplate <ms>" and "front-panel <ms>"
+//   faceplate_paint scroll SECONDS         prints "scroll <percent of a core>"
+//   faceplate_paint grab W H RATIO DIR     writes DIR/faceplate.png and DIR/front-panel.png
+//   faceplate_paint compare A.png B.png    prints the largest channel difference and how many
+//                                          pixels differ; exits 1 if the sizes differ
+//   faceplate_paint widgets W H RATIO      prints each widget's median own paint, costliest first
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
 #include "store/AppSettings.h"
@@ -15,6 +20,7 @@
 #include "ui/TrackMarquee.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -23,6 +29,7 @@
 #include <QCoroTask>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -55,6 +62,70 @@ double paintMilliseconds(QWidget &view, QSize size, double ratio)
     return median(times);
 }
 
+QImage painted(QWidget &view, QSize size, double ratio)
+{
+    view.resize(size);
+    QCoreApplication::processEvents();
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    view.render(&image);
+    return image;
+}
+
+int compare(const QString &first, const QString &second)
+{
+    const QImage a = QImage(first).convertToFormat(QImage::Format_ARGB32);
+    const QImage b = QImage(second).convertToFormat(QImage::Format_ARGB32);
+    if (a.isNull() || a.size() != b.size()) {
+        std::fprintf(stderr, "the pictures differ in size or could not be read\n");
+        return 1;
+    }
+    int largest = 0;
+    long differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                                    std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+            largest = std::max(largest, d);
+            differing += d > 0 ? 1 : 0;
+        }
+    }
+    std::printf("largest difference %d, pixels differing %ld of %lld\n", largest, differing,
+                static_cast<long long>(a.width()) * a.height());
+    return 0;
+}
+
+// Each visible widget painted alone (without its children), so a slow paint shows by name.
+void widgetCosts(QWidget &root, double ratio)
+{
+    QList<QWidget *> widgets = root.findChildren<QWidget *>();
+    widgets.prepend(&root);
+    std::vector<std::pair<double, QString>> rows;
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(&root) || w->size().isEmpty())
+            continue;
+        QImage image((QSizeF(w->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        std::vector<double> times;
+        for (int i = 0; i < kRounds / 2 + 5; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            w->render(&image, {}, {}, QWidget::DrawWindowBackground);
+            if (i >= 5)
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        rows.push_back({median(times), QStringLiteral("%1 %2 %3x%4")
+                                           .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                                           .arg(w->width())
+                                           .arg(w->height())});
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[ms, name] : rows)
+        std::printf("%8.3f ms  %s\n", ms, qPrintable(name));
+}
+
 double cpuSeconds()
 {
     timespec t{};
@@ -74,6 +145,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
+    if (args[1] == QStringLiteral("compare") && args.size() >= 4)
+        return compare(args[2], args[3]);
     QTemporaryDir dir;
     auto domain = openSettingsFile(dir.filePath(QStringLiteral("TonewickMock.conf")));
     AppSettings settings(*domain);
@@ -92,6 +165,27 @@ int main(int argc, char **argv)
         std::printf("faceplate %.2f\n", paintMilliseconds(view, size, ratio));
         settings.setFrontPanelDisplay(true);
         std::printf("front-panel %.2f\n", paintMilliseconds(view, size, ratio));
+        return 0;
+    }
+    if (args[1] == QStringLiteral("grab") && args.size() >= 6) {
+        const QSize size(args[2].toInt(), args[3].toInt());
+        const double ratio = args[4].toDouble();
+        const QDir dir(args[5]);
+        if (!painted(view, size, ratio).save(dir.filePath(QStringLiteral("faceplate.png"))))
+            return 1;
+        settings.setFrontPanelDisplay(true);
+        return painted(view, size, ratio).save(dir.filePath(QStringLiteral("front-panel.png"))) ? 0 : 1;
+    }
+    if (args[1] == QStringLiteral("widgets") && args.size() >= 5) {
+        const QSize size(args[2].toInt(), args[3].toInt());
+        const double ratio = args[4].toDouble();
+        paintMilliseconds(view, size, ratio);
+        std::printf("faceplate:\n");
+        widgetCosts(view, ratio);
+        settings.setFrontPanelDisplay(true);
+        paintMilliseconds(view, size, ratio);
+        std::printf("front-panel:\n");
+        widgetCosts(view, ratio);
         return 0;
     }
     if (args[1] == QStringLiteral("scroll")) {
