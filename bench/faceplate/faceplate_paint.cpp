@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
 using namespace tw;
@@ -141,6 +142,11 @@ QCoro::Task<void> startStore(ReceiverStore &store)
 
 int main(int argc, char **argv)
 {
+    // The window takes the pixel ratio the way it would on such a screen, so the widgets make
+    // their pictures and icons for it.
+    const std::string verb = argc > 1 ? argv[1] : "";
+    if ((verb == "paint" || verb == "grab" || verb == "widgets") && argc > 4)
+        qputenv("QT_SCALE_FACTOR", argv[4]);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3)
