@@ -1,6 +1,7 @@
 #include "ui/CanvasPaint.h"
 
 #include "ui/PanelColors.h"
+#include "ui/PixelLayer.h"
 
 #include <QCache>
 #include <QFontDatabase>
@@ -110,7 +111,15 @@ void drawBlurred(QPainter &painter, const QString &key, const QRectF &rect, cons
         const int cost = 1;
         glowCache().insert(fullKey, made.release(), cost);
     }
-    painter.drawImage(area.translated(offset), *image);
+    const QRectF target = area.translated(offset);
+    const std::optional<QTransform> device = axisAlignedDeviceTransform(painter);
+    if (device && device->m11() == device->m22()) {
+        // Made at the device's scale: copied to the nearest whole pixel, not resampled.
+        const QPointF corner = device->map(target.topLeft());
+        drawAtDevicePixel(painter, QPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))), *image);
+    } else {
+        painter.drawImage(target, *image);
+    }
 }
 } // namespace
 

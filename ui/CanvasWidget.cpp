@@ -62,6 +62,11 @@ QPointF CanvasItem::fromCanvas(const QPointF &canvasPoint) const
     return canvasPoint * scale_ + pixelOffset_;
 }
 
+QRectF CanvasItem::canvasBounds() const
+{
+    return QRectF(toCanvas(QPointF(0, 0)), toCanvas(QPointF(self_->width(), self_->height())));
+}
+
 void CanvasItem::beginCanvasPaint(QPainter &painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);

@@ -29,6 +29,8 @@ public:
     // A point of the widget (pixels) in the item's own canvas points, and back.
     QPointF toCanvas(const QPointF &widgetPoint) const;
     QPointF fromCanvas(const QPointF &canvasPoint) const;
+    // The whole widget, in the item's canvas points.
+    QRectF canvasBounds() const;
 
 protected:
     explicit CanvasItem(QWidget *self) : self_(self) {}

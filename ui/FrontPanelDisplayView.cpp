@@ -11,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QShortcut>
 
 namespace tw {
@@ -257,21 +256,8 @@ void FrontPanelDisplayView::paintGlass(QPainter &painter) const
 
 void FrontPanelDisplayView::paintCanvas(QPainter &painter)
 {
-    // Glass, bezel and lettering do not change: rendered once per scale, then reused.
-    const double scale = painter.deviceTransform().m11();
-    const QString key = QStringLiteral("front-panel-glass@%1").arg(scale);
-    QPixmap glass;
-    if (!QPixmapCache::find(key, &glass)) {
-        glass = QPixmap((kCanvasSize * scale).toSize());
-        QPainter p(&glass);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(scale, scale);
-        paintGlass(p);
-        p.end();
-        QPixmapCache::insert(key, glass);
-    }
-    painter.drawPixmap(QRectF(QPointF(0, 0), kCanvasSize), glass, QRectF(glass.rect()));
+    // Glass, bezel and lettering do not change: painted once, then kept.
+    glass_.draw(painter, canvasBounds(), QStringLiteral("glass"), [this](QPainter &p) { paintGlass(p); });
 
     if (state_.mode != FrontPanelState::Mode::live) {
         painter.setFont(canvasFont(kStateWord, painter.device()));

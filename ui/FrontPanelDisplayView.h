@@ -5,6 +5,7 @@
 // Escape return to the faceplate. While on screen it marks itself visible in the store.
 #include "ui/CanvasWidget.h"
 #include "ui/FrontPanelModel.h"
+#include "ui/PixelLayer.h"
 
 #include <QList>
 
@@ -39,6 +40,7 @@ private:
     ReceiverStore &store_;
     FrontPanelState state_;
     bool built_ = false;
+    PixelLayer glass_; // glass, bezel and lettering, kept between paints
     TrackMarquee *marquee_;
     CanvasButton *showControls_;
     // Single elements for a screen reader, placed where each line is drawn.

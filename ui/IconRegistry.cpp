@@ -2,6 +2,7 @@
 
 #include "ui/UiLogging.h"
 
+#include <QCache>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -18,6 +19,7 @@ static void initIconResources()
 namespace tw {
 namespace {
 const QString kPrefix = QStringLiteral(":/tonewick/icons/");
+constexpr int kKeptPixmaps = 256;
 
 void ensureResources()
 {
@@ -66,6 +68,11 @@ QPixmap IconRegistry::pixmap(const QString &name, int size, const QColor &colour
     }
     if (size <= 0)
         return {};
+    // Views ask for the same few symbols on every paint: each drawing is made once.
+    static QCache<QString, QPixmap> made(kKeptPixmaps);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(size).arg(quint64(colour.rgba64()), 0, 16).arg(devicePixelRatio);
+    if (const QPixmap *kept = made.object(key))
+        return *kept;
     QSvgRenderer renderer(pathFor(name));
     const int pixels = int(std::ceil(size * devicePixelRatio));
     QPixmap pixmap(pixels, pixels);
@@ -79,6 +86,7 @@ QPixmap IconRegistry::pixmap(const QString &name, int size, const QColor &colour
         painter.fillRect(QRect(0, 0, pixels, pixels), colour);
     }
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    made.insert(key, new QPixmap(pixmap));
     return pixmap;
 }
 

@@ -96,7 +96,7 @@ bool KnobControl::onFace(QPointF widgetPoint) const
 void KnobControl::paintCanvas(QPainter &painter)
 {
     const QRectF face = square();
-    paintKnobFace(painter, face, range_.fraction(value_), dimmed_);
+    paintKnobFace(painter, still_, face, range_.fraction(value_), dimmed_);
     if (centre)
         centre(painter, face);
     if (hasFocus()) {

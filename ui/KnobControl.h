@@ -5,6 +5,7 @@
 // the scroll wheel or trackpad over it, and a screen reader's value and adjust actions.
 #include "ui/CanvasWidget.h"
 #include "ui/KnobModel.h"
+#include "ui/PixelLayer.h"
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,7 @@ private:
     std::optional<QPointF> pressAt_;   // canvas point of the press on the face
     std::optional<double> dragStart_;  // the value when the drag began
     ScrollSteps scroll_;
+    PixelLayer still_; // the face without its pointer, kept between paints
 };
 
 } // namespace tw

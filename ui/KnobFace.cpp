@@ -3,10 +3,9 @@
 #include "ui/CanvasPaint.h"
 #include "ui/KnobModel.h"
 #include "ui/PanelColors.h"
+#include "ui/PixelLayer.h"
 
-#include <QCache>
 #include <QConicalGradient>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,36 +87,9 @@ void paintStillLayers(QPainter &p, double s)
     p.drawEllipse(body.adjusted(bevel / 2, bevel / 2, -bevel / 2, -bevel / 2));
 }
 
-const QImage &stillLayers(double s, double deviceScale)
-{
-    static QCache<QString, QImage> cache(16);
-    const QString key = QStringLiteral("%1@%2").arg(s).arg(deviceScale);
-    if (QImage *hit = cache.object(key))
-        return *hit;
-    const double margin = kShadowMargin * s;
-    const int pixels = int(std::ceil((s + 2 * margin) * deviceScale));
-    auto image = std::make_unique<QImage>(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image->fill(Qt::transparent);
-    {
-        QPainter p(image.get());
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(deviceScale, deviceScale);
-        p.translate(margin, margin);
-        paintStillLayers(p, s);
-    }
-    QImage *stored = image.get();
-    cache.insert(key, image.release());
-    return *stored;
-}
-
-double deviceScaleOf(const QPainter &painter)
-{
-    const QTransform t = painter.deviceTransform();
-    return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
-}
 } // namespace
 
-void paintKnobFace(QPainter &painter, const QRectF &square, double fraction, bool dimmed)
+void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, double fraction, bool dimmed)
 {
     const double s = square.width();
     if (s <= 0)
@@ -125,8 +97,12 @@ void paintKnobFace(QPainter &painter, const QRectF &square, double fraction, boo
     painter.save();
     painter.setOpacity(painter.opacity() * (dimmed ? kDimmedOpacity : 1.0));
     const double margin = kShadowMargin * s;
-    const double scale = std::max(0.05, deviceScaleOf(painter));
-    painter.drawImage(square.adjusted(-margin, -margin, margin, margin), stillLayers(s, scale));
+    const QRectF area = square.adjusted(-margin, -margin, margin, margin);
+    still.draw(painter, area, QStringLiteral("%1,%2 %3").arg(square.left()).arg(square.top()).arg(s), [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(square.topLeft());
+        paintStillLayers(p, s);
+    });
 
     // 6. Pointer: a capsule above the centre, turned about it, with an amber glow.
     const double width = std::max(0.014 * s, 2.0);

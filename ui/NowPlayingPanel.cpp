@@ -301,23 +301,9 @@ void NowPlayingPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = scale_;
-    // Room below for the shadow the body casts.
-    const QRectF body = QRectF(rect()).adjusted(1 * s, 1 * s, -1 * s, -4 * s);
-    QPainterPath shape;
-    shape.addRoundedRect(body, kRadius * s, kRadius * s);
-    drawShapeGlow(painter, shape, QColor::fromRgbF(0, 0, 0, 0.9f), 6 * s, QPointF(0, 2 * s));
-    QLinearGradient base(body.topLeft(), body.bottomRight());
-    base.setColorAt(0, QColor::fromRgbF(0.11f, 0.065f, 0.03f));
-    base.setColorAt(1, QColor::fromRgbF(0.06f, 0.035f, 0.02f));
-    painter.fillPath(shape, base);
-    QRadialGradient glow(QPointF(body.left(), body.center().y()), 700 * s);
-    glow.setColorAt(0, withAlpha(tint_, 0.1));
-    glow.setColorAt(1, Qt::transparent);
-    painter.fillPath(shape, glow);
-    const double inset = 0.6 * s;
-    QPainterPath edge;
-    edge.addRoundedRect(body.adjusted(inset, inset, -inset, -inset), kRadius * s - inset, kRadius * s - inset);
-    painter.strokePath(edge, QPen(withAlpha(tint_, 0.45), 1.2 * s));
+    // The body (shadow, gradients, edge) changes only with the tint, size and scale.
+    const QString bodyKey = QStringLiteral("%1|%2|%3x%4").arg(quint64(tint_.rgba64()), 0, 16).arg(s).arg(width()).arg(height());
+    body_.draw(painter, QRectF(rect()), bodyKey, [this](QPainter &p) { paintBody(p); });
 
     // The artwork tile.
     const QRectF tile(kPadX * s, kPadY * s + (topRowHeight() - kTile * s) / 2, kTile * s, kTile * s);
@@ -338,6 +324,28 @@ void NowPlayingPanel::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withAlpha(tint_, 0.35), 1.0 * s));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(tile.adjusted(0.5 * s, 0.5 * s, -0.5 * s, -0.5 * s));
+}
+
+void NowPlayingPanel::paintBody(QPainter &painter) const
+{
+    const double s = scale_;
+    // Room below for the shadow the body casts.
+    const QRectF body = QRectF(rect()).adjusted(1 * s, 1 * s, -1 * s, -4 * s);
+    QPainterPath shape;
+    shape.addRoundedRect(body, kRadius * s, kRadius * s);
+    drawShapeGlow(painter, shape, QColor::fromRgbF(0, 0, 0, 0.9f), 6 * s, QPointF(0, 2 * s));
+    QLinearGradient base(body.topLeft(), body.bottomRight());
+    base.setColorAt(0, QColor::fromRgbF(0.11f, 0.065f, 0.03f));
+    base.setColorAt(1, QColor::fromRgbF(0.06f, 0.035f, 0.02f));
+    painter.fillPath(shape, base);
+    QRadialGradient glow(QPointF(body.left(), body.center().y()), 700 * s);
+    glow.setColorAt(0, withAlpha(tint_, 0.1));
+    glow.setColorAt(1, Qt::transparent);
+    painter.fillPath(shape, glow);
+    const double inset = 0.6 * s;
+    QPainterPath edge;
+    edge.addRoundedRect(body.adjusted(inset, inset, -inset, -inset), kRadius * s - inset, kRadius * s - inset);
+    painter.strokePath(edge, QPen(withAlpha(tint_, 0.45), 1.2 * s));
 }
 
 } // namespace tw

@@ -6,6 +6,7 @@
 // playback every 10 s and at once when the sign-in, the input or the power changes.
 #include "platform/CancelToken.h"
 #include "ui/NowPlayingModel.h"
+#include "ui/PixelLayer.h"
 
 #include <QColor>
 #include <QTimer>
@@ -63,6 +64,7 @@ protected:
 private:
     void refresh();
     void applyTint(const QColor &tint);
+    void paintBody(QPainter &painter) const;
     void arrange();
     void pollSpotify();
     void stopPolling();
@@ -79,6 +81,7 @@ private:
     double refreshedScale_ = 0;
     double scale_ = 1.0;
     QColor tint_;
+    PixelLayer body_; // the panel's body, kept between paints
     QVariantAnimation *tintAnimation_;
     QImage albumArt_;
     NowPlayingHeader *header_;

@@ -73,22 +73,25 @@ void SignalStrip::paintCanvas(QPainter &painter)
 {
     const QRectF strip = QRectF(QPointF(0, 0), canvasSize()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
     const bool active = values_.active;
-    QPainterPath body;
-    body.addRoundedRect(strip, kCornerRadius, kCornerRadius);
-
     // Background: shadow, dark gradient, a warm glow from the leading edge; then the edge.
-    drawShapeGlow(painter, body, QColor::fromRgbF(0, 0, 0, 0.9f), 6.0, QPointF(0, 2));
-    QLinearGradient dark(strip.topLeft(), strip.bottomRight());
-    dark.setColorAt(0.0, QColor::fromRgbF(0.11f, 0.065f, 0.03f));
-    dark.setColorAt(1.0, QColor::fromRgbF(0.06f, 0.035f, 0.02f));
-    painter.fillPath(body, dark);
-    QRadialGradient warm(QPointF(strip.left(), strip.center().y()), 700.0);
-    warm.setColorAt(0.0, stripAmber(active ? 0.09 : 0.03));
-    warm.setColorAt(1.0, Qt::transparent);
-    painter.fillPath(body, warm);
-    painter.setPen(QPen(stripAmber(active ? 0.45 : 0.2), 1.2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(strip.adjusted(0.6, 0.6, -0.6, -0.6), kCornerRadius - 0.6, kCornerRadius - 0.6);
+    // It changes only with the size and whether a signal is there.
+    const QString bodyKey = QStringLiteral("%1|%2x%3").arg(active).arg(strip.width()).arg(strip.height());
+    body_.draw(painter, canvasBounds(), bodyKey, [&](QPainter &p) {
+        QPainterPath body;
+        body.addRoundedRect(strip, kCornerRadius, kCornerRadius);
+        drawShapeGlow(p, body, QColor::fromRgbF(0, 0, 0, 0.9f), 6.0, QPointF(0, 2));
+        QLinearGradient dark(strip.topLeft(), strip.bottomRight());
+        dark.setColorAt(0.0, QColor::fromRgbF(0.11f, 0.065f, 0.03f));
+        dark.setColorAt(1.0, QColor::fromRgbF(0.06f, 0.035f, 0.02f));
+        p.fillPath(body, dark);
+        QRadialGradient warm(QPointF(strip.left(), strip.center().y()), 700.0);
+        warm.setColorAt(0.0, stripAmber(active ? 0.09 : 0.03));
+        warm.setColorAt(1.0, Qt::transparent);
+        p.fillPath(body, warm);
+        p.setPen(QPen(stripAmber(active ? 0.45 : 0.2), 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(strip.adjusted(0.6, 0.6, -0.6, -0.6), kCornerRadius - 0.6, kCornerRadius - 0.6);
+    });
 
     const double mid = strip.center().y();
     double x = strip.left() + kPadding;

@@ -4,6 +4,7 @@
 // visible in the store, which fetches signal information only for a visible display.
 #include "receiver/SignalStripValues.h"
 #include "ui/CanvasWidget.h"
+#include "ui/PixelLayer.h"
 
 namespace tw {
 
@@ -31,6 +32,7 @@ private:
 
     ReceiverStore &store_;
     SignalStripValues values_;
+    PixelLayer body_; // the strip's background, kept between paints
 };
 
 } // namespace tw

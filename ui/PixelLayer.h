@@ -1,0 +1,46 @@
+#pragma once
+// Pictures kept at the screen's own pixels. A part of a paint that stays the same from one
+// paint to the next (a body with its shadow and gradients, glass, brushed metal) is painted
+// once into such a picture and then copied pixel for pixel, never resampled, which costs a
+// fraction of painting it again.
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace tw {
+
+// The painter's mapping to device pixels, when it only scales (by positive factors) and
+// moves; nothing when it turns, shears or mirrors.
+std::optional<QTransform> axisAlignedDeviceTransform(const QPainter &painter);
+
+// Copies image onto painter's device with its top-left corner at the device pixel topLeft,
+// one image pixel to one device pixel, at the painter's opacity and within its clip.
+void drawAtDevicePixel(QPainter &painter, QPoint topLeft, const QImage &image);
+
+class PixelLayer {
+public:
+    using Paint = std::function<void(QPainter &)>;
+
+    // Draws what paint draws inside area (painter coordinates), from the kept picture while
+    // key, the painter's scale and its placement within one device pixel are those it was
+    // painted with; otherwise paints the picture anew first. paint must draw nothing that key
+    // does not name. The picture is painted at full opacity and drawn at the painter's
+    // opacity, as one piece. A painter that turns or shears is painted on directly.
+    void draw(QPainter &painter, const QRectF &area, const QString &key, const Paint &paint);
+    // Forgets the picture, so the next draw paints it anew.
+    void clear();
+
+private:
+    QImage image_;
+    QString key_;
+    QTransform placement_; // device transform painted with, less the picture's corner
+};
+
+} // namespace tw
