@@ -76,17 +76,10 @@ BrushedMetalBackground::BrushedMetalBackground(QWidget *parent) : QWidget(parent
 
 void BrushedMetalBackground::paintEvent(QPaintEvent *)
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
-        cache_ = QPixmap(pixels);
-        cache_.setDevicePixelRatio(ratio);
-        cache_.fill(Qt::black);
-        QPainter cachePainter(&cache_);
-        paintBrushedMetal(cachePainter, QSizeF(size()));
-    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, cache_);
+    metal_.draw(painter, QRectF(rect()), QStringLiteral("%1x%2").arg(width()).arg(height()), [this](QPainter &p) {
+        paintBrushedMetal(p, QSizeF(size()));
+    });
 }
 
 } // namespace tw

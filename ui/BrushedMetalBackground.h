@@ -1,9 +1,10 @@
 #pragma once
 // The faceplate's dark brushed metal: a vertical grey gradient crossed by faint hairlines
 // from a fixed-seed generator, so the pattern is the same on every draw and only scales.
+#include "ui/PixelLayer.h"
+
 #include <QColor>
 #include <QLineF>
-#include <QPixmap>
 #include <QSizeF>
 #include <QWidget>
 
@@ -43,7 +44,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPixmap cache_; // flattened once per size and pixel ratio
+    PixelLayer metal_{PixelLayer::Backdrop::opaque}; // painted once per size and pixel ratio
 };
 
 } // namespace tw

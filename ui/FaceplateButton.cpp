@@ -6,7 +6,6 @@
 
 #include <QMenu>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QTextLayout>
 
 #include <cmath>
@@ -50,22 +49,10 @@ void FaceplateButton::paintCanvas(QPainter &painter)
     const QRectF rect(QPointF(0, 0), canvasSize());
     const auto face = style.face(isDown());
     painter.setOpacity(painter.opacity() * face.opacity);
-    // The body (shadow, gradient, border) is the same on every paint of one look and size:
-    // rendered once, then reused.
-    const double scale = painter.deviceTransform().m11();
-    const QString key = QStringLiteral("button|%1|%2|%3|%4x%5@%6")
-                            .arg(isLit()).arg(isDown()).arg(cornerRadius_).arg(rect.width()).arg(rect.height()).arg(scale);
-    QPixmap body;
-    if (!QPixmapCache::find(key, &body)) {
-        body = QPixmap((rect.size() * scale).toSize());
-        body.fill(Qt::transparent);
-        QPainter p(&body);
-        p.scale(scale, scale);
-        style.paintBody(p, rect, isDown());
-        p.end();
-        QPixmapCache::insert(key, body);
-    }
-    painter.drawPixmap(rect, body, QRectF(body.rect()));
+    // The body (shadow, gradient, border) is the same on every paint of one look and size.
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5")
+                            .arg(isLit()).arg(isDown()).arg(cornerRadius_).arg(rect.width()).arg(rect.height());
+    body_.draw(painter, rect, key, [&](QPainter &p) { style.paintBody(p, rect, isDown()); });
     paintLabel(painter, style.bodyRect(rect, isDown()), face.label);
 }
 

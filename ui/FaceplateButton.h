@@ -4,6 +4,7 @@
 // amber while lit. Its lit state is what a screen reader reads as selected.
 #include "ui/CanvasPaint.h"
 #include "ui/CanvasWidget.h"
+#include "ui/PixelLayer.h"
 
 class QMenu;
 
@@ -40,6 +41,7 @@ private:
     FaceplateButtonLabel label_;
     double cornerRadius_ = 6.0;
     QMenu *menu_ = nullptr;
+    PixelLayer body_; // the body without its label, kept between paints
 };
 
 // A faceplate button that opens a menu; a screen reader reaches the menu's items through it.

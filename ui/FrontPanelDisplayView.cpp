@@ -257,7 +257,8 @@ void FrontPanelDisplayView::paintGlass(QPainter &painter) const
 void FrontPanelDisplayView::paintCanvas(QPainter &painter)
 {
     // Glass, bezel and lettering do not change: painted once, then kept.
-    glass_.draw(painter, canvasBounds(), QStringLiteral("glass"), [this](QPainter &p) { paintGlass(p); });
+    glass_.draw(painter, QRectF(QPointF(0, 0), kCanvasSize), QStringLiteral("glass"),
+                [this](QPainter &p) { paintGlass(p); });
 
     if (state_.mode != FrontPanelState::Mode::live) {
         painter.setFont(canvasFont(kStateWord, painter.device()));

@@ -40,7 +40,7 @@ private:
     ReceiverStore &store_;
     FrontPanelState state_;
     bool built_ = false;
-    PixelLayer glass_; // glass, bezel and lettering, kept between paints
+    PixelLayer glass_{PixelLayer::Backdrop::opaque}; // glass, bezel and lettering, kept between paints
     TrackMarquee *marquee_;
     CanvasButton *showControls_;
     // Single elements for a screen reader, placed where each line is drawn.

@@ -100,12 +100,15 @@ void KnobControl::paintCanvas(QPainter &painter)
     if (centre)
         centre(painter, face);
     if (hasFocus()) {
-        QColor ring = panelAmberLit();
-        ring.setAlphaF(float(kRingOpacity));
-        painter.setPen(QPen(ring, kRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        const double inset = kRingWidth / 2 - kRingOutset;
-        painter.drawEllipse(face.adjusted(inset, inset, -inset, -inset));
+        const QString key = QStringLiteral("%1,%2 %3").arg(face.left()).arg(face.top()).arg(face.width());
+        focusRing_.draw(painter, canvasBounds(), key, [&](QPainter &p) {
+            QColor ring = panelAmberLit();
+            ring.setAlphaF(float(kRingOpacity));
+            p.setPen(QPen(ring, kRingWidth));
+            p.setBrush(Qt::NoBrush);
+            const double inset = kRingWidth / 2 - kRingOutset;
+            p.drawEllipse(face.adjusted(inset, inset, -inset, -inset));
+        });
     }
 }
 

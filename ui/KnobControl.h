@@ -65,7 +65,8 @@ private:
     std::optional<QPointF> pressAt_;   // canvas point of the press on the face
     std::optional<double> dragStart_;  // the value when the drag began
     ScrollSteps scroll_;
-    PixelLayer still_; // the face without its pointer, kept between paints
+    PixelLayer still_;     // the face without its pointer, kept between paints
+    PixelLayer focusRing_; // likewise the ring shown while focused
 };
 
 } // namespace tw

@@ -37,19 +37,22 @@ void PixelLayer::draw(QPainter &painter, const QRectF &area, const QString &key,
     const QRect pixels = device ? device->mapRect(area).toAlignedRect() : QRect();
     if (!device || pixels.isEmpty() || pixels.width() > kLargestSide || pixels.height() > kLargestSide ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        painter.save();
         paint(painter);
+        painter.restore();
         return;
     }
     // Moving by whole device pixels keeps the picture; anything else paints it anew.
     const QTransform placement = *device * QTransform::fromTranslate(-pixels.left(), -pixels.top());
     if (image_.size() != pixels.size() || key_ != key || placement_ != placement) {
-        image_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        const bool opaque = backdrop_ == Backdrop::opaque;
+        image_ = QImage(pixels.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         // Fonts sized for the painter's device measure the same on the picture.
         if (const QPaintDevice *target = painter.device()) {
             image_.setDotsPerMeterX(int(std::lround(target->logicalDpiX() * kInchesPerMetre)));
             image_.setDotsPerMeterY(int(std::lround(target->logicalDpiY() * kInchesPerMetre)));
         }
-        image_.fill(Qt::transparent);
+        image_.fill(opaque ? Qt::black : Qt::transparent);
         QPainter p(&image_);
         p.setRenderHints(painter.renderHints());
         p.setFont(painter.font());

@@ -27,6 +27,12 @@ void drawAtDevicePixel(QPainter &painter, QPoint topLeft, const QImage &image);
 class PixelLayer {
 public:
     using Paint = std::function<void(QPainter &)>;
+    // A clear picture keeps what paint leaves uncovered see-through; an opaque one starts
+    // black and is for paints that cover their whole area, so text on it is drawn as it is
+    // on the window itself.
+    enum class Backdrop { clear, opaque };
+
+    explicit PixelLayer(Backdrop backdrop = Backdrop::clear) : backdrop_(backdrop) {}
 
     // Draws what paint draws inside area (painter coordinates), from the kept picture while
     // key, the painter's scale and its placement within one device pixel are those it was
@@ -38,6 +44,7 @@ public:
     void clear();
 
 private:
+    Backdrop backdrop_;
     QImage image_;
     QString key_;
     QTransform placement_; // device transform painted with, less the picture's corner

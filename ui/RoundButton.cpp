@@ -42,25 +42,29 @@ void RoundButton::paintCanvas(QPainter &painter)
     const double d = diameter_;
     const QRectF face(kMargin, kMargin, d, d);
     const bool lit = isLit();
-    QPainterPath circle;
-    circle.addEllipse(face);
-    if (isDown())
-        painter.setOpacity(0.75);
+    const double opacity = isDown() ? 0.75 : 1.0;
 
-    // Drop shadow, face gradient from the top-leading corner, then the two rims.
-    drawShapeGlow(painter, circle, QColor::fromRgbF(0, 0, 0, 0.8f), 6.0, QPointF(0, 3));
-    QRadialGradient gradient(face.topLeft(), d);
-    gradient.setColorAt(0.0, whiteLevel(0.16));
-    gradient.setColorAt(1.0, whiteLevel(0.05));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawPath(circle);
-    painter.setBrush(Qt::NoBrush);
-    const double inner = lit ? 2.0 : 1.0;
-    painter.setPen(QPen(lit ? panelAmber() : whiteLevel(1.0, 0.12), inner));
-    painter.drawEllipse(face.adjusted(inner / 2, inner / 2, -inner / 2, -inner / 2));
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.8f), 3.0));
-    painter.drawEllipse(face.adjusted(-1.5, -1.5, 1.5, 1.5));
+    // Drop shadow, face gradient from the top-leading corner, then the two rims: the same on
+    // every paint of one size, lit state and press.
+    body_.draw(painter, canvasBounds(), QStringLiteral("%1|%2|%3").arg(d).arg(lit).arg(opacity), [&](QPainter &p) {
+        p.setOpacity(opacity);
+        QPainterPath circle;
+        circle.addEllipse(face);
+        drawShapeGlow(p, circle, QColor::fromRgbF(0, 0, 0, 0.8f), 6.0, QPointF(0, 3));
+        QRadialGradient gradient(face.topLeft(), d);
+        gradient.setColorAt(0.0, whiteLevel(0.16));
+        gradient.setColorAt(1.0, whiteLevel(0.05));
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawPath(circle);
+        p.setBrush(Qt::NoBrush);
+        const double inner = lit ? 2.0 : 1.0;
+        p.setPen(QPen(lit ? panelAmber() : whiteLevel(1.0, 0.12), inner));
+        p.drawEllipse(face.adjusted(inner / 2, inner / 2, -inner / 2, -inner / 2));
+        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.8f), 3.0));
+        p.drawEllipse(face.adjusted(-1.5, -1.5, 1.5, 1.5));
+    });
+    painter.setOpacity(opacity);
 
     // The symbol at 0.3 d, with an amber glow while lit.
     const double side = 0.3 * d * 1.2;

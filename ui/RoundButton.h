@@ -2,6 +2,7 @@
 // A round hardware button of the faceplate (power, mute): a symbol on a dark domed face,
 // amber and glowing while lit, with a dark rim and a drop shadow.
 #include "ui/CanvasWidget.h"
+#include "ui/PixelLayer.h"
 
 namespace tw {
 
@@ -25,6 +26,7 @@ protected:
 private:
     double diameter_ = 80.0;
     QString symbol_;
+    PixelLayer body_; // the button without its symbol, kept between paints
 };
 
 } // namespace tw

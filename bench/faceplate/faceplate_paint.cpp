@@ -6,8 +6,8 @@
 //   faceplate_paint paint W H RATIO        prints "faceplate <ms>" and "front-panel <ms>"
 //   faceplate_paint scroll SECONDS         prints "scroll <percent of a core>"
 //   faceplate_paint grab W H RATIO DIR     writes DIR/faceplate.png and DIR/front-panel.png
-//   faceplate_paint compare A.png B.png    prints the largest channel difference and how many
-//                                          pixels differ; exits 1 if the sizes differ
+//   faceplate_paint compare A.png B.png    prints the largest channel difference, how many pixels
+//                                          differ and where; exits 1 if the sizes differ
 //   faceplate_paint widgets W H RATIO      prints each widget's median own paint, costliest first
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
@@ -83,18 +83,24 @@ int compare(const QString &first, const QString &second)
     }
     int largest = 0;
     long differing = 0;
+    QRect where;
     for (int y = 0; y < a.height(); ++y) {
         const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
         const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
             const int d = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
                                     std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+            if (d > 0)
+                where |= QRect(x, y, 1, 1);
             largest = std::max(largest, d);
             differing += d > 0 ? 1 : 0;
         }
     }
-    std::printf("largest difference %d, pixels differing %ld of %lld\n", largest, differing,
+    std::printf("largest difference %d, pixels differing %ld of %lld", largest, differing,
                 static_cast<long long>(a.width()) * a.height());
+    if (differing > 0)
+        std::printf(", within x %d-%d, y %d-%d", where.left(), where.right(), where.top(), where.bottom());
+    std::printf("\n");
     return 0;
 }
 
