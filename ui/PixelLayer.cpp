@@ -3,12 +3,22 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tw {
 namespace {
 constexpr int kLargestSide = 16384; // device pixels; larger areas are painted directly
 constexpr double kInchesPerMetre = 1.0 / 0.0254;
+constexpr double kSamePlacement = 1e-6; // device pixels: rounding noise, not a move
+
+bool samePlacement(const QTransform &a, const QTransform &b)
+{
+    const double differences[] = {a.m11() - b.m11(), a.m22() - b.m22(), a.dx() - b.dx(), a.dy() - b.dy()};
+    return std::all_of(std::begin(differences), std::end(differences),
+                       [](double d) { return std::abs(d) <= kSamePlacement; });
+}
 } // namespace
 
 std::optional<QTransform> axisAlignedDeviceTransform(const QPainter &painter)
@@ -44,7 +54,7 @@ void PixelLayer::draw(QPainter &painter, const QRectF &area, const QString &key,
     }
     // Moving by whole device pixels keeps the picture; anything else paints it anew.
     const QTransform placement = *device * QTransform::fromTranslate(-pixels.left(), -pixels.top());
-    if (image_.size() != pixels.size() || key_ != key || placement_ != placement) {
+    if (image_.size() != pixels.size() || key_ != key || !samePlacement(placement_, placement)) {
         const bool opaque = backdrop_ == Backdrop::opaque;
         image_ = QImage(pixels.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         // Fonts sized for the painter's device measure the same on the picture.

@@ -1,0 +1,229 @@
+// Kept pictures: a layer draws what painting directly draws, is painted anew exactly when
+// its key or its placement on the pixel grid changes, and a window that keeps its pictures
+// shows every change of state or size just as a newly made window does.
+#include "FaceplateTestSupport.h"
+
+#include "platform/MotionPreference.h"
+#include "spotify/MockSpotifyService.h"
+#include "spotify/SpotifyStore.h"
+#include "store/MockReceiver.h"
+#include "ui/ContentView.h"
+#include "ui/PixelLayer.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+// The largest difference of any channel of any pixel.
+int largestDifference(const QImage &first, const QImage &second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max({largest, std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                                std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+    }
+    return largest;
+}
+
+// Antialiased shapes, a gradient and text: what a faceplate part is made of.
+void paintSample(QPainter &p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(QPointF(10, 10), QPointF(10, 90));
+    gradient.setColorAt(0, QColor(200, 120, 40, 200));
+    gradient.setColorAt(1, QColor(20, 10, 5, 255));
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    p.drawRoundedRect(QRectF(10.3, 10.6, 120.2, 80.1), 12, 12);
+    p.setPen(QPen(QColor(255, 180, 90, 160), 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(60.5, 20.25, 55.3, 55.3));
+    p.setPen(QColor(240, 200, 150));
+    p.drawText(QRectF(16, 30, 110, 40), Qt::AlignCenter, QStringLiteral("-32.5 dB"));
+}
+
+struct Placement {
+    double ratio;
+    double scale;
+    QPointF offset;
+};
+
+QImage canvas(double ratio)
+{
+    QImage image(QSize(160, 110) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(40, 40, 44));
+    return image;
+}
+
+// Paints through the placement: straight onto the canvas, or through layer.
+QImage painted(const Placement &at, PixelLayer *layer, const QString &key = QStringLiteral("k"),
+               int *paints = nullptr)
+{
+    QImage image = canvas(at.ratio);
+    QPainter p(&image);
+    p.translate(at.offset);
+    p.scale(at.scale, at.scale);
+    const auto paint = [paints](QPainter &q) {
+        if (paints)
+            ++*paints;
+        paintSample(q);
+    };
+    if (layer)
+        layer->draw(p, QRectF(0, 0, 140, 100), key, paint);
+    else
+        paint(p);
+    return image;
+}
+} // namespace
+
+TEST(PixelLayer, DrawsWhatPaintingDirectlyDraws)
+{
+    const Placement placements[] = {
+        {1.0, 1.0, {0, 0}},
+        {2.0, 0.75, {0.3, 0.6}},
+        {1.5, 1.1, {3.25, 1.5}},
+        {1.25, 0.9, {0.1, 7.7}},
+    };
+    for (const Placement &at : placements) {
+        PixelLayer layer;
+        const QImage direct = painted(at, nullptr);
+        // Compositing a picture rounds a little differently from painting each shape.
+        EXPECT_LE(largestDifference(painted(at, &layer), direct), 3) << at.ratio << " " << at.scale;
+        EXPECT_LE(largestDifference(painted(at, &layer), direct), 3) << "kept, " << at.ratio << " " << at.scale;
+    }
+}
+
+TEST(PixelLayer, PaintsAnewOnlyWhenKeyOrPlacementChanges)
+{
+    PixelLayer layer;
+    int paints = 0;
+    const Placement at{2.0, 0.75, {0.3, 0.6}};
+    painted(at, &layer, QStringLiteral("a"), &paints);
+    painted(at, &layer, QStringLiteral("a"), &paints);
+    EXPECT_EQ(paints, 1);
+
+    // Whole device pixels further on: the same picture, in its new place.
+    const Placement moved{2.0, 0.75, {0.3 + 3.5, 0.6 + 1.0}};
+    EXPECT_LE(largestDifference(painted(moved, &layer, QStringLiteral("a"), &paints), painted(moved, nullptr)), 3);
+    EXPECT_EQ(paints, 1);
+
+    const Placement halfPixel{2.0, 0.75, {0.3 + 0.25, 0.6}};
+    painted(halfPixel, &layer, QStringLiteral("a"), &paints);
+    EXPECT_EQ(paints, 2);
+    painted(halfPixel, &layer, QStringLiteral("b"), &paints);
+    EXPECT_EQ(paints, 3);
+    painted({2.0, 0.8, {0.3 + 0.25, 0.6}}, &layer, QStringLiteral("b"), &paints);
+    EXPECT_EQ(paints, 4);
+    layer.clear();
+    painted({2.0, 0.8, {0.3 + 0.25, 0.6}}, &layer, QStringLiteral("b"), &paints);
+    EXPECT_EQ(paints, 5);
+
+    // A turned painter is painted on directly, every time, and keeps its own state.
+    for (int i = 0; i < 2; ++i) {
+        QImage image = canvas(1.0);
+        QPainter p(&image);
+        p.rotate(10);
+        const QTransform before = p.worldTransform();
+        layer.draw(p, QRectF(0, 0, 140, 100), QStringLiteral("b"), [&](QPainter &q) {
+            ++paints;
+            q.translate(5, 5);
+        });
+        EXPECT_EQ(p.worldTransform(), before);
+    }
+    EXPECT_EQ(paints, 7);
+}
+
+namespace {
+class KeptPictures : public ::testing::Test {
+protected:
+    // Colours change at once, not over an animation the comparison would catch halfway.
+    void SetUp() override { MotionPreference::shared().setReduceMotion(true); }
+    void TearDown() override { MotionPreference::shared().setReduceMotion(reducedBefore); }
+
+    // The window painted as on its screen, so the pictures it keeps for the screen are used.
+    static QImage grab(ContentView &view)
+    {
+        QCoreApplication::processEvents();
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image);
+        return image;
+    }
+
+    std::unique_ptr<ContentView> window(QSize size)
+    {
+        auto view = std::make_unique<ContentView>(rig.store(), spotify);
+        view->resize(size);
+        view->show();
+        QCoreApplication::processEvents();
+        // Keyboard focus rings depend on which window was shown last: none for the comparison.
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        return view;
+    }
+
+    bool reducedBefore = MotionPreference::shared().reduceMotion();
+    FaceplateRig rig;
+    SpotifyStore spotify{rig.store(), std::make_shared<MockSpotifyService>(false, [] { return std::nullopt; })};
+};
+} // namespace
+
+TEST_F(KeptPictures, AWindowShowsEveryChangeAsANewWindowDoes)
+{
+    const QSize size(1152, 768);
+    struct Change {
+        const char *what;
+        std::function<void()> apply;
+        QSize size;
+    };
+    const Change changes[] = {
+        {"volume",
+         [&] {
+             rig.editStatus([](ZoneStatus &z) {
+                 z.actualVolume = ActualVolume{QStringLiteral("db"), -12.0, QStringLiteral("dB")};
+             });
+         },
+         size},
+        {"power off", [&] { rig.editStatus([](ZoneStatus &z) { z.power = QStringLiteral("standby"); }); }, size},
+        {"input", [&] { rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("hdmi1"); }); }, size},
+        {"album art gone, and its tint", [&] {
+             auto mock = std::dynamic_pointer_cast<MockReceiver>(rig.store().transport());
+             ASSERT_TRUE(mock);
+             mock->playInfo.albumartUrl = QStringLiteral("/nothing.jpg");
+             mock->playInfo.albumartId = 2;
+             await(rig.store().refresh(YXCEvent::Refresh::playInfo()));
+         },
+         size},
+        {"smaller window", [] {}, QSize(1000, 700)},
+        {"front-panel display", [&] { rig.store().settings().setFrontPanelDisplay(true); }, size},
+    };
+    for (const Change &change : changes) {
+        auto warm = window(size);
+        const QImage before = grab(*warm);
+        change.apply();
+        warm->resize(change.size);
+        const QImage after = grab(*warm);
+        EXPECT_NE(after, before) << change.what;
+        auto fresh = window(change.size);
+        EXPECT_EQ(largestDifference(after, grab(*fresh)), 0) << change.what;
+    }
+}
