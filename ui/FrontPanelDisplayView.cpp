@@ -114,6 +114,7 @@ void FrontPanelDisplayView::showEvent(QShowEvent *event)
 void FrontPanelDisplayView::hideEvent(QHideEvent *event)
 {
     CanvasWidget::hideEvent(event);
+    glass_.clear(); // a whole window's worth of pixels, not kept while unseen
     store_.setFrontPanelVisible(false);
     store_.signalDisplayChanged();
 }
