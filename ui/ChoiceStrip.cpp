@@ -1,5 +1,6 @@
 #include "ui/ChoiceStrip.h"
 
+#include "ui/ButtonText.h"
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
 
@@ -65,7 +66,7 @@ void ChoiceStrip::setChoices(const QList<InputChoice> &favourites, const QList<I
     // The menu: every choice as plain text, a checkmark on the current one.
     menu_->clear();
     for (const InputChoice &item : menuItems) {
-        QAction *action = menu_->addAction(QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction *action = menu_->addAction(mnemonicFree(item.label));
         if (item.selected)
             action->setIcon(IconRegistry::icon(QStringLiteral("checkmark"), panelLabel()));
         const QString id = item.id;

@@ -1,5 +1,7 @@
 #include "ui/HardwareButton.h"
 
+#include "ui/ButtonText.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -14,8 +16,10 @@ HardwareButton::HardwareButton(const QString &text, QWidget *parent) : QAbstract
 
 void HardwareButton::setLabelText(const QString &text)
 {
-    setText(text);
-    setShortcut(QKeySequence());
+    label_ = text;
+    setShownText(*this, text);
+    updateGeometry();
+    update();
 }
 
 void HardwareButton::setSelected(bool selected)
@@ -35,13 +39,13 @@ void HardwareButton::setCornerRadius(double radius)
 QSize HardwareButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 32, metrics.height() + 24};
+    return {metrics.horizontalAdvance(label_) + 32, metrics.height() + 24};
 }
 
 void HardwareButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    style_.paint(painter, QRectF(rect()), text(), font(), isDown());
+    style_.paint(painter, QRectF(rect()), label_, font(), isDown());
 }
 
 } // namespace tw

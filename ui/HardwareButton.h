@@ -11,9 +11,10 @@ class HardwareButton : public QAbstractButton {
 public:
     explicit HardwareButton(const QString &text, QWidget *parent = nullptr);
 
-    // Sets the label as plain text: an ampersand is shown, never made a keyboard mnemonic
-    // (labels may be receiver names). Use this instead of setText.
+    // Shows text as it is and names the button by it (labels may be receiver or scene names).
+    // Use this instead of setText.
     void setLabelText(const QString &text);
+    QString labelText() const { return label_; }
 
     HardwareButtonStyle buttonStyle() const { return style_; }
     void setSelected(bool selected);
@@ -27,6 +28,7 @@ protected:
 
 private:
     HardwareButtonStyle style_;
+    QString label_;
 };
 
 } // namespace tw

@@ -1,9 +1,11 @@
 #pragma once
 // The settings window's "Startup" section: the "Open at login" switch over LoginItemModel and
 // the line below it.
+#include "ui/SelectableButton.h"
+
+#include <QCheckBox>
 #include <QGroupBox>
 
-class QCheckBox;
 class QLabel;
 
 namespace tw {
@@ -22,7 +24,7 @@ private:
     void refresh();
 
     LoginItemModel &model_;
-    QCheckBox *toggle_;
+    Selectable<QCheckBox> *toggle_;
     QLabel *footnote_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/NowPlayingButtons.h"
 
+#include "ui/ButtonText.h"
 #include "ui/IconRegistry.h"
 
 #include <QFontMetricsF>
@@ -74,9 +75,7 @@ void PanelButton::setSymbol(const QString &symbol)
 void PanelButton::setLabel(const QString &text)
 {
     label_ = text;
-    // The button's own text is what a screen reader reads; doubled ampersands keep it literal.
-    setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    setAccessibleName(text);
+    setShownText(*this, text);
     updateGeometry();
     update();
 }

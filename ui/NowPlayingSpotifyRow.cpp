@@ -2,6 +2,7 @@
 
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
+#include "ui/ButtonText.h"
 #include "ui/IconRegistry.h"
 #include "ui/NowPlayingButtons.h"
 #include "ui/PanelText.h"
@@ -28,12 +29,6 @@ double fieldHeight()
 {
     return 2 * kFieldPadding + kTextSize * kLineFactor;
 }
-
-// A menu entry's text as it is: an ampersand is never a mnemonic.
-QString menuText(const QString &text)
-{
-    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 } // namespace
 
 PanelMenuButton::PanelMenuButton(QWidget *parent) : TintedButton(parent)
@@ -43,7 +38,7 @@ PanelMenuButton::PanelMenuButton(QWidget *parent) : TintedButton(parent)
 void PanelMenuButton::setLabel(const QString &text, const QString &accessibleName)
 {
     label_ = text;
-    setText(menuText(text));
+    setText(mnemonicFree(text));
     setAccessibleName(accessibleName);
     setToolTip(text.toHtmlEscaped());
     update();
@@ -142,7 +137,7 @@ void NowPlayingSpotifyRow::fillMenu()
 {
     menu_->clear();
     for (const PlaylistMenuItem &item : playlistMenuItems(spotify_, state_.playOnName)) {
-        QAction *action = menu_->addAction(menuText(item.text));
+        QAction *action = menu_->addAction(mnemonicFree(item.text));
         switch (item.kind) {
         case PlaylistMenuItem::Kind::heading:
         case PlaylistMenuItem::Kind::empty:

@@ -4,7 +4,9 @@
 #include "receiver/DiscoveredReceiver.h"
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
+#include "ui/ButtonText.h"
 #include "ui/IconRegistry.h"
+#include "ui/SelectableButton.h"
 #include "ui/SettingsForm.h"
 
 #include <QHBoxLayout>
@@ -129,17 +131,16 @@ void ReceiverDiscoverySection::rebuildRows()
     const std::optional<QString> chosenID = store_.settings().deviceID();
     for (const DiscoveredReceiver &receiver : store_.foundReceivers()) {
         const QString text = receiverRowText(receiver);
-        auto *row = new QPushButton(plainButtonText(text), this);
+        // The saved device id decides the row's checked state, not the click.
+        auto *row = new Selectable<QPushButton>(mnemonicFree(text), this);
         row->setFlat(true);
         row->setAccessibleName(QStringLiteral("Select ") + text);
-        row->setCheckable(true);
         const bool chosen = chosenID && *chosenID == receiver.deviceID;
-        row->setChecked(chosen);
+        row->setSelectedState(chosen);
         if (chosen)
             row->setIcon(IconRegistry::icon(QStringLiteral("checkmark"), palette().color(QPalette::ButtonText)));
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 6px;"));
-        QObject::connect(row, &QPushButton::clicked, this, [this, receiver, row, chosen] {
-            row->setChecked(chosen); // the saved device id decides, not the click
+        QObject::connect(row, &QPushButton::clicked, this, [this, receiver] {
             store_.selectReceiver(receiver);
             store_.reconnect();
         });

@@ -31,12 +31,6 @@ QColor secondaryTextColour(const QWidget &widget)
     return widget.palette().color(QPalette::Disabled, QPalette::WindowText);
 }
 
-QString plainButtonText(const QString &text)
-{
-    QString escaped = text;
-    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QString plainToolTip(const QString &text)
 {
     // Tooltips guess at rich text; text that looks like markup is escaped and marked as such.

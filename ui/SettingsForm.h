@@ -13,8 +13,6 @@ QLabel *footnoteLabel(QWidget *parent, const QString &name = {});
 // Sets a footnote label's text colour (red for errors, green for a running server).
 void setTextColour(QLabel &label, const QColor &colour);
 QColor secondaryTextColour(const QWidget &widget);
-// Text for a button or checkbox that shows every "&" instead of reading it as a mnemonic.
-QString plainButtonText(const QString &text);
 // A tooltip that shows text as written, markup and all.
 QString plainToolTip(const QString &text);
 

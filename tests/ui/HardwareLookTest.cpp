@@ -72,7 +72,7 @@ TEST(HardwareButtonStyle, LabelsArePlainText)
     EXPECT_TRUE(button.shortcut().isEmpty());
     button.setLabelText(QStringLiteral("&TV"));
     EXPECT_TRUE(button.shortcut().isEmpty());
-    EXPECT_EQ(button.text(), QStringLiteral("&TV"));
+    EXPECT_EQ(button.labelText(), QStringLiteral("&TV"));
 }
 
 TEST(BrushedMetal, HairlineCountFollowsHeight)

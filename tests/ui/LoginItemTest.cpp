@@ -3,6 +3,7 @@
 // XDG_CONFIG_HOME.
 #include "platform/LoginItem.h"
 #include "tests/app/PrivateXdgDirs.h"
+#include "tests/support/ScreenReader.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/LoginItemModel.h"
 #include "ui/LoginItemSection.h"
@@ -149,6 +150,19 @@ TEST_F(LoginItemTest, SectionShowsTheStatusAfterEachChange)
     EXPECT_FALSE(later.openAtLogin().isChecked());
     EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
     EXPECT_EQ(later.footnote().text(), explanation);
+}
+
+TEST_F(LoginItemTest, AScreenReadersToggleChangesTheEntryLikeAClick)
+{
+    LoginItemModel model{LoginItem(program)};
+    LoginItemSection section(model);
+    tw::test::screenReaderToggle(section.openAtLogin());
+    EXPECT_TRUE(QFile::exists(LoginItem::entryPath()));
+    EXPECT_TRUE(model.enabled());
+    EXPECT_TRUE(section.openAtLogin().isChecked());
+    tw::test::screenReaderToggle(section.openAtLogin());
+    EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
+    EXPECT_FALSE(section.openAtLogin().isChecked());
 }
 
 TEST_F(LoginItemTest, AFailingRegisterShowsTheSystemsErrorAndTheStatusAfterwards)

@@ -6,6 +6,7 @@
 #include "ReceiverAPI/InMemoryTokenStore.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScreenReader.h"
 #include "ui/APISettings/SaveSceneModel.h"
 #include "ui/APISettings/SaveSceneSheet.h"
 #include "ui/APISettings/SceneText.h"
@@ -84,6 +85,27 @@ TEST(ReceiverDiscoverySection, TwoFoundWaitForTheUsersChoice)
     ASSERT_EQ(r.section.receiverButtons().size(), 2);
     EXPECT_TRUE(r.section.receiverButtons()[1]->isChecked());
     EXPECT_FALSE(r.section.receiverButtons()[0]->isChecked());
+}
+
+TEST(ReceiverDiscoverySection, AScreenReadersToggleChoosesARowLikeAClick)
+{
+    DiscoveryRig r({discovered(QStringLiteral("Den"), QStringLiteral("127.0.0.1:9"), QStringLiteral("den")),
+                    discovered(QStringLiteral("Living"), QStringLiteral("127.0.0.1:10"), QStringLiteral("living"))});
+    r.find();
+    ASSERT_EQ(r.section.receiverButtons().size(), 2);
+    const ReceiverTransport *before = r.transport();
+    screenReaderToggle(*r.section.receiverButtons()[1]);
+    EXPECT_EQ(r.store.settings().deviceID(), QStringLiteral("living"));
+    EXPECT_EQ(r.store.settings().host(), QStringLiteral("127.0.0.1:10"));
+    EXPECT_NE(r.transport(), before);
+    ASSERT_EQ(r.section.receiverButtons().size(), 2);
+    EXPECT_TRUE(r.section.receiverButtons()[1]->isChecked());
+    EXPECT_FALSE(r.section.receiverButtons()[0]->isChecked());
+
+    // The chosen row once more: it stays chosen.
+    screenReaderToggle(*r.section.receiverButtons()[1]);
+    EXPECT_EQ(r.store.settings().deviceID(), QStringLiteral("living"));
+    EXPECT_TRUE(r.section.receiverButtons()[1]->isChecked());
 }
 
 TEST(ReceiverDiscoverySection, ASavedAddressNeverReconnectsByItself)
@@ -285,6 +307,7 @@ TEST_F(ScenesSection, SaveReplaceRunAndDelete)
 
     QPushButton *run = section.sceneRows()[0]->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(run && run->text() == QStringLiteral("Run"));
+    EXPECT_EQ(run->accessibleName(), QStringLiteral("Run Evening")) << "a screen reader tells the rows' buttons apart";
     run->click();
     ASSERT_TRUE(waitUntil([&] { return message().startsWith(QStringLiteral("Ran Evening: ")); })) << message().toStdString();
     EXPECT_TRUE(message().endsWith(QLatin1Char('.')));

@@ -1,6 +1,7 @@
 #include "ui/APISettings/SaveSceneSheet.h"
 
 #include "ui/APISettings/SaveSceneModel.h"
+#include "ui/ButtonText.h"
 #include "ui/SettingsForm.h"
 
 #include <QCheckBox>
@@ -89,7 +90,7 @@ void SaveSceneSheet::refresh()
     if (boxes_.size() != fields.size()) {
         for (const SceneField &field : fields) {
             // The row is named by its label; its value is what a screen reader adds after it.
-            auto *box = new QCheckBox(plainButtonText(field.label + QStringLiteral(": ") + field.value), this);
+            auto *box = new QCheckBox(mnemonicFree(field.label + QStringLiteral(": ") + field.value), this);
             box->setAccessibleName(field.label);
             box->setAccessibleDescription(field.value);
             const QString key = field.key;

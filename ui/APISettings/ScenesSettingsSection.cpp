@@ -82,6 +82,7 @@ void ScenesSettingsSection::rebuildRows()
         auto *summary = footnoteLabel(row, QStringLiteral("summary"));
         summary->setText(sceneSummary(scene));
         auto *run = new QPushButton(QStringLiteral("Run"), row);
+        run->setAccessibleName(QStringLiteral("Run ") + scene.name);
         auto *trash = new QPushButton(row);
         trash->setIcon(IconRegistry::icon(QStringLiteral("trash"), QColor(0xc5, 0x22, 0x1f)));
         trash->setAccessibleName(QStringLiteral("Delete ") + scene.name);

@@ -37,8 +37,7 @@ void SpotifyDeviceButton::setDevice(const QString &text, const QString &symbol)
         return;
     label_ = text;
     symbol_ = symbol;
-    setLabelText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    setAccessibleName(text);
+    setLabelText(text);
     setFixedSize(sizeHint());
     update();
 }
