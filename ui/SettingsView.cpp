@@ -27,6 +27,7 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
     setObjectName(QStringLiteral("settingsForm"));
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setAccessibleName(QStringLiteral("Settings"));
     setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     content->setFixedWidth(kSettingsFormWidth);

@@ -6,6 +6,7 @@
 #include "store/AppSettings.h"
 #include "store/TonewickApp.h"
 #include "tests/support/Await.h"
+#include "tests/support/QtPrinters.h"
 #include "ui/AppShell.h"
 #include "ui/ContentView.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
@@ -21,6 +22,7 @@
 #include "ui/SettingsView.h"
 #include "ui/SettingsWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
@@ -29,6 +31,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaEnum>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -175,6 +178,51 @@ TEST_F(ShellTest, MenuCommandsOpenSpotifyAndSettings)
     QSignalSpy quit(&shell, &AppShell::quitRequested);
     window.quitAction().trigger();
     EXPECT_EQ(quit.count(), 1);
+}
+
+// The controls a screen reader meets in a window (shown ones, closed menus left out) that it
+// could only read by their role: no name.
+QStringList unnamedControls(QWidget &window)
+{
+    static const QSet<QAccessible::Role> controls{
+        QAccessible::PushButton, QAccessible::CheckBox,  QAccessible::RadioButton,  QAccessible::ButtonMenu,
+        QAccessible::Slider,     QAccessible::Dial,      QAccessible::SpinBox,      QAccessible::ScrollBar,
+        QAccessible::ComboBox,   QAccessible::EditableText, QAccessible::MenuItem};
+    QStringList unnamed;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node || node->state().invisible)
+            return;
+        if (controls.contains(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role()))
+                           + QLatin1Char(' ') + (node->object() ? node->object()->objectName() : QString());
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    return unnamed;
+}
+
+TEST_F(ShellTest, EveryControlOfEveryWindowHasAName)
+{
+    AppShell shell(app_, fixedTray(true));
+    shell.start({});
+    test::await(app_.store().start());
+    ASSERT_TRUE(app_.store().connection().isConnected());
+    shell.mainWindow().spotifyAction().trigger();
+    const SpotifyStore &spotify = app_.spotify();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spotify.playlists().isEmpty() && spotify.nowPlaying(); }));
+    shell.showSettings();
+    shell.menuBarExtra().openPanel(QRect(900, 0, 24, 24));
+
+    const std::pair<const char *, QWidget *> windows[] = {
+        {"main window with the Spotify browser", &shell.mainWindow()},
+        {"settings window", &shell.settingsWindow()},
+        {"tray panel", &shell.menuBarExtra().panel()},
+    };
+    for (const auto &[what, window] : windows) {
+        ASSERT_TRUE(window->isVisible()) << what;
+        EXPECT_EQ(unnamedControls(*window), QStringList()) << what;
+    }
 }
 
 TEST_F(ShellTest, LaunchArgumentsShowWindowsAndPassLinksOn)
