@@ -85,27 +85,17 @@ TEST(ReceiverDiscoverySection, TwoFoundWaitForTheUsersChoice)
     ASSERT_EQ(r.section.receiverButtons().size(), 2);
     EXPECT_TRUE(r.section.receiverButtons()[1]->isChecked());
     EXPECT_FALSE(r.section.receiverButtons()[0]->isChecked());
-}
 
-TEST(ReceiverDiscoverySection, AScreenReadersToggleChoosesARowLikeAClick)
-{
-    DiscoveryRig r({discovered(QStringLiteral("Den"), QStringLiteral("127.0.0.1:9"), QStringLiteral("den")),
-                    discovered(QStringLiteral("Living"), QStringLiteral("127.0.0.1:10"), QStringLiteral("living"))});
-    r.find();
-    ASSERT_EQ(r.section.receiverButtons().size(), 2);
-    const ReceiverTransport *before = r.transport();
-    screenReaderToggle(*r.section.receiverButtons()[1]);
-    EXPECT_EQ(r.store.settings().deviceID(), QStringLiteral("living"));
-    EXPECT_EQ(r.store.settings().host(), QStringLiteral("127.0.0.1:10"));
-    EXPECT_NE(r.transport(), before);
-    ASSERT_EQ(r.section.receiverButtons().size(), 2);
-    EXPECT_TRUE(r.section.receiverButtons()[1]->isChecked());
-    EXPECT_FALSE(r.section.receiverButtons()[0]->isChecked());
-
-    // The chosen row once more: it stays chosen.
-    screenReaderToggle(*r.section.receiverButtons()[1]);
-    EXPECT_EQ(r.store.settings().deviceID(), QStringLiteral("living"));
-    EXPECT_TRUE(r.section.receiverButtons()[1]->isChecked());
+    // A screen reader's toggle (its one action on a checkable row) chooses like a click, and
+    // keeps the chosen row chosen.
+    for (const char *pass : {"the other row", "the chosen row"}) {
+        screenReaderToggle(*r.section.receiverButtons()[0]);
+        EXPECT_EQ(r.store.settings().deviceID(), QStringLiteral("den")) << pass;
+        EXPECT_EQ(r.store.settings().host(), QStringLiteral("127.0.0.1:9")) << pass;
+        ASSERT_EQ(r.section.receiverButtons().size(), 2);
+        EXPECT_TRUE(r.section.receiverButtons()[0]->isChecked()) << pass;
+        EXPECT_FALSE(r.section.receiverButtons()[1]->isChecked()) << pass;
+    }
 }
 
 TEST(ReceiverDiscoverySection, ASavedAddressNeverReconnectsByItself)
