@@ -168,8 +168,8 @@ atspi press "$app_pid" "Settings…" || fail "could not open the settings"
 wait_for x11 viewable "Tonewick Settings" || fail "the settings window did not show"
 x11 resize "Tonewick Settings" 440 1090 >/dev/null
 atspi tree "$app_pid" > "$work/tree.txt"
-order=$(awk -F'|' '$1 == "panel" && $2 ~ /^(Receiver|Display|Safety|API|Scenes|Startup)$/ {printf "%s ", $2}' "$work/tree.txt")
-[ "$order" = "Receiver Display Safety API Scenes Startup " ] || { grep -E "Receiver|Startup|Scenes" "$work/tree.txt" >&2; fail "settings sections out of order: '$order'"; }
+order=$(awk -F'|' '$1 == "panel" && $2 ~ /^(Receiver|Display|Spotify|Safety|API|Scenes|Startup)$/ {printf "%s ", $2}' "$work/tree.txt")
+[ "$order" = "Receiver Display Spotify Safety API Scenes Startup " ] || { grep -E "Receiver|Startup|Scenes" "$work/tree.txt" >&2; fail "settings sections out of order: '$order'"; }
 sleep 0.5
 import -window "Tonewick Settings" "$out/settings.png"
 atspi press "$app_pid" "Save Current as Scene…" || fail "could not open the save-scene sheet"

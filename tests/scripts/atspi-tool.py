@@ -9,6 +9,7 @@ gir1.2-atspi-2.0; run with /usr/bin/python3). The application is found by its pr
   atspi-tool.py set-text PID NAME TEXT   replaces the text of the first field named NAME
   atspi-tool.py submit PID NAME          presses Return in the first field named NAME
   atspi-tool.py extents PID NAME         prints "X Y W H" of the element on screen
+  atspi-tool.py described PID TEXT       exit 0 once an element whose description is TEXT shows
   atspi-tool.py check-faceplate PID      finds and works every control of the faceplate
   atspi-tool.py check-panel PID URL TOKEN
                                          finds and works the tray panel's controls, reading
@@ -379,6 +380,15 @@ def main():
         return check_panel(pid, sys.argv[3], sys.argv[4])
     if command == "check-browser":
         return check_browser(pid)
+    if command == "described":
+        end = time.monotonic() + WAIT
+        while not any(node.get_description() == sys.argv[3] and node.get_state_set().contains(Atspi.StateType.SHOWING)
+                      for node in walk(application(pid))):
+            if time.monotonic() > end:
+                print("nothing shows %s" % sys.argv[3], file=sys.stderr)
+                return 2
+            time.sleep(0.2)
+        return 0
     node = find(pid, sys.argv[3])
     if node is None:
         print("not found: %s" % sys.argv[3], file=sys.stderr)

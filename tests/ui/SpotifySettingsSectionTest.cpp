@@ -5,11 +5,11 @@
 
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/HardwareButton.h"
 #include "ui/SpotifyBrowser/SpotifySettingsSection.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@ using namespace tw;
 using tw::test::FaceplateRig;
 
 namespace {
-HardwareButton *button(QWidget &section, const QString &text)
+QPushButton *button(QWidget &section, const QString &text)
 {
-    for (HardwareButton *b : section.findChildren<HardwareButton *>())
+    for (QPushButton *b : section.findChildren<QPushButton *>())
         if (b->text() == text)
             return b;
     return nullptr;
@@ -37,8 +37,8 @@ TEST(SpotifySettingsSection, SignInAndOutThroughTheControls)
     SpotifySettingsSection section(&spotify);
     section.show();
     auto *field = section.findChild<QLineEdit *>();
-    HardwareButton *signIn = button(section, QStringLiteral("Sign In"));
-    HardwareButton *signOut = button(section, QStringLiteral("Sign Out"));
+    QPushButton *signIn = button(section, QStringLiteral("Sign In"));
+    QPushButton *signOut = button(section, QStringLiteral("Sign Out"));
     ASSERT_TRUE(field && signIn && signOut);
     EXPECT_EQ(field->accessibleName(), QStringLiteral("Client ID"));
 

@@ -4,8 +4,7 @@
 #include "spotify/SpotifyStore.h"
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
-#include "ui/HardwareButton.h"
-#include "ui/PanelColors.h"
+#include "ui/SettingsForm.h"
 #include "ui/SpotifyBrowser/SpotifySettingsModel.h"
 
 #include <QFormLayout>
@@ -13,46 +12,38 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tw {
 
 namespace {
-QLabel *plainLabel(const QString &text, const QColor &colour, QWidget *parent)
+QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 } // namespace
 
 SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *parent)
-    : QWidget(parent), store_(store)
+    : QGroupBox(tr("Spotify"), parent), store_(store)
 {
-    header_ = plainLabel(tr("Spotify"), panelLabel(), this);
-    QFont headerFont = header_->font();
-    headerFont.setWeight(QFont::DemiBold);
-    header_->setFont(headerFont);
-    header_->setAccessibleDescription(header_->text());
     clientID_ = new QLineEdit(this);
     clientID_->setAccessibleName(tr("Client ID"));
-    signedInCaption_ = plainLabel(tr("Signed in as"), panelLabelSecondary(), this);
-    signedInAs_ = plainLabel({}, panelLabel(), this);
-    signIn_ = new HardwareButton(tr("Sign In"), this);
-    signOut_ = new HardwareButton(tr("Sign Out"), this);
+    signedInCaption_ = plainLabel(tr("Signed in as"), this);
+    signedInAs_ = plainLabel({}, this);
+    signIn_ = new QPushButton(tr("Sign In"), this);
+    signOut_ = new QPushButton(tr("Sign Out"), this);
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 0);
     progress_->setTextVisible(false);
     progress_->setFixedSize(60, 8);
     progress_->setAccessibleName(tr("Signing in"));
-    message_ = plainLabel({}, panelLabelSecondary(), this);
-    message_->setWordWrap(true);
+    message_ = footnoteLabel(this, QStringLiteral("spotifyMessage"));
 
     auto *form = new QFormLayout;
-    form->addRow(plainLabel(tr("Client ID"), panelLabel(), this), clientID_);
+    form->addRow(plainLabel(tr("Client ID"), this), clientID_);
     form->addRow(signedInCaption_, signedInAs_);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(signIn_);
@@ -60,8 +51,6 @@ SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *par
     buttons->addWidget(progress_);
     buttons->addStretch(1);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(header_);
     column->addLayout(form);
     column->addLayout(buttons);
     column->addWidget(message_);

@@ -1,18 +1,19 @@
 #pragma once
 // The "Spotify" section of the settings: the client id, sign-in and sign-out, who is signed
-// in, and the last sign-in failure. Without a store it shows nothing.
-#include <QWidget>
+// in, and the last sign-in failure, drawn like the form's other sections. Without a store it
+// shows nothing.
+#include <QGroupBox>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 
 namespace tw {
 
-class HardwareButton;
 class SpotifyStore;
 
-class SpotifySettingsSection : public QWidget {
+class SpotifySettingsSection : public QGroupBox {
     Q_OBJECT
 public:
     explicit SpotifySettingsSection(SpotifyStore *store, QWidget *parent = nullptr);
@@ -21,12 +22,11 @@ private:
     void refresh();
 
     SpotifyStore *store_;
-    QLabel *header_;
     QLineEdit *clientID_;
     QLabel *signedInCaption_;
     QLabel *signedInAs_;
-    HardwareButton *signIn_;
-    HardwareButton *signOut_;
+    QPushButton *signIn_;
+    QPushButton *signOut_;
     QProgressBar *progress_;
     QLabel *message_;
 };
