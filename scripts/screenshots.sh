@@ -179,18 +179,74 @@ sleep 0.5
 import -window "Save Current as Scene" "$out/save-scene.png"
 stop_app
 
-# 5. The Spotify browser, opened by "Browse Spotify", with the results for "night".
-start_app ""
-atspi press "$app_pid" "Browse Spotify" || fail "could not open the Spotify browser"
-wait_for x11 viewable "Spotify" || fail "the Spotify browser did not show"
+# 5. The Spotify browser, opened with "Browse Spotify" and worked through the accessibility tree
+#    as a screen reader would: a search, a song played on the receiver (with the check, every
+#    control of the search and the now-playing bar), a playlist, a new playlist, the device
+#    picker, then sign-out and sign-in in the settings.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+token="screenshots-$RANDOM$RANDOM"
+api="http://127.0.0.1:$port/api/v1"
+start_app "" $'[General]\napiEnabled=true\napiLocalhostOnly=true\napiPort='"$port"$'\napiMockToken='"$token"
+wait_for call_api "$api/status" || fail "the local API did not start"
+# The sheet, and what shows over it, cut out of the screen.
+grab_sheet() {
+    local origin size
+    origin=($(x11 origin Spotify)) && size=$(x11 geometry Spotify) || fail "no Spotify window"
+    import -window root -crop "${size/ /x}+${origin[0]}+${origin[1]}" +repage "$out/$1"
+}
+input_is() { call_api "$api/status" | python3 -c 'import json, sys; sys.exit(json.load(sys.stdin).get("input") != sys.argv[1])' "$1"; }
+atspi press "$app_pid" "Browse Spotify" || fail "could not press Browse Spotify"
+wait_for x11 viewable Spotify || fail "the Spotify browser did not show"
 atspi set-text "$app_pid" "Songs, playlists, albums, artists" "night" || fail "could not type the search"
 atspi submit "$app_pid" "Songs, playlists, albums, artists" || fail "could not start the search"
-atspi find "$app_pid" "ARTISTS" || fail "the search found no artists"
+for heading in SONGS PLAYLISTS ALBUMS ARTISTS; do
+    atspi described "$app_pid" "$heading" || fail "the search results have no $heading"
+done
+atspi find "$app_pid" "Play Night 13 by *" || fail "the search did not list Night 13"
 sleep 0.5
-import -window "Spotify" "$out/spotify-browser-search.png"
+grab_sheet spotify-browser-search.png
+"$bin/tonewickctl" input Tuner >/dev/null || fail "tonewickctl input Tuner failed"
+atspi press "$app_pid" "Play Night 13 by *" || fail "could not play Night 13"
+wait_for input_is Spotify || fail "playing a song did not switch the receiver to Spotify"
+atspi described "$app_pid" "Night 13" || fail "the now-playing bar does not name Night 13"
 if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
     atspi check-browser "$app_pid" || fail "the Spotify browser's accessibility check failed"
 fi
+atspi press "$app_pid" "Dinner Jazz" || fail "could not open Dinner Jazz"
+atspi find "$app_pid" "More for *" || fail "Dinner Jazz listed no songs"
+atspi find "$app_pid" "Play" || fail "the playlist has no Play button"
+sleep 0.5
+grab_sheet spotify-browser-playlist.png
+atspi press "$app_pid" "New Playlist" || fail "could not press New Playlist"
+atspi set-text "$app_pid" "Name" "Road Trip" || fail "could not name the new playlist"
+atspi press "$app_pid" "Create" || fail "could not press Create"
+atspi find "$app_pid" "Road Trip" || fail "the new playlist is not in the sidebar"
+atspi press "$app_pid" "Play on: *" || fail "could not open the device picker"
+atspi find "$app_pid" "Refresh devices" || fail "the device picker did not open"
+atspi find "$app_pid" "MacBook Air" || fail "the device picker lists no MacBook Air"
+sleep 0.5
+grab_sheet spotify-device-picker.png
+atspi press "$app_pid" "MacBook Air" || fail "could not pick the MacBook Air"
+atspi find "$app_pid" "Play on: MacBook Air" || fail "the device button does not name the MacBook Air"
+atspi press "$app_pid" "Settings…" || fail "could not open the settings"
+wait_for x11 viewable "Tonewick Settings" || fail "the settings window did not show"
+x11 resize "Tonewick Settings" 440 1090 >/dev/null
+atspi press "$app_pid" "Sign Out" || fail "could not sign out"
+atspi find "$app_pid" "Open Settings" || fail "the browser does not ask to sign in"
+# The settings window opens where the sheet is; it goes for the picture and comes back.
+x11 close "Tonewick Settings"
+wait_for sh -c '! python3 "$0" viewable "Tonewick Settings"' "$here/tests/scripts/x11-tool.py" ||
+    fail "the settings window did not close"
+sleep 0.5
+grab_sheet spotify-browser-signed-out.png
+atspi press "$app_pid" "Open Settings" || fail "could not press Open Settings"
+wait_for x11 viewable "Tonewick Settings" || fail "Open Settings did not show the settings"
+atspi press "$app_pid" "Sign In" || fail "could not sign in"
+atspi find "$app_pid" "Sign Out" || fail "signing in did not finish"
+atspi find "$app_pid" "Liked Songs" || fail "the browser did not come back signed in"
+box=($(atspi extents "$app_pid" Spotify panel)) || fail "no Spotify section in the settings"
+sleep 0.5
+import -window root -crop "${box[2]}x${box[3]}+${box[0]}+${box[1]}" +repage "$out/settings-spotify.png"
 stop_app
 
 # 6. A first start without a receiver (no --mock): the setup sheet. The run gets a network
@@ -228,5 +284,5 @@ else
 fi
 
 ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png "$out"/settings.png "$out"/save-scene.png \
-    "$out"/spotify-browser-search.png
+    "$out"/spotify-*.png "$out"/settings-spotify.png
 echo "screenshots: done" >&2

@@ -1,8 +1,8 @@
 // The real windows under Xvfb: the screenshot script drives `--mock` runs through the
 // accessibility tree, tonewickctl, the local API and clicks on the tray icon in trayer, checks
 // that a screen reader finds and works every control of the faceplate, the tray panel and the
-// Spotify browser's search, and writes its pictures, which must show what is drawn, not a blank
-// window.
+// Spotify browser (a search, a playlist, the device picker, signing out and in), and writes its
+// pictures, which must show what is drawn, not a blank window.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -112,4 +112,21 @@ TEST(FaceplateScreen, ScreenReaderWorksEveryControlAndThePicturesShowTheFaceplat
         const QColor body = image.pixelColor(image.width() * 4 / 5, image.height() - 8);
         EXPECT_LT(body.lightnessF(), 0.2) << name;
     }
+
+    // The Spotify browser as a screen reader left it at each step: the sheet at its size, drawn
+    // on dark metal with lit lettering; the settings' Spotify section on the light form.
+    for (const char *name : {"spotify-browser-search.png", "spotify-browser-playlist.png",
+                             "spotify-browser-signed-out.png", "spotify-device-picker.png"}) {
+        const QImage image(QDir(out.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.size(), QSize(940, 640)) << name;
+        const auto [colours, bright] = variety(image);
+        EXPECT_GT(colours, 200) << name;
+        EXPECT_GT(bright, 20) << name;
+        EXPECT_LT(QColor(image.pixel(470, 600)).lightnessF(), 0.3) << name;
+    }
+    const QImage section(QDir(out.path()).filePath(QStringLiteral("settings-spotify.png")));
+    ASSERT_FALSE(section.isNull());
+    EXPECT_GT(section.width(), 300);
+    EXPECT_GT(QColor(section.pixel(section.width() / 2, section.height() - 4)).lightnessF(), 0.6);
 }

@@ -8,7 +8,8 @@ gir1.2-atspi-2.0; run with /usr/bin/python3). The application is found by its pr
   atspi-tool.py set-value PID NAME V     sets the value of the first element named NAME
   atspi-tool.py set-text PID NAME TEXT   replaces the text of the first field named NAME
   atspi-tool.py submit PID NAME          presses Return in the first field named NAME
-  atspi-tool.py extents PID NAME         prints "X Y W H" of the element on screen
+  atspi-tool.py extents PID NAME [ROLE]  prints "X Y W H" of the element on screen
+  atspi-tool.py checked PID NAME         exit 0 once the element named NAME is checked
   atspi-tool.py described PID TEXT       exit 0 once an element whose description is TEXT shows
   atspi-tool.py check-faceplate PID      finds and works every control of the faceplate
   atspi-tool.py check-panel PID URL TOKEN
@@ -389,7 +390,7 @@ def main():
                 return 2
             time.sleep(0.2)
         return 0
-    node = find(pid, sys.argv[3])
+    node = find(pid, sys.argv[3], sys.argv[4] if command == "extents" and len(sys.argv) > 4 else None)
     if node is None:
         print("not found: %s" % sys.argv[3], file=sys.stderr)
         return 2
@@ -401,6 +402,8 @@ def main():
         box = node.get_extents(Atspi.CoordType.SCREEN)
         print(box.x, box.y, box.width, box.height)
         return 0
+    if command == "checked":
+        return 0 if wait_for(lambda: node.get_state_set().contains(Atspi.StateType.CHECKED), WAIT) else 1
     if command == "set-value":
         return 0 if node.set_current_value(float(sys.argv[4])) else 1
     if command == "set-text":

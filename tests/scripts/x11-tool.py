@@ -4,6 +4,7 @@
   x11-tool.py screenshot OUT.png      the whole root window as a PNG
   x11-tool.py close WINDOW            asks the window to close (WM_DELETE_WINDOW)
   x11-tool.py geometry WINDOW         prints "W H" of the window
+  x11-tool.py origin WINDOW           prints "X Y" of the window's top-left corner on the screen
   x11-tool.py viewable WINDOW         exit 0 when the window is on screen, else 3
   x11-tool.py resize WINDOW W H       resizes the window to W x H ("min" for W: its minimum size)
   x11-tool.py click WINDOW [X Y]      a left click in the window, at X Y inside it (default: its middle)
@@ -180,6 +181,13 @@ def main():
         return 2
     if command == "geometry":
         print(*geometry(display, window))
+        return 0
+    if command == "origin":
+        root = x11.XDefaultRootWindow(display)
+        ax, ay, child = ctypes.c_int(), ctypes.c_int(), Window()
+        x11.XTranslateCoordinates(display, window, root, 0, 0, ctypes.byref(ax), ctypes.byref(ay),
+                                  ctypes.byref(child))
+        print(ax.value, ay.value)
         return 0
     if command == "viewable":
         attributes = XWindowAttributes()
