@@ -186,7 +186,9 @@ stop_app
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 token="screenshots-$RANDOM$RANDOM"
 api="http://127.0.0.1:$port/api/v1"
-start_app "" $'[General]\napiEnabled=true\napiLocalhostOnly=true\napiPort='"$port"$'\napiMockToken='"$token"
+# The mock's settings name a Spotify client id, so that "Sign In" is offered after a sign-out.
+start_app $'[General]\nspotifyClientID=0123456789abcdef0123456789abcdef' \
+    $'[General]\napiEnabled=true\napiLocalhostOnly=true\napiPort='"$port"$'\napiMockToken='"$token"
 wait_for call_api "$api/status" || fail "the local API did not start"
 # The sheet, and what shows over it, cut out of the screen.
 grab_sheet() {
@@ -202,13 +204,13 @@ atspi submit "$app_pid" "Songs, playlists, albums, artists" || fail "could not s
 for heading in SONGS PLAYLISTS ALBUMS ARTISTS; do
     atspi described "$app_pid" "$heading" || fail "the search results have no $heading"
 done
-atspi find "$app_pid" "Play Night 13 by *" || fail "the search did not list Night 13"
+atspi find "$app_pid" "Play Velvet Hours by The Night Owls" || fail "the search did not list Velvet Hours"
 sleep 0.5
 grab_sheet spotify-browser-search.png
 "$bin/tonewickctl" input Tuner >/dev/null || fail "tonewickctl input Tuner failed"
-atspi press "$app_pid" "Play Night 13 by *" || fail "could not play Night 13"
+atspi press "$app_pid" "Play Velvet Hours by The Night Owls" || fail "could not play Velvet Hours"
 wait_for input_is Spotify || fail "playing a song did not switch the receiver to Spotify"
-atspi described "$app_pid" "Night 13" || fail "the now-playing bar does not name Night 13"
+atspi described "$app_pid" "Velvet Hours" || fail "the now-playing bar does not name Velvet Hours"
 if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
     atspi check-browser "$app_pid" || fail "the Spotify browser's accessibility check failed"
 fi
@@ -246,7 +248,8 @@ atspi find "$app_pid" "Sign Out" || fail "signing in did not finish"
 atspi find "$app_pid" "Liked Songs" || fail "the browser did not come back signed in"
 box=($(atspi extents "$app_pid" Spotify panel)) || fail "no Spotify section in the settings"
 sleep 0.5
-import -window root -crop "${box[2]}x${box[3]}+${box[0]}+${box[1]}" +repage "$out/settings-spotify.png"
+# With a little of the form around it, so that the title is whole.
+import -window root -crop "$((box[2] + 16))x$((box[3] + 16))+$((box[0] - 8))+$((box[1] - 8))" +repage "$out/settings-spotify.png"
 stop_app
 
 # 6. A first start without a receiver (no --mock): the setup sheet. The run gets a network
@@ -278,6 +281,8 @@ if ip netns add "$netns" 2>/dev/null; then
     # What the private bus started (the bus itself, a keyring) lives on in the namespace.
     ip netns pids "$netns" | xargs -r kill 2>/dev/null || true
     ip netns del "$netns"
+    # A bus daemon that outlived its session would hold this script's output open.
+    pkill -f "$work/bus.conf" 2>/dev/null || true
     ls "$out/setup-sheet.png"
 else
     echo "screenshots: network namespaces are not allowed here; skipping setup-sheet.png" >&2

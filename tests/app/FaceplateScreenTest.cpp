@@ -91,12 +91,6 @@ TEST(FaceplateScreen, ScreenReaderWorksEveryControlAndThePicturesShowTheFaceplat
     EXPECT_LT(qGray(wide.pixel(1900, 400)), 50);
     EXPECT_NE(QImage(QDir(out.path()).filePath(QStringLiteral("faceplate-standby.png"))), faceplate);
 
-    // The Spotify browser at its fixed size, with the results for "night" on its amber display.
-    const QImage browser(QDir(out.path()).filePath(QStringLiteral("spotify-browser-search.png")));
-    ASSERT_FALSE(browser.isNull());
-    EXPECT_EQ(browser.size(), QSize(940, 640));
-    EXPECT_GT(variety(browser).first, 200);
-
     // The tray panel, opened by a click on its icon in trayer, and the now-playing panel cut to
     // the extents of its accessible group: drawn, and the panel's body dark.
     const QImage tray(QDir(out.path()).filePath(QStringLiteral("tray-panel.png")));

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw {
@@ -46,9 +47,13 @@ QSize SpotifyDeviceButton::sizeHint() const
 {
     const int text = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(label_))) + 1;
     const int content = 2 * kPadding + kSymbolSize + kSpacing + text + kSpacing + kChevronSize;
-    // The face leaves room around the body for its shadow.
+    // The face leaves room around the body for its shadow; the lit face, shown while the
+    // picker is open, has the wider glow, and the name must fit in both.
     const QRectF probe(0, 0, 200, kHeight);
-    const int shadowRoom = int(std::ceil(probe.width() - buttonStyle().bodyRect(probe, false).width()));
+    HardwareButtonStyle lit = buttonStyle();
+    lit.selected = true;
+    const double body = std::min(buttonStyle().bodyRect(probe, false).width(), lit.bodyRect(probe, false).width());
+    const int shadowRoom = int(std::ceil(probe.width() - body));
     return {content + shadowRoom, kHeight};
 }
 
