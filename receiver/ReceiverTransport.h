@@ -8,6 +8,7 @@
 // is safe.
 
 #include "receiver/DeviceInfo.h"
+#include "receiver/LastReplies.h"
 #include "receiver/YXCCommand.h"
 #include "receiver/YXCDecoder.h"
 #include "receiver/YXCError.h"
@@ -56,10 +57,14 @@ public:
     }
 
     // Reads a checked reply body as T, with the checks every reader relies on: a status has
-    // a power, a device info a model name.
+    // a power, a device info a model name. The same bytes as last time for the path give the
+    // value read then.
     template <typename T>
     static T decodeReply(const QByteArray &data, const QString &path)
     {
+        thread_local LastReplies<T> last;
+        if (const T *known = last.find(path, data))
+            return *known;
         T value;
         try {
             value = YXCDecoder::decode<T>(data);
@@ -74,6 +79,7 @@ public:
             if (!value.modelName)
                 throw YXCError::unreadable(path, QStringLiteral("missing 'model_name'"));
         }
+        last.keep(path, data, value);
         return value;
     }
 };

@@ -3,6 +3,7 @@
 #include "receiver/Features.h"
 #include "receiver/NameText.h"
 #include "receiver/PlayInfo.h"
+#include "receiver/ReceiverTransport.h"
 #include "receiver/YXCDecoder.h"
 #include "receiver/ZoneStatus.h"
 
@@ -219,6 +220,27 @@ TEST(YXCDecoder, NameTextUsesIdWhenTextMissingAndListsAlwaysPresent)
     EXPECT_EQ(zones.zoneName(Zone::main), "Living");
     EXPECT_EQ(zones.zoneName(Zone::zone2), "Kitchen");
     EXPECT_EQ(NameText{}.zoneName(Zone::main), std::nullopt);
+}
+
+// A repeated reply is taken from the last read; any other bytes for the path are read anew,
+// and a reply that fails fails every time.
+TEST(ReceiverTransport, RepeatedRepliesReadAsBeforeAndChangedOnesAnew)
+{
+    const QString path = QStringLiteral("main/getStatus");
+    const QByteArray on = R"({"power":"on","volume":40})";
+    const QByteArray standby = R"({"power":"standby","volume":40})";
+    const QByteArray noPower = R"({"volume":40})";
+    const auto powerOf = [&](const QByteArray &reply) {
+        return ReceiverTransport::decodeReply<ZoneStatus>(reply, path).power.value_or(QString());
+    };
+    EXPECT_EQ(powerOf(on), "on");
+    EXPECT_EQ(powerOf(on), "on");
+    EXPECT_EQ(powerOf(standby), "standby");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(powerOf(noPower), YXCError);
+    EXPECT_EQ(powerOf(on), "on");
+    // Another path with the same bytes is its own read.
+    EXPECT_THROW(ReceiverTransport::decodeReply<DeviceInfo>(on, QStringLiteral("system/getDeviceInfo")), YXCError);
 }
 
 TEST(PlayInfo, HasContentWhenTrackOrElseArtistIsNonEmpty)
