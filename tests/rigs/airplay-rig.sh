@@ -61,25 +61,12 @@ trap 'exit 143' TERM INT
 ip link set lo up
 mount -t tmpfs -o size=1m tmpfs /run/avahi-daemon
 
-# A private system bus: anyone may own and call anything on it.
-cat >"$dir/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$dir/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile 2>"$dir/dbus.log" &
-pids+=($!)
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/system_bus_socket"
+# A private system bus for avahi-daemon.
+. "$(dirname "$0")/../scripts/private-system-bus.sh"
+bus_started=yes
+start_private_system_bus "$dir" || bus_started=no
+pids+=("$private_bus_pid")
+[ "$bus_started" = yes ] || { echo "airplay-rig: the private system bus did not start" >&2; cat "$dir/bus.log" >&2; exit 1; }
 
 cat >"$dir/avahi.conf" <<CONF
 [server]
@@ -93,7 +80,6 @@ publish-workstation=no
 [reflector]
 [rlimits]
 CONF
-for _ in $(seq 100); do [ -S "$dir/system_bus_socket" ] && break; sleep 0.02; done
 avahi-daemon -f "$dir/avahi.conf" --no-drop-root --no-chroot --no-rlimits -s >"$dir/avahi.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 250); do avahi-daemon -c 2>/dev/null && break; sleep 0.02; done

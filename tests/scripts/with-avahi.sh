@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 set +e
 unshare -m -n sh -c '
 set -e
-work=$1; shift
+work=$1; helpers=$2; shift 2
 mount --make-rprivate /
 mount -t tmpfs tmpfs /run
 printf "127.0.0.1 localhost\n10.213.0.1 receiver.test\n" > "$work/hosts"
@@ -24,21 +24,6 @@ ip addr add 10.213.0.1/24 dev tw0
 ip link set tw1 up
 ip link set tw0 up
 
-cat > "$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$work/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-EOF
 cat > "$work/avahi.conf" <<EOF
 [server]
 host-name=tonewick-test
@@ -54,13 +39,9 @@ enable-wide-area=no
 publish-hinfo=no
 publish-workstation=no
 EOF
-dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$work/bus.log" 2>&1 &
-bus=$!
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
-i=0
-until [ -S "$work/system_bus_socket" ]; do
-  i=$((i + 1)); [ $i -gt 100 ] && { kill $bus; exit 78; }; sleep 0.05
-done
+. "$helpers/private-system-bus.sh"
+start_private_system_bus "$work" || { kill $private_bus_pid; exit 78; }
+bus=$private_bus_pid
 avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits --no-proc-title \
   >"$work/avahi.log" 2>&1 &
 avahi=$!
@@ -75,6 +56,6 @@ status=$?
 kill $avahi $bus 2>/dev/null
 wait $avahi $bus 2>/dev/null
 exit $status
-' sh "$work" "$@"
+' sh "$work" "$(dirname "$0")" "$@"
 status=$?
 exit $status
