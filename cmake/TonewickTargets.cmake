@@ -56,21 +56,44 @@ function(tonewick_library name)
   target_link_libraries(tw_${name} PUBLIC tw_common ${ARG_DEPS})
 endfunction()
 
+# The AirPlay rig's limits (tests/support/AirPlayRig.h): how long a case waits for its turn at
+# the machine's one rig while another test run uses it, and how long one rig run may take.
+set(TONEWICK_RIG_TURN_WAIT_SECONDS 180)
+set(TONEWICK_RIG_RUN_SECONDS 150)
+
 # tonewick_tests(<folder> DEPS ...): every .cpp in tests/<folder>/ becomes one GoogleTest
-# binary, test_<folder>, whose cases CTest lists one by one.
+# binary, test_<folder>, whose cases CTest lists one by one. The files named *RigTest.cpp drive
+# the AirPlay rig (tests/rigs/airplay-rig.sh); they make a binary of their own,
+# test_<folder>_rig, whose cases CTest runs one at a time, with the rig's limits as their time.
 function(tonewick_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h
     ${PROJECT_SOURCE_DIR}/tests/${folder}/*.qrc)
-  if(NOT srcs)
-    return()
+  set(rig_srcs ${srcs})
+  list(FILTER rig_srcs INCLUDE REGEX "RigTest\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "RigTest\\.cpp$")
+  if(srcs)
+    tonewick_test_binary(test_${folder} "${srcs}" "${ARG_DEPS}" TIMEOUT 120)
   endif()
-  add_executable(test_${folder} ${srcs})
-  target_link_libraries(test_${folder} PRIVATE tw_testsupport ${ARG_DEPS})
-  set_target_properties(test_${folder} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(test_${folder}
+  if(rig_srcs)
+    math(EXPR rig_timeout "${TONEWICK_RIG_TURN_WAIT_SECONDS} + ${TONEWICK_RIG_RUN_SECONDS} + 30")
+    tonewick_test_binary(test_${folder}_rig "${rig_srcs}" "${ARG_DEPS}"
+      TIMEOUT ${rig_timeout} RESOURCE_LOCK airplay_rig)
+    target_compile_definitions(test_${folder}_rig PRIVATE
+      TONEWICK_RIG_TURN_WAIT_SECONDS=${TONEWICK_RIG_TURN_WAIT_SECONDS}
+      TONEWICK_RIG_RUN_SECONDS=${TONEWICK_RIG_RUN_SECONDS})
+  endif()
+endfunction()
+
+# One GoogleTest binary of sources, linked with deps; the remaining arguments are properties of
+# each of its CTest cases.
+function(tonewick_test_binary target srcs deps)
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE tw_testsupport ${deps})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${ARGN} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -24,16 +28,28 @@ inline bool insideAirPlayRig() { return !qEnvironmentVariable("TW_RIG_CAPTURE").
 
 inline QString airPlayRigScript() { return QStringLiteral(TONEWICK_SOURCE_DIR "/tests/rigs/airplay-rig.sh"); }
 
-// Runs this binary's cases matching filter inside one rig started with rigOptions (e.g.
-// {"--interrupt"}); every case must pass. Skips when the rig cannot be made here.
 // One rig runs at a time on this machine: each carries a receiver, a sound server and real-time
-// audio, and two at once starve each other's audio threads on a small machine.
+// audio, and two at once starve each other's audio threads on a small machine. Within one test
+// run CTest already runs the rig's cases one after another (their binary's cases share a
+// resource lock); the lock file makes separate runs take turns too. Waiting for a turn has a
+// bound of its own, which the cases' CTest time-out leaves room for beside the rig run itself.
 class AirPlayRigTurn {
 public:
-    AirPlayRigTurn() : fd_(::open("/tmp/tonewick-airplay-rig.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    explicit AirPlayRigTurn(std::chrono::seconds bound)
+        : fd_(::open("/tmp/tonewick-airplay-rig.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_EX);
+        if (fd_ < 0)
+            return; // no lock file here: nothing to take turns with
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                ::close(fd_);
+                fd_ = -1;
+                taken_ = false;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     ~AirPlayRigTurn()
     {
@@ -43,20 +59,30 @@ public:
     AirPlayRigTurn(const AirPlayRigTurn &) = delete;
     AirPlayRigTurn &operator=(const AirPlayRigTurn &) = delete;
 
+    // False when another run held the rig for the whole bound.
+    bool taken() const { return taken_; }
+
 private:
     int fd_;
+    bool taken_ = true;
 };
 
+// Runs this binary's cases matching filter inside one rig started with rigOptions (e.g.
+// {"--interrupt"}) for at most timeoutMs (and never beyond the rig's run limit); every case
+// must pass. Skips when the rig cannot be made here, or when another test run keeps it busy
+// for longer than the wait's bound.
 inline void runInsideAirPlayRig(const QStringList &rigOptions, const QString &filter, int timeoutMs = 90000)
 {
-    const AirPlayRigTurn turn;
+    const AirPlayRigTurn turn(std::chrono::seconds(TONEWICK_RIG_TURN_WAIT_SECONDS));
+    if (!turn.taken())
+        GTEST_SKIP() << "another test run kept the AirPlay rig busy for " << TONEWICK_RIG_TURN_WAIT_SECONDS << " s";
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args = rigOptions;
     args << QStringLiteral("--") << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=") + filter;
     process.start(airPlayRigScript(), args);
     ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
-    const bool finished = process.waitForFinished(timeoutMs);
+    const bool finished = process.waitForFinished(std::min(timeoutMs, TONEWICK_RIG_RUN_SECONDS * 1000));
     if (!finished) {
         process.terminate();
         if (!process.waitForFinished(5000))
