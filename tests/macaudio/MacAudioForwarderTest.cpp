@@ -273,7 +273,8 @@ TEST_F(ForwarderScenarios, LinkEndsByItself)
     lastLink()->onEnded()(RAOPError::closedByReceiver());
     play(0);
     EXPECT_EQ(forwarder->state(), State::failed(RAOPError::closedByReceiver().errorDescription()));
-    EXPECT_EQ(activity.held, 0);
+    // The activity goes once the link's stop, running in the background, has finished.
+    EXPECT_TRUE(test::waitUntil([&] { return activity.held == 0; }));
 }
 
 TEST_F(ForwarderScenarios, StopAfterALinkEndDuringTheSettleEndsBothAttempts)

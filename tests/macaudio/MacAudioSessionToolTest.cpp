@@ -28,7 +28,7 @@ TEST(MacAudioSessionTool, PlaysAFixtureSessionThroughItsCommands)
     ASSERT_TRUE(tool.waitFor("idle", QStringLiteral("Stopped: you chose Game.")));
     tool.send("quit");
     ASSERT_TRUE(tool.process.waitForFinished(5000));
-    EXPECT_EQ(tool.process.exitCode(), 0);
+    EXPECT_EQ(tool.process.exitCode(), 0) << tool.process.readAllStandardError().toStdString();
     QCoreApplication::processEvents();
     tool.buffer += tool.process.readAllStandardOutput();
     const QJsonObject last = QJsonDocument::fromJson(tool.buffer.trimmed().split('\n').last()).object();
@@ -47,7 +47,7 @@ TEST(MacAudioSessionTool, FailureScenarioShowsItsSentenceAndSecondsEndIt)
     EXPECT_EQ(tool.last().value("text").toString(),
               QStringLiteral("The receiver is busy with another AirPlay source (ANNOUNCE 453)."));
     EXPECT_TRUE(tool.process.waitForFinished(5000));
-    EXPECT_EQ(tool.process.exitCode(), 0);
+    EXPECT_EQ(tool.process.exitCode(), 0) << tool.process.readAllStandardError().toStdString();
 }
 
 } // namespace
