@@ -108,7 +108,7 @@ void ContentView::showEvent(QShowEvent *event)
 {
     BrushedMetalBackground::showEvent(event);
     signalTask_->start();
-    setupSheet_->follow();
+    setupSheet_->followSoon();
 }
 
 void ContentView::hideEvent(QHideEvent *event)

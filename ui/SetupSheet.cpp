@@ -21,7 +21,15 @@ SetupSheet::SetupSheet(ReceiverStore &store, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(section_);
     layout->addStretch(1);
-    connect(&store_, &ReceiverStore::needsReceiverSetupChanged, this, &SetupSheet::follow);
+    connect(&store_, &ReceiverStore::needsReceiverSetupChanged, this, &SetupSheet::followSoon);
+}
+
+void SetupSheet::followSoon()
+{
+    if (store_.needsReceiverSetup())
+        QTimer::singleShot(0, this, &SetupSheet::follow);
+    else
+        follow();
 }
 
 void SetupSheet::follow()

@@ -20,6 +20,11 @@ public:
     // Shows the sheet while the store needs a receiver and the window under it is on screen;
     // hides it otherwise.
     void follow();
+    // follow() for a change that may come while the window is being shown or raised: the sheet
+    // goes up on the next turn of the event loop, after that code has put its window on screen
+    // (without a window manager to keep it on top, a window shown after its sheet covers it);
+    // it goes away at once.
+    void followSoon();
 
     void reject() override;
 
