@@ -154,7 +154,7 @@ x11 click panel
 wait_for sh -c '! python3 "$0" viewable "Tonewick Panel"' "$here/tests/scripts/x11-tool.py" ||
     fail "a click on the icon did not close the open panel"
 "$bin/tonewickctl" input AirPlay >/dev/null || fail "tonewickctl input AirPlay failed"
-atspi find "$app_pid" "Stop" || atspi find "$app_pid" "Send Computer Audio" || fail "no computer-audio buttons"
+atspi find "$app_pid" "Stop" "Send Computer Audio" || fail "no computer-audio buttons"
 grab_now_playing now-playing-mac-audio.png
 "$bin/tonewickctl" power off >/dev/null || fail "tonewickctl power off failed"
 atspi find "$app_pid" "Power on" || fail "the receiver did not go to standby"

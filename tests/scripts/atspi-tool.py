@@ -3,7 +3,7 @@
 gir1.2-atspi-2.0; run with /usr/bin/python3). The application is found by its process id.
 
   atspi-tool.py tree PID                 one line per element: role, name, description, states
-  atspi-tool.py find PID NAME            exit 0 once an element named NAME is showing
+  atspi-tool.py find PID NAME...         exit 0 once an element with one of the NAMEs is showing
   atspi-tool.py press PID NAME           presses the first button named NAME
   atspi-tool.py set-value PID NAME V     sets the value of the first element named NAME
   atspi-tool.py set-text PID NAME TEXT   replaces the text of the first field named NAME
@@ -75,13 +75,18 @@ def named(node, name):
 
 
 def find(pid, name, role=None, wait=WAIT):
-    """The first showing element of that name (and role); a menu item counts while its menu
-    is closed."""
+    """The first showing element of that name (and role)."""
+    return find_any(pid, [name], role, wait)
+
+
+def find_any(pid, names, role=None, wait=WAIT):
+    """The first showing element with one of the names (and the role); a menu item counts
+    while its menu is closed."""
     end = time.monotonic() + wait
     while True:
         app = application(pid)
         for node in walk(app):
-            if named(node, name) and (role is None or node.get_role_name() == role):
+            if any(named(node, name) for name in names) and (role is None or node.get_role_name() == role):
                 if node.get_role_name() == "menu item" or node.get_state_set().contains(Atspi.StateType.SHOWING):
                     return node
         if time.monotonic() > end:
@@ -390,12 +395,15 @@ def main():
                 return 2
             time.sleep(0.2)
         return 0
+    if command == "find":
+        if find_any(pid, sys.argv[3:]) is None:
+            print("not found: %s" % " or ".join(sys.argv[3:]), file=sys.stderr)
+            return 2
+        return 0
     node = find(pid, sys.argv[3], sys.argv[4] if command == "extents" and len(sys.argv) > 4 else None)
     if node is None:
         print("not found: %s" % sys.argv[3], file=sys.stderr)
         return 2
-    if command == "find":
-        return 0
     if command == "press":
         return 0 if press(node) else 1
     if command == "extents":
