@@ -8,6 +8,7 @@
 #include "ui/SpotifyBrowser/SpotifyDevicePicker.h"
 #include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -29,8 +30,8 @@ TEST(SpotifyDevicePicker, LoadsOnShowingAndChoosingCloses)
     ASSERT_TRUE(QTest::qWaitFor([&picker] { return picker.rows().size() == 2; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&spotify] { return !spotify.loadingDevices(); }, 3000));
     const QList<SpotifyDeviceRow *> rows = picker.rows();
-    EXPECT_EQ(rows[0]->text(), QStringLiteral("MacBook Air"));
-    EXPECT_EQ(rows[1]->text(), QStringLiteral("iPhone"));
+    EXPECT_EQ(rows[0]->accessibleName(), QStringLiteral("MacBook Air"));
+    EXPECT_EQ(rows[1]->accessibleName(), QStringLiteral("iPhone"));
     EXPECT_EQ(rows[1]->accessibleDescription(), QStringLiteral("Playing"));
     for (QLabel *label : picker.findChildren<QLabel *>()) {
         if (label->text().startsWith(u"No Spotify device")) {
@@ -50,6 +51,14 @@ TEST(SpotifyDevicePicker, LoadsOnShowingAndChoosingCloses)
         if (b->accessibleName() == u"Refresh devices")
             refresh = b;
     ASSERT_TRUE(refresh);
+    // An outside name with an ampersand: read as shown, and no Alt shortcut comes of it.
+    SpotifyDevice ampersand;
+    ampersand.name = QStringLiteral("Den & Bar");
+    spotify.setDevices({ampersand});
+    ASSERT_EQ(picker.rows().size(), 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(picker.rows()[0])->text(QAccessible::Name),
+              QStringLiteral("Den & Bar"));
+    EXPECT_TRUE(picker.rows()[0]->shortcut().isEmpty());
     spotify.setDevices({});
     refresh->click();
     ASSERT_TRUE(QTest::qWaitFor([&picker] { return picker.rows().size() == 2; }, 3000));

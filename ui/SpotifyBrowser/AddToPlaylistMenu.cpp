@@ -2,6 +2,7 @@
 
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
+#include "ui/ButtonText.h"
 #include "ui/PanelColors.h"
 #include "ui/SpotifyBrowser/AddToPlaylistModel.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
@@ -12,13 +13,6 @@
 
 namespace tw {
 
-namespace {
-QString menuText(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-} // namespace
-
 void fillAddToPlaylistMenu(QMenu &menu, SpotifyStore &store, const SpotifyTrack &track,
                            const NewPlaylistCallback &onNewPlaylist)
 {
@@ -26,7 +20,7 @@ void fillAddToPlaylistMenu(QMenu &menu, SpotifyStore &store, const SpotifyTrack 
     for (const AddToPlaylistEntry &entry : addToPlaylistEntries(store)) {
         switch (entry.kind) {
         case AddToPlaylistEntry::Kind::newPlaylist:
-            QObject::connect(menu.addAction(menuText(entry.title)), &QAction::triggered, &menu,
+            QObject::connect(menu.addAction(mnemonicFree(entry.title)), &QAction::triggered, &menu,
                              [onNewPlaylist, track] {
                                  if (onNewPlaylist)
                                      onNewPlaylist(track);
@@ -38,7 +32,7 @@ void fillAddToPlaylistMenu(QMenu &menu, SpotifyStore &store, const SpotifyTrack 
         case AddToPlaylistEntry::Kind::playlist: {
             const SpotifyPlaylist playlist = *entry.playlist;
             QPointer<SpotifyStore> alive(&store);
-            QObject::connect(menu.addAction(menuText(entry.title)), &QAction::triggered, &menu, [alive, track, playlist] {
+            QObject::connect(menu.addAction(mnemonicFree(entry.title)), &QAction::triggered, &menu, [alive, track, playlist] {
                 if (alive)
                     spawnDetached(alive->addTrack(track, playlist), QStringLiteral("add to playlist"));
             });

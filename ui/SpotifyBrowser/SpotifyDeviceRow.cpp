@@ -1,7 +1,9 @@
 #include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
 
+#include "ui/ButtonText.h"
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
+#include "ui/SpotifyBrowser/ChosenRowLook.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,7 +15,6 @@ constexpr int kPadX = 10;
 constexpr int kPadY = 8;
 constexpr int kSpacing = 10;
 constexpr int kSymbolColumn = 22;
-constexpr double kRadius = 6;
 
 QFont rowFont(bool target)
 {
@@ -34,7 +35,7 @@ SpotifyDeviceRow::SpotifyDeviceRow(QWidget *parent) : SelectableButton(parent)
 void SpotifyDeviceRow::setRow(const DevicePickerRow &row)
 {
     row_ = row;
-    setText(row.device.name); // the accessible name, shown verbatim
+    setShownText(*this, row.device.name);
     setSelectedState(row.isTarget);
     setAccessibleDescription(row.isActive ? tr("Playing") : QString());
     updateGeometry();
@@ -53,9 +54,9 @@ void SpotifyDeviceRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool target = row_.isTarget;
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(target ? srgb(0.84, 0.65, 0.38, 0.6) : panelHairline(), 1));
-    painter.setBrush(target ? srgb(0.84, 0.65, 0.38, 0.14) : whiteLevel(1.0, 0.03));
-    painter.drawRoundedRect(frame, kRadius, kRadius);
+    painter.setPen(QPen(target ? chosenRowStroke() : panelHairline(), 1));
+    painter.setBrush(target ? chosenRowFill() : whiteLevel(1.0, 0.03));
+    painter.drawRoundedRect(frame, kChosenRowRadius, kChosenRowRadius);
 
     const QColor foreground = target ? panelAmberLit() : panelLabel();
     const qreal dpr = devicePixelRatioF();
@@ -90,7 +91,7 @@ void SpotifyDeviceRow::paintEvent(QPaintEvent *)
     if (hasFocus()) {
         painter.setPen(QPen(panelAmberLit(), 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kChosenRowRadius - 1, kChosenRowRadius - 1);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 
+#include "ui/ButtonText.h"
 #include "ui/IconRegistry.h"
 #include "ui/MenuButtonAccessible.h"
 
@@ -29,8 +30,7 @@ void SpotifyPlainButton::setSymbol(const QString &symbol)
 void SpotifyPlainButton::setLabel(const QString &text)
 {
     label_ = text;
-    setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    setAccessibleName(text);
+    setShownText(*this, text);
     updateGeometry();
     update();
 }

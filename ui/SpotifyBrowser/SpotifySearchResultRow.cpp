@@ -1,5 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifySearchResultRow.h"
 
+#include "ui/ButtonText.h"
 #include "ui/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
@@ -35,8 +36,7 @@ void SpotifySearchResultButton::setRow(const SearchResultRow &row)
     artwork_->setImages(row.images);
     title_ = row.title;
     subtitle_ = row.subtitle;
-    setText(QString(row.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    setAccessibleName(row.title);
+    setShownText(*this, row.title);
     setAccessibleDescription(row.subtitle);
     update();
 }

@@ -1,7 +1,9 @@
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 
+#include "ui/ButtonText.h"
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
+#include "ui/SpotifyBrowser/ChosenRowLook.h"
 
 #include <QPainter>
 
@@ -29,8 +31,7 @@ SpotifySidebarRow::SpotifySidebarRow(QString symbol, const QString &title, QWidg
 void SpotifySidebarRow::setTitle(const QString &title)
 {
     title_ = title;
-    setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    setAccessibleName(title);
+    setShownText(*this, title);
     update();
 }
 
@@ -44,13 +45,14 @@ void SpotifySidebarRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool selected = isChecked();
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (selected) {
-        painter.setPen(QPen(srgb(0.84, 0.65, 0.38, 0.5), 1));
-        painter.setBrush(srgb(0.84, 0.65, 0.38, 0.12));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.setPen(QPen(chosenRowStroke(), 1));
+        painter.setBrush(chosenRowFill());
+        painter.drawRoundedRect(frame, kChosenRowRadius, kChosenRowRadius);
     } else if (hasFocus()) {
         painter.setPen(QPen(panelHairline(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.drawRoundedRect(frame, kChosenRowRadius, kChosenRowRadius);
     }
     const QColor foreground = selected ? panelAmberLit() : panelLabel();
     const QPixmap symbol = IconRegistry::pixmap(symbol_, 14, foreground, devicePixelRatioF());
