@@ -105,7 +105,9 @@ NowPlayingSpotifyRow::NowPlayingSpotifyRow(SpotifyStore &spotify, QWidget *paren
     menu_->setObjectName(QStringLiteral("playlistMenuItems"));
 
     connect(browse_, &QAbstractButton::clicked, this, [this] { spotify_.openBrowser(); });
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString &text) { spotify_.setQuery(text); });
+    // Every change of the text reaches the store, also one a screen reader makes (it sets the
+    // whole text rather than typing); the store's own change comes back equal and stops there.
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) { spotify_.setQuery(text); });
     connect(&spotify_, &SpotifyStore::queryChanged, this, [this] {
         if (search_->text() != spotify_.query())
             search_->setText(spotify_.query());

@@ -12,6 +12,7 @@
 #include "ui/PanelText.h"
 #include "ui/SeekSlider.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -101,6 +102,9 @@ TEST(NowPlayingSpotify, RowFollowsTheStoreAndAContextChangeClearsTheSeekMessage)
     EXPECT_EQ(spotify.query(), QStringLiteral("Arcs"));
     spotify.setQuery(QStringLiteral("Drive"));
     EXPECT_EQ(row.searchField().text(), QStringLiteral("Drive"));
+    // A screen reader sets the whole text rather than typing it; that reaches the store too.
+    QAccessible::queryAccessibleInterface(&row.searchField())->setText(QAccessible::Value, QStringLiteral("Dusk"));
+    EXPECT_EQ(spotify.query(), QStringLiteral("Dusk"));
     EXPECT_EQ(row.searchField().accessibleName(), QStringLiteral("Search Spotify"));
 
     // A message from before the row came on screen stays; a new context clears it.

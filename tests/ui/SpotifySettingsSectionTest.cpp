@@ -7,6 +7,7 @@
 #include "spotify/SpotifyStore.h"
 #include "ui/SpotifyBrowser/SpotifySettingsSection.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,8 +49,9 @@ TEST(SpotifySettingsSection, SignInAndOutThroughTheControls)
     EXPECT_FALSE(signIn->isEnabled());
     spotify.setSettingsMessage(QStringLiteral("Sign-in was cancelled."));
 
-    field->setText(QStringLiteral("\n"));
-    Q_EMIT field->textEdited(field->text());
+    // A screen reader sets the whole text; that is saved as typing is.
+    QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, QStringLiteral("\n"));
+    EXPECT_EQ(spotify.clientID(), QStringLiteral("\n"));
     EXPECT_TRUE(signIn->isEnabled()) << "a line break alone is not trimmed away";
     signIn->click();
     ASSERT_TRUE(QTest::qWaitFor([&spotify] { return spotify.isSignedIn() && !spotify.signingIn(); }, 3000));

@@ -60,8 +60,9 @@ SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *par
         return;
     }
     clientID_->setText(store_->clientID());
-    // Every edit is saved at once.
-    connect(clientID_, &QLineEdit::textEdited, this, [this](const QString &text) { store_->setClientID(text); });
+    // Every change is saved at once, also one a screen reader makes by setting the whole text;
+    // the saved value comes back equal and stops there.
+    connect(clientID_, &QLineEdit::textChanged, this, [this](const QString &text) { store_->setClientID(text); });
     connect(&store_->receiver().settings(), &AppSettings::spotifyClientIDChanged, this, [this] {
         if (clientID_->text() != store_->clientID())
             clientID_->setText(store_->clientID());
