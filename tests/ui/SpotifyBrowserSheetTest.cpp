@@ -12,6 +12,7 @@
 #include "ui/SpotifyBrowser/SpotifyDeviceButton.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
+#include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 #include "ui/SpotifyBrowser/SpotifySearchField.h"
 #include "ui/SpotifyBrowser/SpotifySearchView.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
@@ -128,6 +129,22 @@ TEST(SpotifyBrowserSheet, PlaylistRowsNewPlaylistAndSignOut)
     }, 1000));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(made)->text(QAccessible::Name), QStringLiteral("Road & Rain"));
     EXPECT_TRUE(made->shortcut().isEmpty());
+
+    // The sidebar's "More" shows while Spotify reports a further page, and goes once it came.
+    auto sidebarMore = [liked] {
+        for (auto *b : liked->parentWidget()->findChildren<SpotifyPlainButton *>(Qt::FindDirectChildrenOnly))
+            if (b->label() == QStringLiteral("More"))
+                return b;
+        return static_cast<SpotifyPlainButton *>(nullptr);
+    };
+    ASSERT_TRUE(sidebarMore());
+    EXPECT_FALSE(sidebarMore()->isVisible());
+    const qsizetype loaded = rig.spotify.playlists().size();
+    rig.spotify.setPlaylistsNextOffset(loaded);
+    ASSERT_TRUE(sidebarMore()->isVisible());
+    sidebarMore()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&rig, loaded] { return rig.spotify.playlists().size() > loaded; }, 3000));
+    EXPECT_FALSE(sidebarMore()->isVisible()) << "the last page has arrived";
 
     rig.spotify.signOut();
     EXPECT_TRUE(named<HardwareButton>(rig.sheet, QStringLiteral("Open Settings")));

@@ -1,39 +1,24 @@
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 
-#include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
 
 #include <QCoreApplication>
 
 namespace tw {
 
-namespace {
-void showList(SpotifyStore &store, const SpotifyStoreSection &section)
-{
-    store.setSection(section);
-    store.setMessage(std::nullopt);
-    SpotifyStoreTrackList list;
-    list.section = section;
-    store.setTrackList(list);
-    spawnDetached(store.loadTracks(true), QStringLiteral("track list"));
-}
-} // namespace
-
 void showSpotifySearch(SpotifyStore &store)
 {
-    store.setSection(SpotifyStoreSection::search());
-    store.setMessage(std::nullopt);
-    store.setTrackList(std::nullopt);
+    store.openSection(SpotifyStoreSection::search());
 }
 
 void showSpotifyLikedSongs(SpotifyStore &store)
 {
-    showList(store, SpotifyStoreSection::liked());
+    store.openSection(SpotifyStoreSection::liked());
 }
 
 void showSpotifyPlaylist(SpotifyStore &store, const SpotifyPlaylist &playlist)
 {
-    showList(store, SpotifyStoreSection::of(playlist));
+    store.openSection(SpotifyStoreSection::of(playlist));
 }
 
 QString deviceButtonText(const SpotifyStore &store)

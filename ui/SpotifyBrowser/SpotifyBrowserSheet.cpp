@@ -16,6 +16,7 @@
 #include "ui/SpotifyBrowser/SpotifyDisplay.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
 #include "ui/SpotifyBrowser/SpotifyNowPlayingBar.h"
+#include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 #include "ui/SpotifyBrowser/SpotifySearchView.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListView.h"
@@ -190,6 +191,7 @@ QWidget *SpotifyBrowserSheet::makeSignedIn()
     rows->addWidget(searchRow_);
     rows->addWidget(likedRow_);
     auto *playlistsHeader = new QHBoxLayout;
+    playlistsHeader->setContentsMargins(8, 16, 8, 4);
     playlistsHeader->addWidget(trackedHeading(QStringLiteral("Playlists"), sidebar));
     playlistsHeader->addStretch(1);
     auto *plus = new QToolButton(sidebar);
@@ -203,10 +205,10 @@ QWidget *SpotifyBrowserSheet::makeSignedIn()
     playlistColumn_ = new QVBoxLayout;
     playlistColumn_->setSpacing(4);
     rows->addLayout(playlistColumn_);
-    auto *more = new QToolButton(sidebar);
-    more->setText(tr("More"));
-    more->setAutoRaise(true);
-    connect(more, &QToolButton::clicked, this,
+    auto *more = new SpotifyPlainButton({.padding = 8, .height = 32}, sidebar);
+    more->setLabel(tr("More"));
+    more->setTint(panelAmber());
+    connect(more, &QAbstractButton::clicked, this,
             [this] { spawnDetached(store_.loadPlaylists(true), QStringLiteral("more playlists")); });
     morePlaylists_ = more;
     rows->addWidget(more, 0, Qt::AlignLeft);

@@ -5,6 +5,7 @@
 #include "store/ReceiverStore.h"
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
+#include "ui/SpotifyBrowser/SpotifyDevicePickerModel.h"
 #include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
 
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ SpotifyDevicePicker::SpotifyDevicePicker(SpotifyStore &store, std::function<void
     header->addWidget(progress_);
     header->addWidget(refreshButton);
 
-    emptyNotice_ = new QLabel(tr("No Spotify device is on. Open Spotify on a device, then try again."), this);
+    emptyNotice_ = new QLabel(devicePickerEmptyNotice(), this);
     emptyNotice_->setTextFormat(Qt::PlainText);
     emptyNotice_->setWordWrap(true);
     QPalette noticePalette = emptyNotice_->palette();
