@@ -1,7 +1,8 @@
 // The browser sheet over the fixture service: a window-modal "Spotify" dialog of 940 x 640;
 // Done and Escape write browserShown false; signed out it offers "Open Settings"; a playlist
 // row opens its list; "Create" with a pending track creates the playlist and then adds the
-// track; signing out returns to the prompt.
+// track; the sidebar's More follows the further page; signing out returns to the prompt; the
+// device popover and the alert close with the sheet.
 #include "FaceplateTestSupport.h"
 
 #include "spotify/MockSpotifyService.h"
@@ -209,4 +210,22 @@ TEST(SpotifyBrowserSheet, Picture)
     bar->setValue(bar->maximum());
     QTest::qWait(100);
     rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-search-end.png"));
+}
+
+TEST(SpotifyBrowserSheet, TheDevicePopoverAndTheAlertCloseWithTheSheet)
+{
+    SheetRig rig(true);
+    rig.spotify.openBrowser();
+    rig.sheet.show();
+    rig.sheet.deviceButton().click();
+    ASSERT_TRUE(rig.sheet.devicePopover().isVisible());
+    rig.sheet.hide(); // as the main window does when browserShown turns false
+    EXPECT_FALSE(rig.sheet.devicePopover().isVisible());
+    EXPECT_FALSE(rig.sheet.deviceButton().isSelected());
+
+    rig.sheet.show();
+    rig.sheet.beginNewPlaylist(std::nullopt);
+    ASSERT_TRUE(rig.sheet.newPlaylistDialog().isVisible());
+    rig.sheet.hide();
+    EXPECT_FALSE(rig.sheet.newPlaylistDialog().isVisible());
 }

@@ -299,7 +299,6 @@ void SpotifyBrowserSheet::beginNewPlaylist(const std::optional<SpotifyTrack> &tr
 
 void SpotifyBrowserSheet::done(int result)
 {
-    popover_->hide();
     QDialog::done(result);
     store_.setBrowserShown(false);
 }
@@ -313,6 +312,11 @@ void SpotifyBrowserSheet::showEvent(QShowEvent *event)
 void SpotifyBrowserSheet::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
+    // The popover and the alert are windows of their own: they go with the sheet, however it
+    // closes, and the next showing starts without them.
+    popover_->hide();
+    if (newPlaylist_->isVisible())
+        newPlaylist_->reject();
     stopPolling();
     store_.setBrowserShown(false);
 }
