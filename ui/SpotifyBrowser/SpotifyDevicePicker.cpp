@@ -5,12 +5,12 @@
 #include "store/ReceiverStore.h"
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
+#include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePickerModel.h"
 #include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,11 +38,7 @@ SpotifyDevicePicker::SpotifyDevicePicker(SpotifyStore &store, std::function<void
     heading->setPalette(headingPalette);
     heading->setAccessibleDescription(heading->text());
 
-    progress_ = new QProgressBar(this);
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedSize(40, 6);
-    progress_->setAccessibleName(tr("Loading devices"));
+    progress_ = new SpotifyBusyIndicator(tr("Loading devices"), panelAmber(), this);
 
     auto *refreshButton = new QToolButton(this);
     refreshButton->setAutoRaise(true);
@@ -62,6 +58,9 @@ SpotifyDevicePicker::SpotifyDevicePicker(SpotifyStore &store, std::function<void
     emptyNotice_ = new QLabel(devicePickerEmptyNotice(), this);
     emptyNotice_->setTextFormat(Qt::PlainText);
     emptyNotice_->setWordWrap(true);
+    QFont noticeFont = emptyNotice_->font();
+    noticeFont.setPixelSize(13);
+    emptyNotice_->setFont(noticeFont);
     QPalette noticePalette = emptyNotice_->palette();
     noticePalette.setColor(QPalette::WindowText, panelLabelSecondary());
     emptyNotice_->setPalette(noticePalette);

@@ -18,7 +18,7 @@ SpotifyDevicePopover::SpotifyDevicePopover(SpotifyStore &store, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(picker_);
-    setFixedWidth(320);
+    setFixedWidth(300);
 }
 
 void SpotifyDevicePopover::showBelow(QWidget &anchor)
