@@ -1,5 +1,7 @@
 #include "ui/CanvasWidget.h"
 
+#include "ui/ButtonText.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -95,7 +97,7 @@ void CanvasButton::setPlainText(const QString &text)
     if (text == plain_)
         return;
     plain_ = text;
-    setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setText(mnemonicFree(text));
     setShortcut(QKeySequence());
     update();
 }

@@ -331,6 +331,14 @@ TEST_F(ScenesSection, StandbyRefusesOtherSettings)
     EXPECT_EQ(rowTexts(), QStringList{QStringLiteral("Night | Main \u00b7 Standby")});
 }
 
+TEST_F(ScenesSection, AScreenReaderNamesTheSceneAsTypingDoes)
+{
+    SaveSceneSheet &sheet = openSheet();
+    QAccessible::queryAccessibleInterface(&sheet.nameField())->setText(QAccessible::Value, QStringLiteral("Late"));
+    EXPECT_EQ(sheet.model().name(), QStringLiteral("Late"));
+    EXPECT_TRUE(sheet.saveButton().isEnabled());
+}
+
 // ---- Setup sheet ----
 
 TEST(SetupSheet, StaysUntilAReceiverIsChosen)

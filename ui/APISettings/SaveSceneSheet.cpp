@@ -61,7 +61,8 @@ SaveSceneSheet::SaveSceneSheet(APIController &api, QWidget *parent)
     column->addWidget(error_);
     column->addLayout(buttons);
 
-    connect(name_, &QLineEdit::textEdited, model_, &SaveSceneModel::setName);
+    // Every change, typed or set by a screen reader, names the scene.
+    connect(name_, &QLineEdit::textChanged, model_, &SaveSceneModel::setName);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, model_, [this] {
         if (model_->canSave())
