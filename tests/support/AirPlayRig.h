@@ -21,6 +21,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#ifndef TONEWICK_RIG_TURN_WAIT_SECONDS
+#error "cases that use the AirPlay rig go in a file named *RigTest.cpp (cmake/TonewickTargets.cmake)"
+#endif
+
 namespace tw::test {
 
 // True inside the rig.
