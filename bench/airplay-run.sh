@@ -4,9 +4,12 @@ set -euo pipefail
 work=$TW_BENCH_WORK
 departures="$TW_RIG_DIR/departures.pcap"
 busy=()
-if [ "$TW_BENCH_LOAD" = busy ]; then
-    for _ in 1 2; do sh -c 'while :; do :; done' & busy+=($!); done
-fi
+case "$TW_BENCH_LOAD" in
+busy) loops=2 ;;
+crowded) loops=$(($(nproc) + 2)) ;; # more runnable threads than cores: every wake-up competes
+*) loops=0 ;;
+esac
+for _ in $(seq "$loops"); do sh -c 'while :; do :; done' & busy+=($!); done
 # Audio packets only: RTP payload type 96 (marker or not), more than 1000 bytes; resend
 # answers (type 0x56 after their own header) and sync packets are left out.
 tcpdump --immediate-mode -U -i lo -n -w "$departures" 'udp and (udp[9] & 0x7f) = 0x60 and udp[4:2] > 1000' 2>"$TW_RIG_DIR/tcpdump.log" &
@@ -27,9 +30,8 @@ sleep 2 # the receiver plays about two seconds behind
 kill "$dump"; wait "$dump" 2>/dev/null || true
 for pid in "${busy[@]}"; do kill "$pid"; done
 
-tcpdump -r "$departures" -tt -n 2>/dev/null | awk '{print $1}' >"$TW_RIG_DIR/departures.txt"
 audio_seconds=$(python3 -c "import wave; w = wave.open('$work/tone.wav'); print(w.getnframes() / 44100)")
-python3 - "$work/tone.wav" "$TW_RIG_CAPTURE" "$TW_RIG_DIR/departures.txt" "$TW_RIG_LOG" \
+python3 - "$work/tone.wav" "$TW_RIG_CAPTURE" "$departures" "$TW_RIG_LOG" \
     "$TW_RIG_DIR/time.txt" "$audio_seconds" "$TW_BENCH_OUT" <<'PY'
 import json, subprocess, sys
 tone, capture, departures, log, timefile, audio_seconds, out = sys.argv[1:8]

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The AirPlay sender against a real receiver (shairport-sync in the AirPlay rig): a tone of
-# SECONDS through build/bin/raop-send, idle and with two cores kept busy, and, where it can
-# run here, through PipeWire's RAOP sink (module-raop-sink) into the same rig. Per run: CPU
-# time per second of audio (all threads), departure gaps of the audio packets p50/p99/max
-# (tcpdump on the namespace's lo), frames the receiver found missing, its statistics, and
-# whether the tone came out bit for bit.
+# SECONDS through build/bin/raop-send, idle, with two cores kept busy and with more busy loops
+# than cores (all at normal priority, like the sender), and, where it can run here, through
+# PipeWire's RAOP sink (module-raop-sink) into the same rig. Per run: CPU time per second of
+# audio (all threads), departure gaps of the audio packets p50/p99/max and how late they left
+# against their own timeline (tcpdump on the namespace's lo), frames the receiver found
+# missing, its statistics, and whether the tone came out bit for bit.
 # Then the live path: a tone played with paplay on a sound server of the run's own, captured
 # and sent by `raop-send --live` (as Tonewick sends the desktop's sound), over pulseaudio and
 # over PipeWire's pulse server, beside PipeWire's RAOP sink fed by the same sound server. Per
@@ -50,6 +51,7 @@ one_run() {
 
 one_run raop-send-idle idle raop-send
 one_run raop-send-busy busy raop-send
+one_run raop-send-crowded crowded raop-send
 pipewire_note=""
 have_pipewire=no
 if command -v pipewire >/dev/null && command -v pw-play >/dev/null && command -v wireplumber >/dev/null; then
@@ -79,19 +81,20 @@ fi
 python3 - "$work" <<'PY'
 import json, os, sys
 work = sys.argv[1]
-print("| run | CPU ms per s of audio | gap p50 / p99 / max (ms) | packets | receiver: frames missing / stats missing, late | bit-exact (frames wrong, unplayed) |")
-print("|---|---|---|---|---|---|")
-for label in ("raop-send-idle", "raop-send-busy", "pipewire-idle", "pipewire-busy"):
+print("| run | CPU ms per s of audio | gap p50 / p99 / max (ms) | late p50 / p99 / max (ms) | packets | receiver: frames missing / stats missing, late | bit-exact (frames wrong, unplayed) |")
+print("|---|---|---|---|---|---|---|")
+for label in ("raop-send-idle", "raop-send-busy", "raop-send-crowded", "pipewire-idle", "pipewire-busy"):
     path = os.path.join(work, label + ".json")
     if not os.path.exists(path):
         continue
     r = json.load(open(path))
     if "error" in r:
-        print(f"| {label} | {r['error']} | | | | |")
+        print(f"| {label} | {r['error']} | | | | | |")
         continue
     stats = f"{r.get('missing_packets', '-')}, {r.get('late_packets', '-')}"
     print(f"| {label} | {r.get('cpu_ms_per_audio_s', '-')} | {r.get('gap_p50_ms', '-')} / {r.get('gap_p99_ms', '-')} / "
-          f"{r.get('gap_max_ms', '-')} | {r.get('packets', '-')} | {r.get('frames_reported_missing', '-')} / {stats} | "
+          f"{r.get('gap_max_ms', '-')} | {r.get('late_p50_ms', '-')} / {r.get('late_p99_ms', '-')} / "
+          f"{r.get('late_max_ms', '-')} | {r.get('packets', '-')} | {r.get('frames_reported_missing', '-')} / {stats} | "
           f"{'yes' if r.get('bit_exact') else 'no'} ({r.get('wrong_frames', '-')}, {r.get('unplayed_frames', '-')}) |")
 
 live = [(s, k) for s, k in (("pulseaudio", "live"), ("pipewire", "live"), ("pipewire", "pipewire-raop"))

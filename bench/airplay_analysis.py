@@ -1,32 +1,67 @@
 #!/usr/bin/env python3
-"""One AirPlay benchmark run: departure gaps of the audio packets (from a tcpdump text
-listing), bit-exactness of what the receiver played, and its missing-packet counts.
+"""One AirPlay benchmark run: departure gaps and lateness of the audio packets (from a
+tcpdump capture), bit-exactness of what the receiver played, and its missing-packet counts.
 
-usage: airplay_analysis.py TONE.wav CAPTURE.raw DEPARTURES.txt RECEIVER.log
+usage: airplay_analysis.py TONE.wav CAPTURE.raw DEPARTURES.pcap RECEIVER.log
 Prints one JSON object."""
 import json
 import re
 import statistics
+import struct
 import sys
 import wave
 
 
-def gaps_ms(listing):
-    times = []
-    for line in open(listing):
-        parts = line.split()
-        if parts:
-            try:
-                times.append(float(parts[0]))
-            except ValueError:
-                pass
+def departures(pcap_path):
+    """(departure time in seconds, RTP timestamp) of every audio packet in a pcap file."""
+    data = open(pcap_path, "rb").read()
+    if len(data) < 24:
+        return []
+    magic = data[:4]
+    endian = "<" if magic in (b"\xd4\xc3\xb2\xa1", b"\x4d\x3c\xb2\xa1") else ">"
+    nano = magic in (b"\x4d\x3c\xb2\xa1", b"\xa1\xb2\x3c\x4d")
+    link = struct.unpack(endian + "I", data[20:24])[0]
+    link_bytes = {1: 14, 113: 16, 276: 20, 0: 4}.get(link, 14)
+    out, at = [], 24
+    while at + 16 <= len(data):
+        sec, frac, caught, _ = struct.unpack(endian + "IIII", data[at:at + 16])
+        frame = data[at + 16:at + 16 + caught]
+        at += 16 + caught
+        ip = frame[link_bytes:]
+        if len(ip) < 20:
+            continue
+        rtp = ip[(ip[0] & 0x0F) * 4 + 8:]
+        if len(rtp) >= 8:
+            out.append((sec + frac / (1e9 if nano else 1e6), struct.unpack(">I", rtp[4:8])[0]))
+    return out
+
+
+def pick(values, q):
+    return values[min(len(values) - 1, int(q * len(values)))]
+
+
+def timing_ms(packets):
+    """Gaps between departures, and each packet's lateness: how far behind its place on the
+    stream's own timeline (its RTP timestamp at 44.1 kHz) it left, measured from the most
+    punctual packet. A late wake-up shows as one late packet followed by a short gap."""
+    times = [t for t, _ in packets]
     gaps = sorted((b - a) * 1000 for a, b in zip(times, times[1:]))
     if not gaps:
         return {"packets": len(times)}
-    pick = lambda q: gaps[min(len(gaps) - 1, int(q * len(gaps)))]
-    return {"packets": len(times), "gap_p50_ms": round(pick(0.50), 3),
-            "gap_p99_ms": round(pick(0.99), 3), "gap_max_ms": round(gaps[-1], 3),
-            "gap_mean_ms": round(statistics.fmean(gaps), 3)}
+    result = {"packets": len(times), "gap_p50_ms": round(pick(gaps, 0.50), 3),
+              "gap_p99_ms": round(pick(gaps, 0.99), 3), "gap_max_ms": round(gaps[-1], 3),
+              "gap_mean_ms": round(statistics.fmean(gaps), 3)}
+    frames, behind, previous = 0, [], packets[0][1]
+    for t, stamp in packets:
+        frames += (stamp - previous) & 0xFFFFFFFF  # the 32-bit timestamp wraps
+        previous = stamp
+        behind.append(t - frames / 44100)
+    first = min(behind)
+    late = sorted((b - first) * 1000 for b in behind)
+    result.update({"late_p50_ms": round(pick(late, 0.50), 3), "late_p99_ms": round(pick(late, 0.99), 3),
+                   "late_max_ms": round(late[-1], 3),
+                   "late_over_1ms": sum(1 for x in late if x > 1), "late_over_5ms": sum(1 for x in late if x > 5)})
+    return result
 
 
 def bit_exact(tone_path, capture_path):
@@ -80,9 +115,9 @@ def receiver(log_path):
 
 
 if __name__ == "__main__":
-    tone, capture, departures, log = sys.argv[1:5]
+    tone, capture, pcap, log = sys.argv[1:5]
     out = {}
-    out.update(gaps_ms(departures))
+    out.update(timing_ms(departures(pcap)))
     out.update(bit_exact(tone, capture))
     out.update(receiver(log))
     print(json.dumps(out))

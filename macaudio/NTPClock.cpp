@@ -29,4 +29,16 @@ quint64 NTPClock::at(quint64 ticks) const
     return anchorNTP + elapsed;
 }
 
+quint64 NTPClock::ticksAtFrame(quint64 frame) const
+{
+    // frames() floors twice; the smallest 32.32 time that gives frame rounds both up.
+    const quint64 target = ((frame * 65536 + 44099) / 44100) << 16;
+    if (target <= anchorNTP)
+        return anchorTicks;
+    const quint64 elapsed = target - anchorNTP;
+    const quint64 us = ((elapsed & 0xFFFFFFFFull) * 1'000'000 + 0xFFFFFFFFull) >> 32;
+    const quint64 ns = (elapsed >> 32) * 1'000'000'000 + us * 1000;
+    return anchorTicks + (ns * denom + numer - 1) / numer;
+}
+
 } // namespace tw

@@ -22,6 +22,9 @@ struct NTPClock {
     quint64 now() const;
     // The present for a given tick count.
     quint64 at(quint64 ticks) const;
+    // The first tick count at which the present reaches frame (44.1 kHz frames of the RTP
+    // timeline); the anchor's tick count for frames at or before the anchor.
+    quint64 ticksAtFrame(quint64 frame) const;
 
     // 44.1 kHz frames of a 32.32 time.
     static quint64 frames(quint64 ntp) { return ((ntp >> 16) * 44100) >> 16; }

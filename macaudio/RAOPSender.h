@@ -80,7 +80,10 @@ private:
     void controlLoop();
     void timingLoop();
     void keepAliveLoop();
-    void sendSync(bool first); // lock_ held
+    // The sync packet for the present head (lock_ held; counted as sent); empty when the
+    // session is not running. Sent with sendSync after unlocking.
+    QByteArray takeSyncPacket(bool first);
+    void sendSync(const QByteArray &packet);
     void handleResendRequest();
     void answerTimingRequest();
     void checkLiveness();

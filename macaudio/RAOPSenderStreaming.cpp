@@ -4,6 +4,8 @@
 #include "macaudio/RAOPSender.h"
 
 #include "macaudio/RAOPSockets.h"
+#include "platform/HostClock.h"
+#include "platform/ThreadWakeups.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,8 +27,6 @@ constexpr Seconds kSyncInterval{1.0};
 constexpr Seconds kLivenessInterval{1.0};
 constexpr Seconds kKeepAliveInterval{25.0};
 constexpr Seconds kKeepAliveTick{0.25};
-constexpr double kMinPacingSleep = 0.001;
-constexpr double kMaxPacingSleep = 0.005;
 
 // Waits up to kPollMs for input on socket; false on time-out, error or a closed socket (after
 // the same wait, so that a loop over a closed socket does not spin).
@@ -74,27 +74,19 @@ qsizetype RAOPSender::receiveFromPeer(int socket, char *buffer, qsizetype capaci
 
 void RAOPSender::audioLoop()
 {
+    askForPromptWakeups();
     std::array<qint16, kFramesPerPacket * 2> samples{};
     bool first = true;
     for (;;) {
-        const quint64 now = NTPClock::frames(clock_.now());
+        // The next packet's sound is read ahead of its moment, so only the send is left for it.
         std::shared_ptr<RAOPAudioSource> source;
-        quint64 head;
+        quint64 due;
         {
             std::lock_guard guard(lock_);
             if (!running_)
                 return;
-            if (headTS_ + latencyFrames_ < now) {
-                headTS_ = now - kFramesPerPacket;
-                ++stats_.catchUpSkips;
-            }
-            head = headTS_;
             source = source_;
-        }
-        if (now < head + kFramesPerPacket) {
-            const double wait = double(head + kFramesPerPacket - now) / 44100.0;
-            std::this_thread::sleep_for(Seconds(std::clamp(wait, kMinPacingSleep, kMaxPacingSleep)));
-            continue;
+            due = headTS_ + kFramesPerPacket;
         }
         const bool hadSource = source != nullptr;
         int delivered = 0;
@@ -107,12 +99,25 @@ void RAOPSender::audioLoop()
             samples.fill(0);
         }
 
+        // A packet leaves once the timeline has passed its last frame. The deadline is absolute:
+        // a late wake-up delays this packet only, never the ones after it.
+        quint64 now;
+        while ((now = NTPClock::frames(clock_.now())) < due)
+            sleepUntilContinuousTicks(clock_.ticksAtFrame(due));
+
         // Only this thread writes the backlog, so the slot can be sent from after unlocking.
         const char *packet;
+        QByteArray sync;
         {
             std::lock_guard guard(lock_);
+            if (!running_)
+                return;
+            if (headTS_ + latencyFrames_ < now) {
+                headTS_ = now - kFramesPerPacket;
+                ++stats_.catchUpSkips;
+            }
             if (first)
-                sendSync(true);
+                sync = takeSyncPacket(true);
             ++seq_;
             BacklogSlot &slot = backlog_[seq_ % backlog_.size()];
             writeAudioPacket(slot.packet.data(), first, seq_, quint32(headTS_), ssrc_, samples.data());
@@ -124,6 +129,7 @@ void RAOPSender::audioLoop()
             if (hadSource)
                 stats_.silentFramesPadded += kFramesPerPacket - delivered;
         }
+        sendSync(sync);
         int error = 0;
         if (!sendDatagram(packet, kAudioPacketBytes, audioSock_, serverPort_, &error) && error != ENOBUFS) {
             sessionEnded(RAOPError::network(QStringLiteral("audio send: ") + systemErrorText(error)));
@@ -133,13 +139,18 @@ void RAOPSender::audioLoop()
     }
 }
 
-void RAOPSender::sendSync(bool first)
+QByteArray RAOPSender::takeSyncPacket(bool first)
 {
     if (!running_ || controlSock_ < 0)
-        return;
-    const QByteArray packet = syncPacket(first, headTS_, latencyFrames_);
+        return {};
     ++stats_.syncsSent;
-    sendDatagram(packet.constData(), packet.size(), controlSock_, controlPort_);
+    return syncPacket(first, headTS_, latencyFrames_);
+}
+
+void RAOPSender::sendSync(const QByteArray &packet)
+{
+    if (!packet.isEmpty())
+        sendDatagram(packet.constData(), packet.size(), controlSock_, controlPort_);
 }
 
 void RAOPSender::controlLoop()
@@ -157,8 +168,12 @@ void RAOPSender::controlLoop()
         const auto now = Clock::now();
         if (now - lastSync >= kSyncInterval) {
             lastSync = now;
-            std::lock_guard guard(lock_);
-            sendSync(false);
+            QByteArray sync;
+            {
+                std::lock_guard guard(lock_);
+                sync = takeSyncPacket(false);
+            }
+            sendSync(sync);
         }
         if (now - lastCheck >= kLivenessInterval) {
             lastCheck = now;

@@ -1,5 +1,6 @@
 #include "platform/HostClock.h"
 
+#include <cerrno>
 #include <time.h>
 
 namespace tw {
@@ -9,6 +10,13 @@ quint64 continuousTicks()
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return quint64(ts.tv_sec) * 1'000'000'000ull + quint64(ts.tv_nsec);
+}
+
+void sleepUntilContinuousTicks(quint64 ticks)
+{
+    const timespec until{time_t(ticks / 1'000'000'000ull), long(ticks % 1'000'000'000ull)};
+    while (clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 double wallClockSeconds()

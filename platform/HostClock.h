@@ -9,6 +9,10 @@ namespace tw {
 // Nanoseconds of the continuous (boot-time) clock; one tick is one nanosecond.
 quint64 continuousTicks();
 
+// Sleeps until the continuous clock reaches ticks (at once when it has); one absolute
+// deadline, so a late wake-up is never carried into the next one.
+void sleepUntilContinuousTicks(quint64 ticks);
+
 // Seconds since the Unix epoch, from the wall clock.
 double wallClockSeconds();
 

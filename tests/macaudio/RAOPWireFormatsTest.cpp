@@ -36,6 +36,24 @@ TEST(RAOPWireFormats, ClockAndTimestamps)
     EXPECT_EQ(slow.at(24'000'000ull), 1ull << 32);
 }
 
+TEST(RAOPWireFormats, TheTickWhenAFrameIsReached)
+{
+    // The sender sleeps until ticksAtFrame and sends once frames(now) reaches the frame: one
+    // tick earlier must not reach it, or the pacer wakes too early and spins.
+    for (const NTPClock &clock : {NTPClock{ntpTimestamp(1'765'000'000.123456), 5'000'000'000ull, 1, 1},
+                                  NTPClock{ntpTimestamp(1000.7), 77, 125, 3}}) {
+        const quint64 anchorFrame = NTPClock::frames(clock.anchorNTP);
+        EXPECT_EQ(clock.ticksAtFrame(anchorFrame - 5), clock.anchorTicks);
+        for (quint64 frame = anchorFrame + 1; frame < anchorFrame + 3000; frame += 7) {
+            const quint64 ticks = clock.ticksAtFrame(frame);
+            ASSERT_GE(NTPClock::frames(clock.at(ticks)), frame) << frame - anchorFrame;
+            ASSERT_LT(NTPClock::frames(clock.at(ticks - 1)), frame) << frame - anchorFrame;
+        }
+        const quint64 hourLater = anchorFrame + 3600ull * 44100;
+        EXPECT_EQ(NTPClock::frames(clock.at(clock.ticksAtFrame(hourLater))), hourLater);
+    }
+}
+
 TEST(RAOPWireFormats, RequestBytes)
 {
     const RTSPHeaders base{{QStringLiteral("User-Agent"), QStringLiteral("iTunes/7.6.2 (Windows; N;)")}};
