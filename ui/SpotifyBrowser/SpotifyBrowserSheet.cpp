@@ -9,6 +9,7 @@
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
 #include "ui/PanelDivider.h"
+#include "ui/SpotifyBrowser/BrowserHeading.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserTasks.h"
 #include "ui/SpotifyBrowser/SpotifyDeviceButton.h"
@@ -31,22 +32,6 @@
 namespace tw {
 
 namespace {
-QLabel *trackedHeading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text.toUpper(), parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::Medium);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, whiteLevel(0.86, 0.85));
-    label->setPalette(palette);
-    label->setAccessibleDescription(label->text());
-    return label;
-}
-
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);

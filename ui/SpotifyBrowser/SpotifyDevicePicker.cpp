@@ -5,6 +5,7 @@
 #include "store/ReceiverStore.h"
 #include "ui/IconRegistry.h"
 #include "ui/PanelColors.h"
+#include "ui/SpotifyBrowser/BrowserHeading.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePickerModel.h"
 #include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
@@ -26,17 +27,7 @@ QCoro::Task<void> reloadDevices(SpotifyStore &store)
 SpotifyDevicePicker::SpotifyDevicePicker(SpotifyStore &store, std::function<void()> done, QWidget *parent)
     : QWidget(parent), store_(store), done_(std::move(done))
 {
-    auto *heading = new QLabel(tr("Play on").toUpper(), this);
-    heading->setTextFormat(Qt::PlainText);
-    QFont headingFont = heading->font();
-    headingFont.setPixelSize(13);
-    headingFont.setWeight(QFont::Medium);
-    headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
-    heading->setFont(headingFont);
-    QPalette headingPalette = heading->palette();
-    headingPalette.setColor(QPalette::WindowText, whiteLevel(0.86, 0.85));
-    heading->setPalette(headingPalette);
-    heading->setAccessibleDescription(heading->text());
+    QLabel *heading = trackedHeading(tr("Play on"), this);
 
     progress_ = new SpotifyBusyIndicator(tr("Loading devices"), panelAmber(), this);
 

@@ -16,13 +16,6 @@ constexpr int kPadY = 8;
 constexpr int kSpacing = 10;
 constexpr int kSymbolColumn = 22;
 
-QFont rowFont(bool target)
-{
-    QFont font;
-    font.setPixelSize(14);
-    font.setWeight(target ? QFont::DemiBold : QFont::Normal);
-    return font;
-}
 } // namespace
 
 SpotifyDeviceRow::SpotifyDeviceRow(QWidget *parent) : SelectableButton(parent)
@@ -44,7 +37,7 @@ void SpotifyDeviceRow::setRow(const DevicePickerRow &row)
 
 QSize SpotifyDeviceRow::sizeHint() const
 {
-    const QFontMetrics metrics(rowFont(row_.isTarget));
+    const QFontMetrics metrics(chosenRowFont(row_.isTarget));
     return {240, metrics.height() + 2 * kPadY};
 }
 
@@ -75,7 +68,7 @@ void SpotifyDeviceRow::paintEvent(QPaintEvent *)
             painter.drawPixmap(right, mid - 7, check);
         right -= kSpacing;
     }
-    const QFont font = rowFont(target);
+    const QFont font = chosenRowFont(target);
     painter.setFont(font);
     const QFontMetrics metrics(font);
     int nameRoom = right - x;

@@ -9,16 +9,6 @@
 
 namespace tw {
 
-namespace {
-QFont rowFont(bool selected)
-{
-    QFont font;
-    font.setPixelSize(14);
-    font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
-    return font;
-}
-} // namespace
-
 SpotifySidebarRow::SpotifySidebarRow(QString symbol, const QString &title, QWidget *parent)
     : SelectableButton(parent), symbol_(std::move(symbol))
 {
@@ -37,7 +27,7 @@ void SpotifySidebarRow::setTitle(const QString &title)
 
 QSize SpotifySidebarRow::sizeHint() const
 {
-    return {200, QFontMetrics(rowFont(true)).height() + 14};
+    return {200, QFontMetrics(chosenRowFont(true)).height() + 14};
 }
 
 void SpotifySidebarRow::paintEvent(QPaintEvent *)
@@ -59,7 +49,7 @@ void SpotifySidebarRow::paintEvent(QPaintEvent *)
     const int mid = height() / 2;
     if (!symbol.isNull())
         painter.drawPixmap(10 + 2, mid - 7, symbol);
-    const QFont font = rowFont(selected);
+    const QFont font = chosenRowFont(selected);
     painter.setFont(font);
     painter.setPen(foreground);
     const int x = 10 + 18 + 10;
