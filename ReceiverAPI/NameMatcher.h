@@ -1,6 +1,6 @@
 #pragma once
 // NameMatcher: turns a caller's spelling of an input or sound-mode name into exactly one of
-// the receiver's display names, by comparing keys made of lower-cased letters, marks and digits.
+// the receiver's display names, by comparing their name keys (platform/NameKey.h).
 
 #include <QString>
 #include <QStringList>
@@ -24,10 +24,6 @@ struct Result {
 
     bool operator==(const Result &) const = default;
 };
-
-// The comparison key: the text lower-cased, keeping only letters, marks and numbers, in
-// composed normal form (so equal keys compare equal with ==).
-QString key(const QString &text);
 
 // Finds the one candidate that query names; no prefix or substring matching.
 Result match(const QString &query, const QStringList &candidates);

@@ -2,6 +2,7 @@
 
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/NameMatcher.h"
+#include "platform/NameKey.h"
 
 namespace tw {
 
@@ -17,10 +18,10 @@ QStringList mergeInputNames(const QStringList &mainZone, const QStringList &zone
 
 QStringList namesMatching(const QStringList &names, const QString &typed)
 {
-    const QString wanted = NameMatcher::key(typed);
+    const QString wanted = unicode::nameKey(typed);
     QStringList kept;
     for (const QString &name : names) {
-        if (NameMatcher::key(name).contains(wanted))
+        if (unicode::nameKey(name).contains(wanted))
             kept.append(name);
     }
     return kept;

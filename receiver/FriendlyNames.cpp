@@ -1,6 +1,6 @@
 #include "receiver/FriendlyNames.h"
 
-#include "ReceiverAPI/NameMatcher.h"
+#include "platform/NameKey.h"
 #include "receiver/FavouriteInput.h"
 
 #include <QChar>
@@ -41,15 +41,15 @@ QList<Entry> disambiguate(const QList<Candidate> &candidates)
     QSet<QString> taken;
     for (const Candidate &candidate : candidates)
         if (candidate.fixed)
-            taken.insert(NameMatcher::key(candidate.name));
+            taken.insert(unicode::nameKey(candidate.name));
     QList<Entry> entries;
     entries.reserve(candidates.size());
     for (const Candidate &candidate : candidates) {
         QString name = candidate.name;
         if (!candidate.fixed) {
-            if (taken.contains(NameMatcher::key(name)))
+            if (taken.contains(unicode::nameKey(name)))
                 name += QStringLiteral(" (") + prettify(candidate.id) + QLatin1Char(')');
-            taken.insert(NameMatcher::key(name));
+            taken.insert(unicode::nameKey(name));
         }
         entries.append({candidate.id, name});
     }
@@ -106,9 +106,9 @@ QString prettify(const QString &id)
 
 QString favouriteSpelling(const QString &name, const QStringList &labels)
 {
-    const QString wanted = NameMatcher::key(name);
+    const QString wanted = unicode::nameKey(name);
     for (const QString &label : labels)
-        if (NameMatcher::key(label) == wanted)
+        if (unicode::nameKey(label) == wanted)
             return label;
     return name;
 }

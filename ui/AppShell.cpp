@@ -3,8 +3,8 @@
 #include "spotify/SpotifyStore.h"
 #include "store/TonewickApp.h"
 #include "ui/MainWindow.h"
-#include "ui/MenuBarExtra.h"
-#include "ui/SettingsWindow.h"
+#include "ui/Tray/MenuBarExtra.h"
+#include "ui/Settings/SettingsWindow.h"
 #include "ui/UiLogging.h"
 
 namespace tw {

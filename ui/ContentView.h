@@ -3,8 +3,8 @@
 // front-panel display) on a fixed 1536 x 1024 canvas scaled uniformly into the window on
 // brushed metal, the setup sheet and the Spotify sheet over it, and the signal-information
 // task that runs while the window is on screen.
-#include "ui/BrushedMetalBackground.h"
-#include "ui/FaceplateModel.h"
+#include "ui/Controls/BrushedMetalBackground.h"
+#include "ui/Faceplate/FaceplateModel.h"
 
 class QLabel;
 

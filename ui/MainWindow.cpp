@@ -4,7 +4,7 @@
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
 #include "ui/ContentView.h"
-#include "ui/SetupSheet.h"
+#include "ui/Settings/SetupSheet.h"
 #include "ui/StoreStartTask.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "store/ReceiverStore.h"
 #include "store/TonewickApp.h"
 #include "ui/AppShell.h"
-#include "ui/MenuBarExtra.h"
+#include "ui/Tray/MenuBarExtra.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -16,8 +16,8 @@
 #include "store/ReceiverStore.h"
 #include "store/SettingsDomain.h"
 #include "ui/ContentView.h"
-#include "ui/FrontPanelDisplayView.h"
-#include "ui/TrackMarquee.h"
+#include "ui/Faceplate/FrontPanelDisplayView.h"
+#include "ui/Faceplate/TrackMarquee.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "ReceiverAPI/NameMatcher.h"
+#include "platform/NameKey.h"
 
 #include "tests/support/QtPrinters.h"
 
@@ -26,7 +27,7 @@ TEST(NameMatcherKey, KeepsLowerCasedLettersMarksAndNumbers)
         {"Tab\tand\nnewline", "tabandnewline"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(NameMatcher::key(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
+        EXPECT_EQ(tw::unicode::nameKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
 }
 
 struct MatchCase {

@@ -14,8 +14,8 @@
 #include "tests/support/SubprocessTest.h"
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
-#include "ui/MenuBarExtra.h"
-#include "ui/MenuBarView.h"
+#include "ui/Tray/MenuBarExtra.h"
+#include "ui/Tray/MenuBarView.h"
 
 #include <QSettings>
 

@@ -8,8 +8,8 @@
 #include "tests/automation/StoreFixture.h"
 #include "tests/support/Await.h"
 #include "tests/support/QtPrinters.h"
-#include "ui/APISettings/APISettingsModel.h"
-#include "ui/APISettings/APISettingsSection.h"
+#include "ui/Settings/APISettingsModel.h"
+#include "ui/Settings/APISettingsSection.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

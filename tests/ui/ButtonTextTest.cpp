@@ -1,9 +1,9 @@
 // Names from outside (receivers, zones, inputs, scenes) on buttons and menu entries: each kind
 // shows an ampersand as it is, and a screen reader reads exactly what is shown.
 #include "tests/support/QtPrinters.h"
-#include "ui/ChoiceStrip.h"
-#include "ui/HardwareButton.h"
-#include "ui/NowPlayingButtons.h"
+#include "ui/Faceplate/ChoiceStrip.h"
+#include "ui/Controls/HardwareButton.h"
+#include "ui/NowPlaying/NowPlayingButtons.h"
 
 #include <QAccessible>
 #include <QMenu>

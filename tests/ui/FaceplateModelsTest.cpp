@@ -3,12 +3,12 @@
 #include "FaceplateTestSupport.h"
 
 #include "store/MockReceiver.h"
-#include "ui/FaceplateModel.h"
-#include "ui/FrontPanelModel.h"
-#include "ui/InputRowModel.h"
-#include "ui/SoundModeRowModel.h"
-#include "ui/SoundPanelModel.h"
-#include "ui/VolumeSectionModel.h"
+#include "ui/Faceplate/FaceplateModel.h"
+#include "ui/Faceplate/FrontPanelModel.h"
+#include "ui/Faceplate/InputRowModel.h"
+#include "ui/Faceplate/SoundModeRowModel.h"
+#include "ui/Faceplate/SoundPanelModel.h"
+#include "ui/Faceplate/VolumeSectionModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The faceplate's fixed texts and numbers: decibel texts, the canvas scale, the marquee's
 // motion and the signal strip's reading.
-#include "ui/DecibelText.h"
-#include "ui/FaceplateLayout.h"
-#include "ui/FrontPanelModel.h"
-#include "ui/SignalStripModel.h"
+#include "ui/Controls/DecibelText.h"
+#include "ui/Faceplate/FaceplateLayout.h"
+#include "ui/Faceplate/FrontPanelModel.h"
+#include "ui/Faceplate/SignalStripModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The faceplate look: button faces, the brushed-metal hairlines and the symbol registry.
-#include "ui/BrushedMetalBackground.h"
-#include "ui/HardwareButton.h"
-#include "ui/HardwareButtonStyle.h"
-#include "ui/IconRegistry.h"
-#include "ui/PanelColors.h"
-#include "ui/PanelDivider.h"
+#include "ui/Controls/BrushedMetalBackground.h"
+#include "ui/Controls/HardwareButton.h"
+#include "ui/Controls/HardwareButtonStyle.h"
+#include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PanelColors.h"
+#include "ui/Controls/PanelDivider.h"
 
 #include <QImage>
 #include <QPainter>

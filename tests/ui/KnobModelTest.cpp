@@ -1,6 +1,6 @@
 // The knob's arithmetic: snapping to the grid, the pointer's angle, drag travel, scroll steps
 // and the tick count, with the edge cases a real receiver's ranges bring.
-#include "ui/KnobModel.h"
+#include "ui/Controls/KnobModel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "tests/app/PrivateXdgDirs.h"
 #include "tests/support/ScreenReader.h"
 #include "tests/support/QtPrinters.h"
-#include "ui/LoginItemModel.h"
-#include "ui/LoginItemSection.h"
+#include "ui/Settings/LoginItemModel.h"
+#include "ui/Settings/LoginItemSection.h"
 
 #include <QCheckBox>
 #include <QDir>

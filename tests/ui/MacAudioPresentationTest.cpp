@@ -4,9 +4,9 @@
 
 #include "macaudio/MockForwardingBackend.h"
 #include "platform/DesktopApps.h"
-#include "ui/HardwareButton.h"
-#include "ui/MacAudioMenuRow.h"
-#include "ui/MacAudioPresentation.h"
+#include "ui/Controls/HardwareButton.h"
+#include "ui/Tray/MacAudioMenuRow.h"
+#include "ui/NowPlaying/MacAudioPresentation.h"
 
 #include <gtest/gtest.h>
 

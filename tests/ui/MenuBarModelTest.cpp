@@ -4,7 +4,7 @@
 
 #include "automation/APIController.h"
 #include "macaudio/MacAudioForwarder.h"
-#include "ui/MenuBarModel.h"
+#include "ui/Tray/MenuBarModel.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 #include "FaceplateTestSupport.h"
 
 #include "automation/APIController.h"
-#include "ui/HardwareButton.h"
-#include "ui/MacAudioMenuRow.h"
-#include "ui/MenuBarView.h"
-#include "ui/PanelSlider.h"
+#include "ui/Controls/HardwareButton.h"
+#include "ui/Tray/MacAudioMenuRow.h"
+#include "ui/Tray/MenuBarView.h"
+#include "ui/Controls/PanelSlider.h"
 
 #include <QAccessible>
 #include <QSettings>

@@ -4,7 +4,7 @@
 
 #include "macaudio/MacAudioForwarder.h"
 #include "store/MockReceiver.h"
-#include "ui/NowPlayingModel.h"
+#include "ui/NowPlaying/NowPlayingModel.h"
 
 #include <gtest/gtest.h>
 

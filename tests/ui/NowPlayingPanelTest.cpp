@@ -5,11 +5,11 @@
 
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/MacAudioButtons.h"
-#include "ui/NowPlayingButtons.h"
-#include "ui/NowPlayingPanel.h"
-#include "ui/NowPlayingSeekRow.h"
-#include "ui/SeekSlider.h"
+#include "ui/NowPlaying/MacAudioButtons.h"
+#include "ui/NowPlaying/NowPlayingButtons.h"
+#include "ui/NowPlaying/NowPlayingPanel.h"
+#include "ui/NowPlaying/NowPlayingSeekRow.h"
+#include "ui/NowPlaying/SeekSlider.h"
 
 #include <QAccessible>
 #include <QImage>

@@ -5,12 +5,12 @@
 
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/NowPlayingModel.h"
-#include "ui/NowPlayingPanel.h"
-#include "ui/NowPlayingSeekRow.h"
-#include "ui/NowPlayingSpotifyRow.h"
-#include "ui/PanelText.h"
-#include "ui/SeekSlider.h"
+#include "ui/NowPlaying/NowPlayingModel.h"
+#include "ui/NowPlaying/NowPlayingPanel.h"
+#include "ui/NowPlaying/NowPlayingSeekRow.h"
+#include "ui/NowPlaying/NowPlayingSpotifyRow.h"
+#include "ui/Controls/PanelText.h"
+#include "ui/NowPlaying/SeekSlider.h"
 
 #include <QAccessible>
 #include <QLineEdit>

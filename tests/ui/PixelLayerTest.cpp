@@ -8,7 +8,7 @@
 #include "spotify/SpotifyStore.h"
 #include "store/MockReceiver.h"
 #include "ui/ContentView.h"
-#include "ui/PixelLayer.h"
+#include "ui/Controls/PixelLayer.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 // The position row's numbers: which source it follows, the slider's range and value, the
 // time texts, the help text and the message line.
-#include "ui/SeekRowModel.h"
+#include "ui/NowPlaying/SeekRowModel.h"
 
 #include <gtest/gtest.h>
 

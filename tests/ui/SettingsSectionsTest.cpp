@@ -7,13 +7,13 @@
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScreenReader.h"
-#include "ui/APISettings/SaveSceneModel.h"
-#include "ui/APISettings/SaveSceneSheet.h"
-#include "ui/APISettings/SceneText.h"
-#include "ui/APISettings/ScenesSettingsSection.h"
-#include "ui/MaxVolumeStepper.h"
-#include "ui/ReceiverDiscoverySection.h"
-#include "ui/SetupSheet.h"
+#include "ui/Settings/SaveSceneModel.h"
+#include "ui/Settings/SaveSceneSheet.h"
+#include "ui/Settings/SceneText.h"
+#include "ui/Settings/ScenesSettingsSection.h"
+#include "ui/Settings/MaxVolumeStepper.h"
+#include "ui/Settings/ReceiverDiscoverySection.h"
+#include "ui/Settings/SetupSheet.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "ui/SpotifyBrowser/AddToPlaylistModel.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkModel.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePickerModel.h"
-#include "ui/SpotifyBrowser/SpotifySettingsModel.h"
+#include "ui/Settings/SpotifySettingsModel.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListModel.h"
 
 #include <gtest/gtest.h>

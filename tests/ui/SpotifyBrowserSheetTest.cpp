@@ -7,7 +7,7 @@
 
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/HardwareButton.h"
+#include "ui/Controls/HardwareButton.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
 #include "ui/SpotifyBrowser/SpotifyDeviceButton.h"

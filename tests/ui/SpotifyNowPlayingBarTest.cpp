@@ -6,9 +6,9 @@
 
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/HardwareButton.h"
-#include "ui/PanelColors.h"
-#include "ui/PanelText.h"
+#include "ui/Controls/HardwareButton.h"
+#include "ui/Controls/PanelColors.h"
+#include "ui/Controls/PanelText.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"

@@ -5,7 +5,7 @@
 
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/SpotifyBrowser/SpotifySettingsSection.h"
+#include "ui/Settings/SpotifySettingsSection.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
 #include "tests/spotify/SpotifyRig.h"
-#include "ui/NowPlayingButtons.h"
+#include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"

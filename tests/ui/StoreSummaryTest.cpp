@@ -1,5 +1,5 @@
 // The plain texts the windows show for the store's state.
-#include "ui/StoreSummary.h"
+#include "ui/Faceplate/StoreSummary.h"
 
 #include <gtest/gtest.h>
 

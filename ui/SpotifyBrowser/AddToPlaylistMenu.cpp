@@ -2,8 +2,8 @@
 
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/ButtonText.h"
-#include "ui/PanelColors.h"
+#include "ui/Controls/ButtonText.h"
+#include "ui/Controls/PanelColors.h"
 #include "ui/SpotifyBrowser/AddToPlaylistModel.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 

@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/BrowserHeading.h"
 
-#include "ui/PanelColors.h"
+#include "ui/Controls/PanelColors.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 // The amber frame of the browser's chosen row (the selected sidebar row, the target device):
 // a rounded rectangle filled with amber and stroked inside its edge in stronger amber, and the
 // rows' lettering, semibold on the chosen row.
-#include "ui/PanelColors.h"
+#include "ui/Controls/PanelColors.h"
 
 #include <QFont>
 

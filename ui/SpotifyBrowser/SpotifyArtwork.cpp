@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyArtwork.h"
 
-#include "ui/DecorationAccessible.h"
+#include "ui/Controls/DecorationAccessible.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
 
 #include "platform/Detached.h"
-#include "ui/IconRegistry.h"
+#include "ui/Controls/IconRegistry.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkLoader.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkModel.h"

@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
 
-#include "ui/NowPlayingButtons.h"
+#include "ui/NowPlaying/NowPlayingButtons.h"
 
 #include <QPainter>
 #include <QTimerEvent>

@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyDeviceButton.h"
 
-#include "ui/IconRegistry.h"
+#include "ui/Controls/IconRegistry.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

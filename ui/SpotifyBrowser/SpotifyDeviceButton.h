@@ -2,7 +2,7 @@
 // The browser header's device button: the target device's symbol, "Play on: <name>" and a
 // small chevron on the hardware face, lit while the device popover is open. The whole text is
 // its accessible name, shown and read as it is (an ampersand stays an ampersand).
-#include "ui/HardwareButton.h"
+#include "ui/Controls/HardwareButton.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
 
-#include "ui/PanelColors.h"
+#include "ui/Controls/PanelColors.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePicker.h"
 
 #include <QKeyEvent>

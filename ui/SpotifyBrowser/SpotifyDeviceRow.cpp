@@ -1,8 +1,8 @@
 #include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
 
-#include "ui/ButtonText.h"
-#include "ui/IconRegistry.h"
-#include "ui/PanelColors.h"
+#include "ui/Controls/ButtonText.h"
+#include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PanelColors.h"
 #include "ui/SpotifyBrowser/ChosenRowLook.h"
 
 #include <QPainter>

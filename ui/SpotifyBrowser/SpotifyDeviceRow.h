@@ -4,7 +4,7 @@
 // technology) when it is the target; named by the device.
 #include "ui/SpotifyBrowser/SpotifyDevicePickerModel.h"
 
-#include "ui/SelectableButton.h"
+#include "ui/Controls/SelectableButton.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyDisplay.h"
 
-#include "ui/PanelColors.h"
+#include "ui/Controls/PanelColors.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
 
-#include "ui/HardwareButton.h"
+#include "ui/Controls/HardwareButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/IconRegistry.h"
-#include "ui/PanelColors.h"
-#include "ui/PanelText.h"
+#include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PanelColors.h"
+#include "ui/Controls/PanelText.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
 #include "ui/SpotifyBrowser/SpotifyNowPlayingBarModel.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"

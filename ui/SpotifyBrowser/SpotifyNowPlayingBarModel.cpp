@@ -1,7 +1,7 @@
 #include "ui/SpotifyBrowser/SpotifyNowPlayingBarModel.h"
 
 #include "spotify/SpotifyStore.h"
-#include "ui/PanelColors.h"
+#include "ui/Controls/PanelColors.h"
 
 #include <QCoreApplication>
 

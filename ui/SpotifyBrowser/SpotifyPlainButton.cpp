@@ -1,8 +1,8 @@
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 
-#include "ui/ButtonText.h"
-#include "ui/IconRegistry.h"
-#include "ui/MenuButtonAccessible.h"
+#include "ui/Controls/ButtonText.h"
+#include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/MenuButtonAccessible.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // A borderless button of the browser: a symbol and/or a text in one colour on nothing, or a
 // symbol in a thin stroked circle. With a menu it pops the menu up below itself when pressed,
 // and a screen reader meets it as a menu button. Its text is plain (an ampersand is shown).
-#include "ui/NowPlayingButtons.h"
+#include "ui/NowPlaying/NowPlayingButtons.h"
 
 class QMenu;
 

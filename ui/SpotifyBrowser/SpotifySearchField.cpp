@@ -2,7 +2,7 @@
 
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/IconRegistry.h"
+#include "ui/Controls/IconRegistry.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
 

@@ -1,7 +1,7 @@
 #include "ui/SpotifyBrowser/SpotifySearchResultRow.h"
 
-#include "ui/ButtonText.h"
-#include "ui/NowPlayingButtons.h"
+#include "ui/Controls/ButtonText.h"
+#include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"

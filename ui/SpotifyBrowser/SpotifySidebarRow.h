@@ -2,7 +2,7 @@
 // A sidebar row of the browser: a symbol and a title, lit amber and semibold when selected
 // (checked, for assistive technology). Named by its title, which is plain text: an ampersand
 // in a playlist's name is shown and read, never made a keyboard mnemonic.
-#include "ui/SelectableButton.h"
+#include "ui/Controls/SelectableButton.h"
 
 namespace tw {
 

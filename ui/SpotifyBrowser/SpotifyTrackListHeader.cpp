@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyTrackListHeader.h"
 
-#include "ui/NowPlayingButtons.h"
+#include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListModel.h"

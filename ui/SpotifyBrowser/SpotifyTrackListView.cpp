@@ -2,7 +2,7 @@
 
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/NowPlayingButtons.h"
+#include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
 #include "ui/SpotifyBrowser/SpotifyDisplay.h"

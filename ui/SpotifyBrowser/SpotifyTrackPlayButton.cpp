@@ -1,6 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyTrackPlayButton.h"
 
-#include "ui/IconRegistry.h"
+#include "ui/Controls/IconRegistry.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
 

@@ -1,0 +1,51 @@
+#include "ui/Controls/HardwareButton.h"
+
+#include "ui/Controls/ButtonText.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace tw {
+
+HardwareButton::HardwareButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
+{
+    setLabelText(text);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void HardwareButton::setLabelText(const QString &text)
+{
+    label_ = text;
+    setShownText(*this, text);
+    updateGeometry();
+    update();
+}
+
+void HardwareButton::setSelected(bool selected)
+{
+    if (style_.selected == selected)
+        return;
+    style_.selected = selected;
+    update();
+}
+
+void HardwareButton::setCornerRadius(double radius)
+{
+    style_.cornerRadius = radius;
+    update();
+}
+
+QSize HardwareButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(label_) + 32, metrics.height() + 24};
+}
+
+void HardwareButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    style_.paint(painter, QRectF(rect()), label_, font(), isDown());
+}
+
+} // namespace tw

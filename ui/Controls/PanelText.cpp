@@ -1,0 +1,94 @@
+#include "ui/Controls/PanelText.h"
+
+#include "ui/NowPlaying/NowPlayingButtons.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+constexpr double kLineFactor = 1.3;
+} // namespace
+
+PanelText::PanelText(double size, QFont::Weight weight, Qt::Alignment alignment, QWidget *parent)
+    : QWidget(parent), size_(size), weight_(weight), alignment_(alignment)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void PanelText::setScale(double s)
+{
+    scale_ = s;
+    updateGeometry();
+    update();
+}
+
+void PanelText::setTint(const QColor &tint, double opacity)
+{
+    colour_ = withAlpha(tint, opacity);
+    update();
+}
+
+void PanelText::setText(const QString &text, const QString &help)
+{
+    if (text == text_ && toolTip() == help.toHtmlEscaped())
+        return;
+    text_ = text;
+    // A readout: a screen reader reads it by its text, which is also its description.
+    setAccessibleName(text);
+    setAccessibleDescription(text);
+    setToolTip(help.toHtmlEscaped());
+    updateGeometry();
+    update();
+}
+
+void PanelText::setMaxLines(int lines)
+{
+    maxLines_ = std::max(1, lines);
+    update();
+}
+
+QSize PanelText::sizeHint() const
+{
+    const QFontMetricsF metrics(panelFont(size_, weight_, scale_));
+    return {int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(size_ * kLineFactor * scale_))};
+}
+
+void PanelText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = panelFont(size_, weight_, scale_);
+    painter.setFont(font);
+    painter.setPen(colour_);
+    const QFontMetricsF metrics(font);
+    const int lines = std::clamp(int(height() / metrics.lineSpacing()), 1, maxLines_);
+    if (lines == 1) {
+        painter.drawText(QRectF(rect()), int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine,
+                         metrics.elidedText(text_, Qt::ElideRight, width()));
+        return;
+    }
+    // Wrap into the lines that fit; the last one takes the rest of the text, elided.
+    QStringList shown;
+    QTextLayout layout(text_, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        if (shown.size() == lines - 1) {
+            shown.append(metrics.elidedText(text_.mid(line.textStart()), Qt::ElideRight, width()));
+            break;
+        }
+        shown.append(text_.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    const double top = (height() - shown.size() * metrics.lineSpacing()) / 2;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        painter.drawText(QRectF(0, top + i * metrics.lineSpacing(), width(), metrics.lineSpacing()),
+                         int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine, shown[i]);
+}
+
+} // namespace tw

@@ -1,0 +1,9 @@
+#include "ui/Controls/SelectableButton.h"
+
+namespace tw {
+
+SelectableButton::SelectableButton(QWidget *parent) : Selectable<QAbstractButton>(parent)
+{
+}
+
+} // namespace tw

@@ -1,0 +1,109 @@
+#include "ui/Faceplate/ChoiceStrip.h"
+
+#include "ui/Controls/ButtonText.h"
+#include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PanelColors.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tw {
+namespace {
+constexpr double kPadding = 3.0;
+constexpr double kSpacing = 4.0;
+constexpr double kCornerRadius = 8.0;
+} // namespace
+
+ChoiceStrip::ChoiceStrip(Look look, QWidget *parent)
+    : CanvasWidget(parent), look_(std::move(look)), more_(new MenuButton(this)), menu_(new QMenu(this))
+{
+    more_->setAccessibleName(look_.menuName);
+    more_->setLabel(look_.menuLabel);
+    more_->setMenu(menu_);
+}
+
+void ChoiceStrip::choose(const QString &id)
+{
+    if (onChoose)
+        onChoose(id);
+}
+
+void ChoiceStrip::setChoices(const QList<InputChoice> &favourites, const QList<InputChoice> &menuItems,
+                             const QString &menuTitle, bool menuLit)
+{
+    choices_ = favourites;
+    while (favourites_.size() > favourites.size()) {
+        // Later: the button going away may be the one whose click brought this change.
+        FaceplateButton *gone = favourites_.takeLast();
+        gone->hide();
+        gone->deleteLater();
+    }
+    while (favourites_.size() < favourites.size()) {
+        auto *button = new FaceplateButton(this);
+        connect(button, &QAbstractButton::clicked, this, [this, button] {
+            const qsizetype i = favourites_.indexOf(button);
+            // A copy: choosing changes the store, whose news replaces choices_ meanwhile.
+            if (i >= 0 && i < choices_.size())
+                choose(QString(choices_[i].id));
+        });
+        favourites_ << button;
+        button->show();
+    }
+    for (qsizetype i = 0; i < favourites_.size(); ++i) {
+        const InputChoice &choice = favourites[i];
+        FaceplateButton *button = favourites_[i];
+        button->setObjectName(look_.objectPrefix + choice.id);
+        button->setLabel(look_.favouriteLabel(choice));
+        button->setPlainText(choice.label);
+        button->setAccessibleName(choice.label);
+        button->setToolTip(choice.tooltip.toHtmlEscaped());
+        button->setLit(choice.selected);
+    }
+    more_->setPlainText(menuTitle);
+    more_->setLit(menuLit);
+
+    // The menu: every choice as plain text, a checkmark on the current one.
+    menu_->clear();
+    for (const InputChoice &item : menuItems) {
+        QAction *action = menu_->addAction(mnemonicFree(item.label));
+        if (item.selected)
+            action->setIcon(IconRegistry::icon(QStringLiteral("checkmark"), panelLabel()));
+        const QString id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { choose(id); });
+    }
+    placeButtons();
+    update();
+}
+
+void ChoiceStrip::canvasLayoutChanged()
+{
+    placeButtons();
+}
+
+void ChoiceStrip::placeButtons()
+{
+    // The favourites share the width the menu button (at most menuMaxWidth) leaves.
+    const QRectF inner = QRectF(QPointF(0, 0), canvasSize()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const qsizetype count = favourites_.size() + 1;
+    const double available = inner.width() - kSpacing * double(count - 1);
+    const double menuWidth = std::min(look_.menuMaxWidth, available / double(count));
+    const double buttonWidth = favourites_.isEmpty() ? 0.0 : (available - menuWidth) / double(favourites_.size());
+    double x = inner.left();
+    for (FaceplateButton *button : favourites_) {
+        button->setCanvasRect(QRectF(x, inner.top(), buttonWidth, inner.height()));
+        button->applyScale(canvasScale());
+        x += buttonWidth + kSpacing;
+    }
+    more_->setCanvasRect(QRectF(x, inner.top(), menuWidth, inner.height()));
+    more_->applyScale(canvasScale());
+}
+
+void ChoiceStrip::paintCanvas(QPainter &painter)
+{
+    QPainterPath background;
+    background.addRoundedRect(QRectF(QPointF(0, 0), canvasSize()), kCornerRadius, kCornerRadius);
+    painter.fillPath(background, QColor::fromRgbF(0, 0, 0, 0.55f));
+}
+
+} // namespace tw

@@ -1,0 +1,24 @@
+#include "ui/Faceplate/FaceplateModel.h"
+
+#include "store/ReceiverStore.h"
+
+namespace tw {
+
+FaceplateState faceplateState(const ReceiverStore &store)
+{
+    FaceplateState s;
+    s.title = store.zoneTitle();
+    if (s.title.isEmpty())
+        s.title = QStringLiteral("Tonewick");
+    const auto &info = store.deviceInfo();
+    s.modelText = info && info->modelName ? *info->modelName : QStringLiteral("\u2014");
+    s.statusLine = store.statusLine();
+    s.failed = store.connection().kind == ConnectionState::Kind::failed;
+    s.lastError = store.lastError();
+    const auto features = store.features() ? store.features()->zoneFeatures(store.selectedZone()) : std::nullopt;
+    s.showsSoundModes = features && features->funcList.contains(QStringLiteral("sound_program"));
+    s.frontPanel = store.settings().frontPanelDisplay();
+    return s;
+}
+
+} // namespace tw

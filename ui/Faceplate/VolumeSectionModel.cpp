@@ -1,0 +1,79 @@
+#include "ui/Faceplate/VolumeSectionModel.h"
+
+#include "receiver/VolumeLevels.h"
+#include "store/ReceiverStore.h"
+#include "ui/Controls/DecibelText.h"
+
+namespace tw {
+namespace {
+// Drawn when the zone has no volume scale (the knob is then disabled).
+constexpr double kFallbackHighestDB = 16.5;
+constexpr KnobRange kFallbackRange{kLowestVolumeDB, kFallbackHighestDB, kVolumeGridDB};
+} // namespace
+
+VolumeSectionState VolumeSectionModel::state() const
+{
+    VolumeSectionState s;
+    s.scale = store_.volumeScale(store_.selectedZone());
+    s.range = kFallbackRange;
+    if (s.scale)
+        if (const auto range = KnobRange::make(s.scale->minDB(), s.scale->maxDB(), s.scale->stepDB()))
+            s.range = *range;
+    s.volume = store_.volumeDB();
+    if (s.volume && !std::isfinite(*s.volume))
+        s.volume.reset();
+    s.knobValue = s.volume ? *s.volume : (s.scale ? s.scale->minDB() : 0.0);
+    const std::optional<ZoneStatus> status = store_.currentStatus();
+    s.on = status && status->power == QStringLiteral("on");
+    s.muted = status && status->mute.value_or(false);
+    s.cap = store_.settings().maxVolumeDB();
+    s.tint = store_.displayTint();
+    return s;
+}
+
+QString VolumeSectionState::readoutNumber() const
+{
+    return volume ? halfDecibelText(*volume) : QStringLiteral("--");
+}
+
+QString VolumeSectionState::accessibilityValue() const
+{
+    return volume ? halfDecibelText(*volume) + QStringLiteral(" decibels") : QStringLiteral("Unknown");
+}
+
+QString VolumeSectionState::capCaption() const
+{
+    return QStringLiteral("Max ") + halfDecibelText(cap) + QStringLiteral(" dB");
+}
+
+QString VolumeSectionState::powerLabel() const
+{
+    return on ? QStringLiteral("Power off") : QStringLiteral("Power on");
+}
+
+QString VolumeSectionState::muteLabel() const
+{
+    return muted ? QStringLiteral("Unmute") : QStringLiteral("Mute");
+}
+
+QString VolumeSectionState::muteSymbol() const
+{
+    return muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill");
+}
+
+void VolumeSectionModel::setVolume(double dB)
+{
+    store_.setVolume(dB);
+}
+
+void VolumeSectionModel::togglePower()
+{
+    store_.togglePower();
+}
+
+void VolumeSectionModel::toggleMute()
+{
+    store_.toggleMute();
+}
+
+} // namespace tw

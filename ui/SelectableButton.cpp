@@ -1,9 +1,0 @@
-#include "ui/SelectableButton.h"
-
-namespace tw {
-
-SelectableButton::SelectableButton(QWidget *parent) : Selectable<QAbstractButton>(parent)
-{
-}
-
-} // namespace tw

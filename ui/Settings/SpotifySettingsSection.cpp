@@ -1,0 +1,96 @@
+#include "ui/Settings/SpotifySettingsSection.h"
+
+#include "platform/Detached.h"
+#include "spotify/SpotifyStore.h"
+#include "store/AppSettings.h"
+#include "store/ReceiverStore.h"
+#include "ui/Settings/SettingsForm.h"
+#include "ui/Settings/SpotifySettingsModel.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+namespace {
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+} // namespace
+
+SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *parent)
+    : QGroupBox(tr("Spotify"), parent), store_(store)
+{
+    clientID_ = new QLineEdit(this);
+    clientID_->setAccessibleName(tr("Client ID"));
+    signedInCaption_ = plainLabel(tr("Signed in as"), this);
+    signedInAs_ = plainLabel({}, this);
+    signIn_ = new QPushButton(tr("Sign In"), this);
+    signOut_ = new QPushButton(tr("Sign Out"), this);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setFixedSize(60, 8);
+    progress_->setAccessibleName(tr("Signing in"));
+    message_ = footnoteLabel(this, QStringLiteral("spotifyMessage"));
+
+    auto *form = new QFormLayout;
+    form->addRow(plainLabel(tr("Client ID"), this), clientID_);
+    form->addRow(signedInCaption_, signedInAs_);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(signIn_);
+    buttons->addWidget(signOut_);
+    buttons->addWidget(progress_);
+    buttons->addStretch(1);
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(form);
+    column->addLayout(buttons);
+    column->addWidget(message_);
+
+    if (!store_) {
+        hide();
+        return;
+    }
+    clientID_->setText(store_->clientID());
+    // Every change is saved at once, also one a screen reader makes by setting the whole text;
+    // the saved value comes back equal and stops there.
+    connect(clientID_, &QLineEdit::textChanged, this, [this](const QString &text) { store_->setClientID(text); });
+    connect(&store_->receiver().settings(), &AppSettings::spotifyClientIDChanged, this, [this] {
+        if (clientID_->text() != store_->clientID())
+            clientID_->setText(store_->clientID());
+        refresh();
+    });
+    connect(signIn_, &QAbstractButton::clicked, this, [this] { spawnDetached(store_->signIn(), QStringLiteral("Spotify sign-in")); });
+    connect(signOut_, &QAbstractButton::clicked, this, [this] { store_->signOut(); });
+    for (auto signal : {&SpotifyStore::isSignedInChanged, &SpotifyStore::userNameChanged,
+                        &SpotifyStore::signingInChanged, &SpotifyStore::settingsMessageChanged})
+        connect(store_, signal, this, &SpotifySettingsSection::refresh);
+    refresh();
+}
+
+void SpotifySettingsSection::refresh()
+{
+    const SpotifySettingsState state = spotifySettingsState(store_);
+    setVisible(state.shown);
+    clientID_->setEnabled(state.clientIDEnabled);
+    signedInCaption_->setVisible(state.signedIn);
+    signedInAs_->setVisible(state.signedIn);
+    signedInAs_->setText(state.signedInAs);
+    signedInAs_->setAccessibleDescription(state.signedInAs);
+    signOut_->setVisible(state.signedIn);
+    signIn_->setVisible(!state.signedIn);
+    signIn_->setEnabled(state.signInEnabled);
+    progress_->setVisible(!state.signedIn && state.showsProgress);
+    message_->setVisible(state.message.has_value());
+    message_->setText(state.message.value_or(QString()));
+}
+
+} // namespace tw

@@ -1,0 +1,82 @@
+#pragma once
+// The tray panel: the selected zone's everyday controls without the main window (zone choice,
+// status, power, mute, capped volume, input, saved scenes, the computer-audio row, the API's
+// state) and the ways into the main window and settings. Shown while the store is idle it
+// starts the store (never in a test run); each time it is shown it reloads the scene list.
+#include "ui/Controls/BrushedMetalBackground.h"
+#include "ui/Tray/MenuBarModel.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace tw {
+
+class APIController;
+class HardwareButton;
+class MacAudioMenuRow;
+class PanelDivider;
+class ReceiverStore;
+class StoreStartTask;
+class VolumeSlider;
+
+class MenuBarView : public BrushedMetalBackground {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 320;
+
+    MenuBarView(ReceiverStore &store, APIController &api, QWidget *parent = nullptr);
+
+    const MenuBarState &state() const { return state_; }
+    QString apiText() const;
+    int startRuns() const;
+
+    HardwareButton &powerButton() const { return *power_; }
+    HardwareButton &muteButton() const { return *mute_; }
+    VolumeSlider &volumeSlider() const { return *volume_; }
+    QComboBox &inputPicker() const { return *input_; }
+    QList<HardwareButton *> zoneButtons() const { return zoneButtons_; }
+    QList<HardwareButton *> sceneButtons() const { return sceneButtons_; }
+    MacAudioMenuRow &macAudioRow() const { return *macAudio_; }
+
+Q_SIGNALS:
+    void openMainWindowRequested();
+    void settingsRequested();
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildZones();
+    void rebuildScenes();
+    void rebuildInputs();
+
+    ReceiverStore &store_;
+    APIController &api_;
+    MenuBarState state_;
+    bool firstRefresh_ = true;
+    QLabel *title_;
+    QHBoxLayout *zoneRow_;
+    QList<HardwareButton *> zoneButtons_;
+    QLabel *statusLine_;
+    HardwareButton *power_;
+    HardwareButton *mute_;
+    QWidget *volumeBlock_;
+    VolumeSlider *volume_;
+    QLabel *readout_;
+    QLabel *capLine_;
+    QComboBox *input_;
+    QWidget *scenesBlock_;
+    QVBoxLayout *sceneList_;
+    QList<HardwareButton *> sceneButtons_;
+    QLabel *sceneMessage_;
+    MacAudioMenuRow *macAudio_;
+    PanelDivider *macAudioDivider_;
+    QLabel *apiLabel_;
+    StoreStartTask *startTask_;
+};
+
+} // namespace tw
