@@ -65,6 +65,8 @@ set(TONEWICK_RIG_RUN_SECONDS 150)
 # binary, test_<folder>, whose cases CTest lists one by one. The files named *RigTest.cpp drive
 # the AirPlay rig (tests/rigs/airplay-rig.sh); they make a binary of their own,
 # test_<folder>_rig, whose cases CTest runs one at a time, with the rig's limits as their time.
+# Its cases of suites named *Inside run only within the rig, started by an outer case of the same
+# binary (tests/support/AirPlayRig.h), so CTest does not list them.
 function(tonewick_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
@@ -79,21 +81,27 @@ function(tonewick_tests folder)
   if(rig_srcs)
     math(EXPR rig_timeout "${TONEWICK_RIG_TURN_WAIT_SECONDS} + ${TONEWICK_RIG_RUN_SECONDS} + 30")
     tonewick_test_binary(test_${folder}_rig "${rig_srcs}" "${ARG_DEPS}"
-      TIMEOUT ${rig_timeout} RESOURCE_LOCK airplay_rig)
+      TIMEOUT ${rig_timeout} RESOURCE_LOCK airplay_rig FILTER "-*Inside.*")
     target_compile_definitions(test_${folder}_rig PRIVATE
       TONEWICK_RIG_TURN_WAIT_SECONDS=${TONEWICK_RIG_TURN_WAIT_SECONDS}
       TONEWICK_RIG_RUN_SECONDS=${TONEWICK_RIG_RUN_SECONDS})
   endif()
 endfunction()
 
-# One GoogleTest binary of sources, linked with deps; the remaining arguments are properties of
-# each of its CTest cases.
+# One GoogleTest binary of sources, linked with deps; FILTER is a GoogleTest filter of the cases
+# CTest lists (all by default); the remaining arguments are properties of each of its CTest cases.
 function(tonewick_test_binary target srcs deps)
+  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  set(filter "*")
+  if(ARG_FILTER)
+    set(filter "${ARG_FILTER}")
+  endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE tw_testsupport ${deps})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${ARGN} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    TEST_FILTER "${filter}"
+    PROPERTIES ${ARG_UNPARSED_ARGUMENTS} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

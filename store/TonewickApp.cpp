@@ -21,7 +21,6 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
     : QObject(parent), seams_(std::move(seams)), launch_(std::move(launch))
 {
     // 1-2. The launch options (the caller passes LaunchOptions::current()).
-    step("launch");
 
     // 3. The settings domain: the "TonewickMock" suite in mock launches, else the standard one.
     const QString domain = QString::fromLatin1(launch_.mock ? kMockSettingsDomain : kStandardSettingsDomain);
@@ -29,15 +28,12 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
     if (!defaults_)
         throw StartupFailure(QStringLiteral("Could not open the settings suite \"%1\" at %2.")
                                  .arg(domain, settingsDomainPath(domain)));
-    step("defaults");
 
     // 4. The user's settings over that domain.
     settings_ = std::make_unique<AppSettings>(*defaults_);
-    step("settings");
 
     // 5. The receiver store; it chooses its own transport, discovery, opener and back end.
     store_ = std::make_unique<ReceiverStore>(*settings_, launch_, seams_.storeOptions);
-    step("store");
 
     // 6. The API controller over the standard domain, in mock launches too.
     if (launch_.mock) {
@@ -57,27 +53,22 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
         throw StartupFailure(QString::fromLatin1(kSceneStoreFailurePrefix) +
                              QStringLiteral("no API controller was made."));
     // 7. The store and the controller are held by this object from here on.
-    step("api");
 
     // 8. The Spotify service.
     spotifySignIn_ = std::make_shared<SystemSpotifyWebAuth>();
     spotifyService_ = makeSpotifyService(launch_, *store_, spotifySignIn_);
-    step("spotifyService");
 
     // 9. The Spotify store over the receiver store and the service, with its standard sleep.
     spotify_ = std::make_unique<SpotifyStore>(*store_, spotifyService_);
-    step("spotifyStore");
 
     // 10. The controller becomes reachable for the automation interface.
     APIController::setShared(api_.get());
-    step("shared");
 
     // 11. Apply the API settings in a task of its own, after this constructor; never in a
     // test run.
     if (!launch_.isRunningTests) {
         applyScheduled_ = true;
         QMetaObject::invokeMethod(this, &TonewickApp::applyAPISettings, Qt::QueuedConnection);
-        step("applyScheduled");
     }
 }
 

@@ -65,13 +65,10 @@ public:
     // while one waits for it. False when the link was dropped.
     bool openLink(const QUrl &link);
 
-    // The steps of start-up in the order they ran (for tests and diagnostics).
-    const QStringList &startupSteps() const { return steps_; }
     // Whether applying the API settings was scheduled (never in a test run).
     bool applyScheduled() const { return applyScheduled_; }
 
 private:
-    void step(const char *name) { steps_ << QString::fromLatin1(name); }
     std::unique_ptr<QSettings> openDomain(const QString &domain) const;
     void applyAPISettings();
 
@@ -85,7 +82,6 @@ private:
     std::shared_ptr<SystemSpotifyWebAuth> spotifySignIn_;
     std::shared_ptr<SpotifyServicing> spotifyService_;
     std::unique_ptr<SpotifyStore> spotify_;
-    QStringList steps_;
     bool applyScheduled_ = false;
 };
 

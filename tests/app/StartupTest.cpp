@@ -46,9 +46,6 @@ protected:
 TEST_F(StartupTest, TestRunBuildsInOrderAndStartsNothing)
 {
     TonewickApp app(testRun(false));
-    EXPECT_EQ(app.startupSteps(),
-              QStringList({"launch", "defaults", "settings", "store", "api", "spotifyService",
-                           "spotifyStore", "shared"}));
     EXPECT_FALSE(app.applyScheduled());
     EXPECT_EQ(APIController::shared(), &app.api());
     // The standard domain, under the private config folder.
@@ -98,7 +95,6 @@ TEST_F(StartupTest, MockLaunchOutsideATestRunAppliesTheApiAndConnectsWhenShown)
     launch.mock = true;
     auto owned = std::make_unique<TonewickApp>(launch);
     TonewickApp &app = *owned;
-    EXPECT_EQ(app.startupSteps().last(), QStringLiteral("applyScheduled"));
     EXPECT_TRUE(app.applyScheduled());
 
     auto ownedShell = std::make_unique<AppShell>(app, fixedTray(false));

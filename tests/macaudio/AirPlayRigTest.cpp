@@ -100,7 +100,7 @@ TEST(AirPlayRig, SessionsAgainstShairportSync)
 
 TEST(AirPlayRig, TakeoverAgainstShairportSync)
 {
-    runInsideAirPlayRig({QStringLiteral("--interrupt")}, QStringLiteral("AirPlayRigTakeover.*"));
+    runInsideAirPlayRig({QStringLiteral("--interrupt")}, QStringLiteral("AirPlayRigTakeoverInside.*"));
 }
 
 TEST(AirPlayRigInside, ToneComesOutBitExact)
@@ -194,7 +194,7 @@ TEST(AirPlayRigInside, StopSendsTeardownLeavesNothingAndFreesTheReceiver)
     next->stop();
 }
 
-TEST(AirPlayRigTakeover, ANewSenderEndsTheFirstSession)
+TEST(AirPlayRigTakeoverInside, ANewSenderEndsTheFirstSession)
 {
     SKIP_OUTSIDE_THE_RIG();
     auto first = makeSender();
