@@ -277,9 +277,13 @@ void MacAudioForwarder::receiverDidChange(const std::optional<QString> &input, s
         stop(forwarderText::switchedInput(who), false);
 }
 
-void MacAudioForwarder::linkEnded(const RAOPError &error, quint64 g)
+void MacAudioForwarder::linkEnded(const RAOPError &error, quint64 g, const std::weak_ptr<AudioForwardingLink> &ended)
 {
     if (!isCurrent(g))
+        return;
+    // The news of a link that has been let go meanwhile (its attempt failed while this was on
+    // its way) is about nothing running any more.
+    if (!link_ || link_ != ended.lock())
         return;
     if (state_.kind == State::Kind::failed || state_.kind == State::Kind::idle)
         return;

@@ -133,6 +133,7 @@ private:
     struct Progress {
         std::optional<qint64> allowed;
         bool snapshotMuted = false;
+        std::shared_ptr<AudioForwardingLink> link; // the link the attempt connected, once it has
     };
 
     void setNote(const std::optional<QString> &note);
@@ -149,7 +150,7 @@ private:
     void stopLinkInBackground(std::shared_ptr<AudioForwardingLink> link);
     void beginActivity();
     void endActivity();
-    void linkEnded(const RAOPError &error, quint64 g);
+    void linkEnded(const RAOPError &error, quint64 g, const std::weak_ptr<AudioForwardingLink> &ended);
     void startMonitor(quint64 g, const ForwardingTarget &target, qint64 allowed);
     void replaceCapture(quint64 g);
     std::shared_ptr<AudioCaptureSession> makeStartedCapture(quint64 g);

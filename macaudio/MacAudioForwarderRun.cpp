@@ -105,13 +105,15 @@ QCoro::Task<void> MacAudioForwarder::runSteps(QPointer<MacAudioForwarder> self, 
         co_return;
     }
     self->link_ = link;
-    link->setOnEnded([self, g](const RAOPError &error) {
+    progress->link = link;
+    const std::weak_ptr<AudioForwardingLink> weakLink = link;
+    link->setOnEnded([self, g, weakLink](const RAOPError &error) {
         // Any thread: carry on on the main thread.
         QMetaObject::invokeMethod(
             qApp,
-            [self, g, error] {
+            [self, g, error, weakLink] {
                 if (self)
-                    self->linkEnded(error, g);
+                    self->linkEnded(error, g, weakLink);
             },
             Qt::QueuedConnection);
     });
@@ -169,6 +171,10 @@ QCoro::Task<void> MacAudioForwarder::handleFailure(QPointer<MacAudioForwarder> s
     if (isCancellation(failure))
         co_return;
     if (!self || !self->isCurrent(g))
+        co_return;
+    // The attempt's link ended while it was settling: that end has been handled already (a
+    // reconnect or the failed state is in charge), so this attempt has nothing left to wind up.
+    if (progress.link && self->link_ != progress.link)
         co_return;
     self->shutDownStreaming(false);
     if (progress.allowed) {

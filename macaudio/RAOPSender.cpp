@@ -25,7 +25,7 @@ quint64 randomUInt64()
 
 RAOPSender::RAOPSender(RAOPEndpoint endpoint, LogAction log)
     : endpoint_(std::move(endpoint)), clock_(NTPClock::anchored()), log_(std::move(log)),
-      backlog_(kBacklogSlots), threadsDone_(std::make_shared<ThreadGroup>())
+      backlog_(kBacklogSlots), resentAt_(kMaxResentPerSecond), threadsDone_(std::make_shared<ThreadGroup>())
 {
     sessionID_ = QStringLiteral("%1").arg(quint32(randomUInt64()), 10, 10, QLatin1Char('0'));
     clientInstance_ = QStringLiteral("%1").arg(randomUInt64(), 16, 16, QLatin1Char('0'));

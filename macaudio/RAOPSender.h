@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,8 @@ public:
 private:
     // How long stop and a failed connect wait for the worker threads.
     static constexpr double kThreadStopWait = 2.0;
+    // Receivers ask for a few packets at a time; more than this many a second is a flood.
+    static constexpr int kMaxResentPerSecond = 1000;
 
     struct BacklogSlot {
         bool used = false;
@@ -122,6 +125,12 @@ private:
     bool running_ = false;
     bool timingRunning_ = false;
     bool eventSent_ = false;
+    // When each of the latest resent packets left, oldest first from resendNext_ on: a packet
+    // is resent only while fewer than kMaxResentPerSecond left in the second before it. The
+    // control thread's alone.
+    std::vector<std::chrono::steady_clock::time_point> resentAt_;
+    std::size_t resendNext_ = 0;
+    bool resendBoundLogged_ = false;
     std::shared_ptr<ThreadGroup> threadsDone_;
     std::mutex threadsMutex_;
     std::vector<std::thread> threads_;

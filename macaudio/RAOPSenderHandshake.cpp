@@ -18,7 +18,6 @@ namespace {
 
 constexpr double kRTSPTimeout = 4.0;
 constexpr double kTeardownTimeout = 1.5;
-constexpr quint64 kMinLatencyFrames = 44100;
 
 } // namespace
 
@@ -38,27 +37,33 @@ RTSPResponse RAOPSender::sendRequest(const RTSPRequest &request)
     if (sent != ssize_t(bytes.size()))
         throw RAOPError::network(request.method + QStringLiteral(": ") + systemErrorText(errno));
 
-    auto parsed = parseRTSPResponse(readBuffer_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRTSPTimeout);
-    while (!parsed) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw RAOPError::timeout(request.method);
-        char chunk[4096];
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got == 0)
-            throw RAOPError::closedByReceiver();
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
+    try {
+        auto parsed = parseRTSPResponse(readBuffer_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kRTSPTimeout);
+        while (!parsed) {
+            if (std::chrono::steady_clock::now() >= deadline)
                 throw RAOPError::timeout(request.method);
-            throw RAOPError::network(request.method + QStringLiteral(": ") + systemErrorText(errno));
+            char chunk[4096];
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            if (got == 0)
+                throw RAOPError::closedByReceiver();
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    throw RAOPError::timeout(request.method);
+                throw RAOPError::network(request.method + QStringLiteral(": ") + systemErrorText(errno));
+            }
+            readBuffer_.append(chunk, got);
+            parsed = parseRTSPResponse(readBuffer_);
         }
-        readBuffer_.append(chunk, got);
-        parsed = parseRTSPResponse(readBuffer_);
+        readBuffer_.remove(0, parsed->consumed);
+        return std::move(parsed->response);
+    } catch (...) {
+        // What was read of a failed reply answers nothing that comes after it.
+        readBuffer_.clear();
+        throw;
     }
-    readBuffer_.remove(0, parsed->consumed);
-    return std::move(parsed->response);
 }
 
 RTSPRequest RAOPSender::sessionRequest(const QString &method) const
@@ -166,13 +171,13 @@ void RAOPSender::handshake(double timeoutSeconds)
                                                        .arg(quint32(NTPClock::frames(clock_.now())))}};
     const RTSPResponse recordReply = expectOK(record);
 
-    quint64 latency = kMinLatencyFrames;
-    if (const auto value = recordReply.header(QStringLiteral("Audio-Latency"))) {
-        bool ok = false;
-        const quint64 parsed = value->toULongLong(&ok, 10);
-        if (ok && parsed > kMinLatencyFrames)
-            latency = parsed;
-    }
+    const auto latencyHeader = recordReply.header(QStringLiteral("Audio-Latency"));
+    const ReceiverLatency receiverLatency = receiverLatencyFrames(latencyHeader);
+    if (receiverLatency.beyondBound)
+        log_(QStringLiteral("Audio-Latency %1 is over 10 s; using %2 frames")
+                 .arg(latencyHeader->left(24))
+                 .arg(receiverLatency.frames));
+    const quint64 latency = receiverLatency.frames;
     qint64 answered;
     {
         std::lock_guard guard(lock_);

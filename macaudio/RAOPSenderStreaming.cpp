@@ -40,6 +40,14 @@ bool readable(int socket)
     return ::poll(&p, 1, kPollMs) == 1 && (p.revents & POLLIN);
 }
 
+// Whether the peer has closed its side of a connection, also while bytes of it wait unread
+// (a peek sees those bytes and never the close behind them).
+bool peerHungUp(int socket)
+{
+    pollfd p{socket, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP));
+}
+
 } // namespace
 
 bool RAOPSender::sendDatagram(const char *bytes, qsizetype size, int socket, quint16 port, int *error)
@@ -191,6 +199,8 @@ void RAOPSender::checkLiveness()
     const ssize_t got = ::recv(rtsp_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (got == 0)
         sessionEnded(RAOPError::closedByReceiver());
+    else if (got > 0 && peerHungUp(rtsp_))
+        sessionEnded(RAOPError::closedByReceiver()); // bytes nobody asked for, then the close
     else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         sessionEnded(RAOPError::network(QStringLiteral("RTSP: ") + systemErrorText(errno)));
 }
@@ -202,17 +212,33 @@ void RAOPSender::handleResendRequest()
     const auto request = size > 0 ? parseResendRequest(buffer, size) : std::nullopt;
     if (!request)
         return;
+    const auto now = Clock::now();
     std::vector<QByteArray> answers;
+    bool bounded = false;
     {
         std::lock_guard guard(lock_);
         ++stats_.resendRequests;
         for (quint16 i = 0; i < request->count; ++i) {
             const quint16 seq = quint16(request->first + i);
             const BacklogSlot &slot = backlog_[seq % backlog_.size()];
-            if (slot.used && slot.seq == seq)
-                answers.push_back(resendAnswer(slot.packet.data()));
+            if (!slot.used || slot.seq != seq)
+                continue;
+            // The oldest of the latest resends still inside the last second: the bound is
+            // reached, and what the request asks beyond it is not answered.
+            if (now - resentAt_[resendNext_] < std::chrono::seconds(1)) {
+                bounded = true;
+                break;
+            }
+            resentAt_[resendNext_] = now;
+            resendNext_ = (resendNext_ + 1) % resentAt_.size();
+            answers.push_back(resendAnswer(slot.packet.data()));
         }
         stats_.retransmitted += qint64(answers.size());
+    }
+    if (bounded && !resendBoundLogged_) {
+        resendBoundLogged_ = true;
+        log_(QStringLiteral("resend requests ask for more than %1 packets a second; the rest are not resent")
+                 .arg(kMaxResentPerSecond));
     }
     for (const QByteArray &answer : answers)
         sendDatagram(answer.constData(), answer.size(), controlSock_, controlPort_);

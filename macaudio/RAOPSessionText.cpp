@@ -2,6 +2,7 @@
 
 #include "macaudio/RTSPMessage.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tw {
@@ -12,6 +13,26 @@ QString makeSDP(const QString &sessionID, const QString &localIP, const QString 
         + QStringLiteral("\r\n") + QStringLiteral("s=iTunes\r\n") + QStringLiteral("c=IN IP4 ") + receiverIP
         + QStringLiteral("\r\n") + QStringLiteral("t=0 0\r\n") + QStringLiteral("m=audio 0 RTP/AVP 96\r\n")
         + QStringLiteral("a=rtpmap:96 L16/44100/2\r\n");
+}
+
+ReceiverLatency receiverLatencyFrames(const std::optional<QString> &header)
+{
+    constexpr quint64 oneSecond = 44100;
+    constexpr quint64 tenSeconds = 10 * oneSecond;
+    if (!header)
+        return {};
+    bool ok = false;
+    const quint64 frames = header->toULongLong(&ok, 10);
+    if (!ok) {
+        // Digits that no 64-bit number holds are beyond the bound too.
+        const bool digitsOnly = !header->isEmpty() && std::all_of(header->begin(), header->end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        return {oneSecond, digitsOnly};
+    }
+    if (frames > tenSeconds)
+        return {oneSecond, true};
+    return {std::max(frames, oneSecond), false};
 }
 
 std::optional<TransportPorts> parseTransport(const QString &value)

@@ -121,6 +121,23 @@ void ScriptedRTSPServer::closeConnection()
         ::shutdown(fd, SHUT_RDWR), ::close(fd);
 }
 
+void ScriptedRTSPServer::resetConnection()
+{
+    const int fd = connection_.exchange(-1);
+    if (fd < 0)
+        return;
+    const linger abort{1, 0}; // closing with no lingering sends a reset
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(fd);
+}
+
+void ScriptedRTSPServer::sendUnasked(const QByteArray &bytes)
+{
+    const int fd = connection_;
+    if (fd >= 0)
+        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+}
+
 std::optional<QByteArray> ScriptedRTSPServer::receive(int socket, double seconds, quint16 *sourcePort) const
 {
     if (!waitReadable(socket, int(seconds * 1000)))

@@ -45,6 +45,10 @@ public:
     bool waitForRequest(const QString &method, double seconds) const;
     // Closes the RTSP connection from this side.
     void closeConnection();
+    // Resets the RTSP connection (the sender's next read fails with "connection reset").
+    void resetConnection();
+    // Sends bytes on the RTSP connection that answer nothing.
+    void sendUnasked(const QByteArray &bytes);
 
     int audioSocket() const { return udp_[0]; }
     int controlSocket() const { return udp_[1]; }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <mutex>
 #include <unistd.h>
@@ -96,6 +97,28 @@ QByteArray timingRequest()
     return QByteArray::fromHex("80d20007") + QByteArray(20, '\0') + QByteArray::fromHex("0102030405060708");
 }
 
+QByteArray resendRequest(quint16 first, quint16 count)
+{
+    QByteArray r = QByteArray::fromHex("80d50001");
+    appendBigEndian16(r, first);
+    appendBigEndian16(r, count);
+    return r;
+}
+
+// Waits up to seconds for the sender's counters to satisfy done.
+template <typename Done>
+RAOPStats statsOnceThey(RAOPSender &sender, double seconds, Done done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    RAOPStats stats = sender.currentStats();
+    while (!done(stats) && waited.elapsed() < qint64(seconds * 1000)) {
+        usleep(10000);
+        stats = sender.currentStats();
+    }
+    return stats;
+}
+
 // A port the sender offered in its SETUP request's Transport.
 quint16 offeredPort(const ScriptedRTSPServer &server, const char *key)
 {
@@ -139,6 +162,10 @@ TEST(RAOPSenderScripted, RefusalsAndMisbehaviourEachEndTheHandshakeCleanly)
         EXPECT_EQ(connectError(h), c.error);
         EXPECT_EQ(h.server.waitForRequest(QStringLiteral("TEARDOWN"), c.teardown ? 2.0 : 0.2), c.teardown);
         EXPECT_TRUE(before.restored()) << "descriptors or threads left behind";
+        // The TEARDOWN's own outcome is logged, not what was left of the failed reply.
+        if (c.teardown) {
+            EXPECT_FALSE(h.logLines().contains(QStringLiteral("TEARDOWN not confirmed: ") + c.error.errorDescription()));
+        }
     }
 }
 
@@ -309,12 +336,7 @@ TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
     QList<quint16> seqs;
     while (seqs.size() < 20)
         seqs << readBigEndian16(audioPacket(h).constData() + 2);
-    auto resend = [](quint16 first, quint16 count) {
-        QByteArray r = QByteArray::fromHex("80d50001");
-        appendBigEndian16(r, first);
-        appendBigEndian16(r, count);
-        return r;
-    };
+    const auto resend = resendRequest;
     // A stranger's resend request: ignored, uncounted.
     ScriptedRTSPServer::sendTo(stranger, controlPort, resend(seqs[17], 3));
     // The receiver's: the last three packets come back as stored; one never sent gets nothing.
@@ -350,5 +372,89 @@ TEST(RAOPSenderScripted, TimingAnswersGoToTheNamedPort)
     ScriptedRTSPServer::sendTo(h.server.audioSocket(), offeredPort(h.server, "timing_port"), timingRequest());
     EXPECT_TRUE(h.server.receive(h.server.timingSocket(), 1.0));
     EXPECT_FALSE(h.server.receive(h.server.audioSocket(), 0.1));
+    h.sender->stop();
+}
+
+TEST(RAOPSenderScripted, ResendFloodIsAnsweredAThousandPacketsASecondAtMost)
+{
+    Harness h;
+    h.sender->connect(2.0);
+    h.sender->start(nullptr);
+    QList<quint16> seqs;
+    while (seqs.size() < 100)
+        seqs << readBigEndian16(audioPacket(h).constData() + 2);
+    const quint16 controlPort = offeredPort(h.server, "control_port");
+    const QString boundLine = QStringLiteral("resend requests ask for more than 1000 packets a second; the rest are not resent");
+
+    // 30 requests for the same 100 held packets: each request still gets every packet it
+    // names, until 1000 have gone out within the second.
+    QElapsedTimer flood;
+    flood.start();
+    for (int i = 0; i < 30; ++i)
+        ScriptedRTSPServer::sendTo(h.server.controlSocket(), controlPort, resendRequest(seqs.first(), 100));
+    RAOPStats stats = statsOnceThey(*h.sender, 3.0, [](const RAOPStats &s) { return s.resendRequests == 30; });
+    ASSERT_EQ(stats.resendRequests, 30);
+    if (flood.elapsed() < 900) {
+        EXPECT_EQ(stats.retransmitted, 1000);
+    } else { // a slow machine: the next second's thousand may have begun
+        EXPECT_TRUE(stats.retransmitted >= 1000 && stats.retransmitted <= 2000) << stats.retransmitted;
+    }
+    EXPECT_EQ(h.logLines().count(boundLine), 1);
+
+    // A second later an ordinary request is answered again; the bound is logged only once.
+    const qint64 before = stats.retransmitted;
+    usleep(1100000);
+    ScriptedRTSPServer::sendTo(h.server.controlSocket(), controlPort, resendRequest(seqs[97], 3));
+    stats = statsOnceThey(*h.sender, 3.0, [](const RAOPStats &s) { return s.resendRequests == 31; });
+    EXPECT_EQ(stats.retransmitted, before + 3);
+    EXPECT_EQ(h.logLines().count(boundLine), 1);
+    h.sender->stop();
+}
+
+TEST(RAOPSenderScripted, AudioLatencyBeyondTenSecondsTakesTheFloor)
+{
+    const struct Case {
+        const char *header;
+        double latency; // seconds, the receiver's buffer plus the quarter second of the sender's
+        bool logged;
+    } cases[] = {
+        {"441000", 10.25, false},
+        {"44099", 1.25, false},
+        {"441001", 1.25, true},
+        {"1000000000000", 1.25, true},
+        {"18446744073709551615", 1.25, true},
+        {"99999999999999999999999", 1.25, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header);
+        Harness h({{"RECORD", {Kind::reply, 200, {{"Audio-Latency", c.header}}}}});
+        h.sender->connect(2.0);
+        EXPECT_DOUBLE_EQ(h.sender->playbackLatency(), c.latency);
+        EXPECT_EQ(h.sender->currentStats().latencyFrames, quint64(std::llround((c.latency - 0.25) * 44100)));
+        const QStringList log = h.logLines();
+        EXPECT_TRUE(log.last().endsWith(QStringLiteral("latency=%1 ms").arg(std::llround(c.latency * 1000))));
+        EXPECT_EQ(log.contains(QStringLiteral("Audio-Latency %1 is over 10 s; using 44100 frames").arg(c.header)),
+                  c.logged);
+        h.sender->stop();
+    }
+}
+
+TEST(RAOPSenderScripted, StrayBytesFollowedByACloseEndTheSession)
+{
+    Harness h;
+    std::promise<RAOPError> endedWith;
+    std::atomic<int> ended{0};
+    h.sender->setOnEnded([&](const RAOPError &error) {
+        if (++ended == 1)
+            endedWith.set_value(error);
+    });
+    h.sender->connect(2.0);
+    h.sender->start(nullptr);
+    ASSERT_FALSE(audioPacket(h).isEmpty());
+    h.server.sendUnasked("RTSP/1.0 200 OK\r\n");
+    h.server.closeConnection();
+    auto future = endedWith.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::milliseconds(1800)), std::future_status::ready);
+    EXPECT_EQ(future.get(), RAOPError::closedByReceiver());
     h.sender->stop();
 }
