@@ -1,17 +1,23 @@
 #pragma once
-// BufferSource: an audio source that plays a block of samples once, then nothing.
+// BufferSource: an audio source that plays a block of samples once, then nothing, and says when
+// it has handed out its last sample.
 
 #include "macaudio/RAOPAudioSource.h"
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace tw::tools {
 
 class BufferSource : public RAOPAudioSource {
 public:
-    explicit BufferSource(std::vector<qint16> samples) : samples_(std::move(samples)) {}
+    // onFinished runs on the reading thread once the last sample has been handed out.
+    explicit BufferSource(std::vector<qint16> samples, std::function<void()> onFinished = {})
+        : samples_(std::move(samples)), onFinished_(std::move(onFinished))
+    {
+    }
 
     int read(std::span<qint16> buffer, int frameCount) override
     {
@@ -19,6 +25,8 @@ public:
         const size_t frames = std::min({size_t(frameCount), buffer.size() / 2, (samples_.size() - at) / 2});
         std::copy_n(samples_.begin() + qsizetype(at), frames * 2, buffer.begin());
         position_.store(at + frames * 2);
+        if (frames > 0 && finished() && onFinished_)
+            onFinished_();
         return int(frames);
     }
 
@@ -27,6 +35,7 @@ public:
 
 private:
     const std::vector<qint16> samples_;
+    const std::function<void()> onFinished_;
     std::atomic<size_t> position_{0};
 };
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -25,14 +26,24 @@ QString sentenceOf(const std::exception_ptr &error);
 
 QJsonObject statsJSON(const RAOPStats &stats);
 
+// Blocks SIGINT, SIGTERM and the wake signal in this thread and every thread started after it
+// (call it first in main), so that only waitFor takes them; returns the stop signals.
+sigset_t blockToolSignals();
+
+// Makes the main thread's waitFor look again at what it waits for; safe from any thread.
+void wakeMainThread();
+
 // How a session ended by itself, if it did: set from the session's threads.
 class SessionEnd {
 public:
     void watch(AudioForwardingLink &link)
     {
         link.setOnEnded([this](const RAOPError &error) {
-            std::lock_guard guard(mutex_);
-            error_ = error;
+            {
+                std::lock_guard guard(mutex_);
+                error_ = error;
+            }
+            wakeMainThread();
         });
     }
     std::optional<RAOPError> error() const
@@ -47,14 +58,26 @@ private:
     std::optional<RAOPError> error_;
 };
 
-// Waits up to `wait` seconds, or until done() holds; true when SIGINT or SIGTERM came.
+namespace detail {
+// Sleeps until a stop signal, a wake-up or the deadline (none: no deadline); the signal taken,
+// or 0 at the deadline.
+int waitForSignal(const sigset_t &stopSignals, std::optional<std::chrono::steady_clock::time_point> deadline);
+} // namespace detail
+
+// Waits up to `wait` seconds (infinity: no bound), or until done() holds, asleep in between:
+// done() is looked at again only when a thread wakes this one. True when SIGINT or SIGTERM came.
 template <typename Done>
 bool waitFor(double wait, const sigset_t &stopSignals, Done done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        const timespec slice{0, 10'000'000};
-        if (sigtimedwait(&stopSignals, nullptr, &slice) > 0)
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (std::isfinite(wait))
+        deadline = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(wait));
+    while (!done()) {
+        const int signal = detail::waitForSignal(stopSignals, deadline);
+        if (signal == 0)
+            return false;
+        if (sigismember(&stopSignals, signal))
             return true;
     }
     return false;

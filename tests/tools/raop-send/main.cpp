@@ -74,11 +74,7 @@ struct Options {
 int main(int argc, char **argv)
 {
     // Signals are taken by waiting for them, so no worker thread is ever interrupted.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = blockToolSignals();
 
     Options options;
     LiveOptions live;
@@ -138,7 +134,7 @@ int main(int argc, char **argv)
         logLine(QStringLiteral("raop-send: ") + wavError);
         return 2;
     }
-    auto source = std::make_shared<tools::BufferSource>(std::move(wav->samples));
+    auto source = std::make_shared<tools::BufferSource>(std::move(wav->samples), &wakeMainThread);
 
     auto sender = std::make_shared<RAOPSender>(RAOPEndpoint{options.host, options.port, {}}, &logLine);
     SessionEnd end;
