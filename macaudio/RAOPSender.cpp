@@ -109,6 +109,7 @@ void RAOPSender::stop()
         eventSent_ = true;
         old.swap(source_);
     }
+    runningChanged_.notify_all();
     releaseThreads(waitForThreads(kThreadStopWait));
     teardownSession();
     closeSockets();
@@ -166,6 +167,7 @@ void RAOPSender::sessionEnded(const RAOPError &error)
         const bool report = !eventSent_ && running_;
         eventSent_ = true;
         running_ = false;
+        runningChanged_.notify_all();
         if (!report)
             return;
         action = onEnded_;

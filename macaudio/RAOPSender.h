@@ -123,6 +123,7 @@ private:
     RAOPStats stats_;
     std::optional<quint64> lastTimingAt_;
     bool running_ = false;
+    std::condition_variable runningChanged_; // with lock_: running_ went false
     bool timingRunning_ = false;
     bool eventSent_ = false;
     // When each of the latest resent packets left, oldest first from resendNext_ on: a packet

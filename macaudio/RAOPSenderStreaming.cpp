@@ -26,7 +26,6 @@ constexpr int kPollMs = 200;
 constexpr Seconds kSyncInterval{1.0};
 constexpr Seconds kLivenessInterval{1.0};
 constexpr Seconds kKeepAliveInterval{25.0};
-constexpr Seconds kKeepAliveTick{0.25};
 
 // Waits up to kPollMs for input on socket; false on time-out, error or a closed socket (after
 // the same wait, so that a loop over a closed socket does not spin).
@@ -280,22 +279,14 @@ void RAOPSender::answerTimingRequest()
 
 void RAOPSender::keepAliveLoop()
 {
+    std::unique_lock guard(lock_);
     auto last = Clock::now();
     for (;;) {
-        {
-            std::lock_guard guard(lock_);
-            if (!running_)
-                return;
-        }
-        std::this_thread::sleep_for(kKeepAliveTick);
-        if (Clock::now() - last < kKeepAliveInterval)
-            continue;
-        {
-            std::lock_guard guard(lock_);
-            if (!running_)
-                return;
-        }
+        // Asleep until the next keep-alive is due, or until the session stops or ends.
+        if (runningChanged_.wait_until(guard, last + kKeepAliveInterval, [this] { return !running_; }))
+            return;
         last = Clock::now();
+        guard.unlock();
         try {
             const RTSPResponse reply = sendRequest({QStringLiteral("OPTIONS"), QStringLiteral("*"), {}, {}});
             if (reply.status != 200 && reply.status != 501)
@@ -305,6 +296,7 @@ void RAOPSender::keepAliveLoop()
         } catch (const std::exception &error) {
             sessionEnded(RAOPError::network(QString::fromUtf8(error.what())));
         }
+        guard.lock();
     }
 }
 
