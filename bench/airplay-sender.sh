@@ -6,6 +6,10 @@
 # audio (all threads), departure gaps of the audio packets p50/p99/max and how late they left
 # against their own timeline (tcpdump on the namespace's lo), frames the receiver found
 # missing, its statistics, and whether the tone came out bit for bit.
+# Beside each run of raop-send, under the same load, the anchor: bench/pacer/pacer.cpp, the least
+# a paced sender does (one datagram of the same size per packet at its absolute deadline, into a
+# UDP sink on loopback), for as long as raop-send's run; its CPU per second of audio and the
+# ratio raop-send / pacer.
 # Then the live path: a tone played with paplay on a sound server of the run's own, captured
 # and sent by `raop-send --live` (as Tonewick sends the desktop's sound), over pulseaudio and
 # over PipeWire's pulse server, beside PipeWire's RAOP sink fed by the same sound server. Per
@@ -13,7 +17,8 @@
 # sound server, and the level the receiver played (the tone's is 0.354).
 #
 #   bench/airplay-sender.sh [seconds=30] [build-dir=build]
-# Needs root (network namespaces), shairport-sync, avahi-daemon, tcpdump, python3; the live
+# Each rig run waits for its turn at the rig (the lock file the tests take).
+# Needs root (network namespaces), shairport-sync, avahi-daemon, tcpdump, python3, c++; the live
 # path also pulseaudio, pulseaudio-utils and sox; the comparisons need pipewire, pipewire-bin
 # and wireplumber.
 set -euo pipefail
@@ -41,17 +46,47 @@ with wave.open(path, "wb") as w:
     w.writeframes(bytes(data))
 PY
 
-# One run inside a fresh rig: $1 = label, $2 = "idle" or "busy", $3 = "raop-send" or "pipewire".
+rig_lock=/tmp/tonewick-airplay-rig.lock
+c++ -std=c++20 -O2 "$here/pacer/pacer.cpp" -o "$work/pacer"
+cat /proc/loadavg >"$work/load-start"
+
+# One run inside a fresh rig: $1 = label, $2 = "idle", "busy" or "crowded", $3 = "raop-send" or "pipewire".
 one_run() {
     local label=$1 load=$2 sender=$3
     TW_BENCH_OUT="$work/$label.json" TW_BENCH_LOAD=$load TW_BENCH_SENDER=$sender TW_BENCH_WORK="$work" \
         TW_BENCH_RAOP_SEND="$raop_send" TW_BENCH_HERE="$here" \
-        "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-run.sh" || echo "{\"error\": \"run failed ($?)\"}" >"$work/$label.json"
+        flock "$rig_lock" "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-run.sh" \
+        || echo "{\"error\": \"run failed ($?)\"}" >"$work/$label.json"
 }
 
-one_run raop-send-idle idle raop-send
-one_run raop-send-busy busy raop-send
-one_run raop-send-crowded crowded raop-send
+# The pacer under load $2, as long as a raop-send run (lead-in and tail included).
+pacer_run() {
+    local label=$1 load=$2 loops=0 busy=() sink port
+    case "$load" in busy) loops=2 ;; crowded) loops=$(($(nproc) + 2)) ;; esac
+    for _ in $(seq "$loops"); do sh -c 'while :; do :; done' & busy+=($!); done
+    python3 -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1], flush=True)
+while True: s.recv(2048)' >"$work/sink-port" &
+    sink=$!
+    for _ in $(seq 100); do [ -s "$work/sink-port" ] && break; sleep 0.02; done
+    port=$(cat "$work/sink-port")
+    /usr/bin/time -f "%e %U %S" -o "$work/$label.time" "$work/pacer" 127.0.0.1 "$port" "$((seconds + 4))"
+    kill "$sink" "${busy[@]}" 2>/dev/null || true
+    wait "$sink" "${busy[@]}" 2>/dev/null || true
+    rm -f "$work/sink-port"
+    python3 - "$work/$label.time" "$((seconds + 4))" "$work/$label.json" <<'PY'
+import json, sys
+elapsed, user, system = (float(x) for x in open(sys.argv[1]).read().split()[-3:])
+json.dump({"cpu_ms_per_audio_s": round(1000 * (user + system) / max(elapsed, float(sys.argv[2])), 2)},
+          open(sys.argv[3], "w"))
+PY
+}
+
+for load in idle busy crowded; do
+    one_run "raop-send-$load" "$load" raop-send
+    pacer_run "pacer-$load" "$load"
+done
 pipewire_note=""
 have_pipewire=no
 if command -v pipewire >/dev/null && command -v pw-play >/dev/null && command -v wireplumber >/dev/null; then
@@ -65,7 +100,7 @@ fi
 # One run of the live path in a fresh rig: $1 = sound server, $2 = "live" or "pipewire-raop".
 live_run() {
     TW_BENCH_SERVER=$1 TW_BENCH_SENDER=$2 TW_BENCH_SECONDS=$seconds TW_BENCH_RAOP_SEND=$raop_send \
-        TW_BENCH_OUT="$work/live-$1-$2.json" "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-live-run.sh" \
+        TW_BENCH_OUT="$work/live-$1-$2.json" flock "$rig_lock" "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-live-run.sh" \
         >"$work/live-$1-$2.log" 2>&1 || echo "{\"error\": \"run failed ($?)\"}" >"$work/live-$1-$2.json"
 }
 if command -v paplay >/dev/null && command -v pulseaudio >/dev/null && command -v sox >/dev/null; then
@@ -78,21 +113,30 @@ else
     pipewire_note="$pipewire_note Live path skipped: needs pulseaudio, pulseaudio-utils and sox."
 fi
 
+cat /proc/loadavg >"$work/load-end"
 python3 - "$work" <<'PY'
 import json, os, sys
 work = sys.argv[1]
-print("| run | CPU ms per s of audio | gap p50 / p99 / max (ms) | late p50 / p99 / max (ms) | packets | receiver: frames missing / stats missing, late | bit-exact (frames wrong, unplayed) |")
-print("|---|---|---|---|---|---|---|")
+load = lambda name: " / ".join(open(os.path.join(work, name)).read().split()[:3])
+print(f"load average (1 / 5 / 15 min): {load('load-start')} at the start, {load('load-end')} at the end")
+print()
+print("| run | CPU ms per s of audio | pacer (anchor), same load | ratio | gap p50 / p99 / max (ms) | late p50 / p99 / max (ms) | packets | receiver: frames missing / stats missing, late | bit-exact (frames wrong, unplayed) |")
+print("|---|---|---|---|---|---|---|---|---|")
 for label in ("raop-send-idle", "raop-send-busy", "raop-send-crowded", "pipewire-idle", "pipewire-busy"):
     path = os.path.join(work, label + ".json")
     if not os.path.exists(path):
         continue
     r = json.load(open(path))
     if "error" in r:
-        print(f"| {label} | {r['error']} | | | | | |")
+        print(f"| {label} | {r['error']} | | | | | | | |")
         continue
+    anchor, ratio = "-", "-"
+    pacer = os.path.join(work, label.replace("raop-send", "pacer") + ".json")
+    if label.startswith("raop-send") and os.path.exists(pacer):
+        a = json.load(open(pacer))["cpu_ms_per_audio_s"]
+        anchor, ratio = a, (f"{r['cpu_ms_per_audio_s'] / a:.2f}" if a and "cpu_ms_per_audio_s" in r else "-")
     stats = f"{r.get('missing_packets', '-')}, {r.get('late_packets', '-')}"
-    print(f"| {label} | {r.get('cpu_ms_per_audio_s', '-')} | {r.get('gap_p50_ms', '-')} / {r.get('gap_p99_ms', '-')} / "
+    print(f"| {label} | {r.get('cpu_ms_per_audio_s', '-')} | {anchor} | {ratio} | {r.get('gap_p50_ms', '-')} / {r.get('gap_p99_ms', '-')} / "
           f"{r.get('gap_max_ms', '-')} | {r.get('late_p50_ms', '-')} / {r.get('late_p99_ms', '-')} / "
           f"{r.get('late_max_ms', '-')} | {r.get('packets', '-')} | {r.get('frames_reported_missing', '-')} / {stats} | "
           f"{'yes' if r.get('bit_exact') else 'no'} ({r.get('wrong_frames', '-')}, {r.get('unplayed_frames', '-')}) |")
