@@ -3,6 +3,7 @@
 
 #include "tests/fakes/ScriptedRTSPServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -10,6 +11,8 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -48,13 +51,20 @@ struct ToolRun {
     QStringList errLines;
 };
 
-ToolRun runTool(const QStringList &args, int terminateAfterMs = -1)
+// Runs the tool; with terminateWhen, sends it SIGTERM once that holds (looked at every 20 ms).
+ToolRun runTool(const QStringList &args, const std::function<bool()> &terminateWhen = {})
 {
     QProcess process;
     process.start(kTool, args);
     EXPECT_TRUE(process.waitForStarted());
-    if (terminateAfterMs >= 0 && !process.waitForFinished(terminateAfterMs))
-        process.terminate();
+    if (terminateWhen) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!terminateWhen() && waited.elapsed() < 15000 && !process.waitForFinished(20)) {
+        }
+        if (process.state() != QProcess::NotRunning)
+            process.terminate();
+    }
     EXPECT_TRUE(process.waitForFinished(15000));
     return {process.exitCode(), process.readAllStandardOutput(),
             QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
@@ -123,9 +133,15 @@ TEST(RaopSendTool, SIGTERMStopsWithTeardownAndPrintsTheCounters)
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("ok.wav"), wav(1, 2, 44100, 16, 4410));
     ScriptedRTSPServer receiver;
+    // Stopped a moment after the session began, however long the tool took to start.
+    QElapsedTimer sinceRecord;
     const ToolRun run = runTool({QStringLiteral("--lead-in"), QStringLiteral("30"), QStringLiteral("127.0.0.1"),
-                             QString::number(receiver.port()), path},
-                            600);
+                                 QString::number(receiver.port()), path},
+                                [&] {
+                                    if (!sinceRecord.isValid() && receiver.waitForRequest(QStringLiteral("RECORD"), 0))
+                                        sinceRecord.start();
+                                    return sinceRecord.isValid() && sinceRecord.elapsed() >= 300;
+                                });
     EXPECT_EQ(run.exitCode, 0) << run.errLines.join('\n').toStdString();
     EXPECT_TRUE(receiver.waitForRequest(QStringLiteral("TEARDOWN"), 1.0));
     const QJsonObject stats = QJsonDocument::fromJson(run.out).object();
