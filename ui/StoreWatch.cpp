@@ -2,15 +2,18 @@
 
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
+#include "ui/Controls/ShownRefresh.h"
 
 namespace tw {
 
-void watchStore(ReceiverStore &store, QObject *context, const std::function<void()> &changed)
+ShownRefresh *watchStore(ReceiverStore &store, QWidget *view, std::function<void()> refresh)
 {
-    QObject::connect(&store, &ReceiverStore::changed, context, changed);
+    auto *shown = new ShownRefresh(view, std::move(refresh));
+    QObject::connect(&store, &ReceiverStore::changed, shown, &ShownRefresh::request);
     AppSettings &settings = store.settings();
-    QObject::connect(&settings, &AppSettings::maxVolumeDBChanged, context, changed);
-    QObject::connect(&settings, &AppSettings::frontPanelDisplayChanged, context, changed);
+    QObject::connect(&settings, &AppSettings::maxVolumeDBChanged, shown, &ShownRefresh::request);
+    QObject::connect(&settings, &AppSettings::frontPanelDisplayChanged, shown, &ShownRefresh::request);
+    return shown;
 }
 
 } // namespace tw

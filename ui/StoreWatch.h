@@ -1,14 +1,16 @@
 #pragma once
-// Calls back whenever the receiver store, or a setting the faceplate shows, changes; the
-// views re-derive what they show from it (painting itself waits for the next frame).
-#include <QObject>
-
+// Refreshes a view when the receiver store, or a setting the faceplate shows, changes, only
+// while the view is shown (see ShownRefresh).
 #include <functional>
+
+class QWidget;
 
 namespace tw {
 
 class ReceiverStore;
+class ShownRefresh;
 
-void watchStore(ReceiverStore &store, QObject *context, const std::function<void()> &changed);
+// The returned helper (a child of view) takes further notifications through request().
+ShownRefresh *watchStore(ReceiverStore &store, QWidget *view, std::function<void()> refresh);
 
 } // namespace tw

@@ -5,6 +5,7 @@
 #include "platform/DesktopApps.h"
 #include "store/LaunchOptions.h"
 #include "store/ReceiverStore.h"
+#include "ui/Controls/ShownRefresh.h"
 
 #include <array>
 #include <charconv>
@@ -126,14 +127,16 @@ void openSoundSettings(const ReceiverStore &store)
     openDesktopSoundSettings();
 }
 
-void watchMacAudio(ReceiverStore &store, QObject *context, const std::function<void()> &changed)
+ShownRefresh *watchMacAudio(ReceiverStore &store, QWidget *view, std::function<void()> refresh)
 {
     MacAudioForwarder &forwarder = store.macAudio();
-    QObject::connect(&store, &ReceiverStore::changed, context, changed);
+    auto *shown = new ShownRefresh(view, std::move(refresh));
+    QObject::connect(&store, &ReceiverStore::changed, shown, &ShownRefresh::request);
     for (auto signal : {&MacAudioForwarder::stateChanged, &MacAudioForwarder::noteChanged,
                         &MacAudioForwarder::receiverNameChanged, &MacAudioForwarder::playbackLatencyChanged,
                         &MacAudioForwarder::noSignalChanged})
-        QObject::connect(&forwarder, signal, context, changed);
+        QObject::connect(&forwarder, signal, shown, &ShownRefresh::request);
+    return shown;
 }
 
 } // namespace tw

@@ -8,12 +8,15 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 #include <optional>
 
 namespace tw {
 
 class ReceiverStore;
+class ShownRefresh;
 
 // What the presentation is built from: the forwarder's observed state and the selected zone.
 struct MacAudioFacts {
@@ -61,7 +64,8 @@ void performMacAudioAction(ReceiverStore &store, MacAudioPresentation::Action ac
 // Opens the desktop's sound settings, except in a mock or test launch.
 void openSoundSettings(const ReceiverStore &store);
 
-// Calls back whenever anything the presentation reads changes.
-void watchMacAudio(ReceiverStore &store, QObject *context, const std::function<void()> &changed);
+// Refreshes view when anything the presentation reads changes, as watchStore does: only
+// while the view is shown.
+ShownRefresh *watchMacAudio(ReceiverStore &store, QWidget *view, std::function<void()> refresh);
 
 } // namespace tw

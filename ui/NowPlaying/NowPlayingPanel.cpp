@@ -12,6 +12,7 @@
 #include "ui/NowPlaying/NowPlayingSeekRow.h"
 #include "ui/NowPlaying/NowPlayingSpotifyRow.h"
 #include "ui/Controls/PanelText.h"
+#include "ui/Controls/ShownRefresh.h"
 #include "platform/Detached.h"
 #include "platform/MotionPreference.h"
 #include "ui/NowPlaying/PanelGroupAccessible.h"
@@ -91,13 +92,13 @@ NowPlayingPanel::NowPlayingPanel(ReceiverStore &store, SpotifyStore *spotify, QW
     });
     pollTimer_.setInterval(kPollInterval);
     connect(&pollTimer_, &QTimer::timeout, this, &NowPlayingPanel::pollSpotify);
-    watchMacAudio(store, this, [this] { refresh(); });
+    ShownRefresh *shown = watchMacAudio(store, this, [this] { refresh(); });
     if (spotify_)
         for (auto signal : {&SpotifyStore::isSignedInChanged, &SpotifyStore::upNextChanged,
                             &SpotifyStore::currentPlaylistChanged, &SpotifyStore::playlistStatusChanged,
                             &SpotifyStore::messageChanged, &SpotifyStore::busyChanged, &SpotifyStore::devicesChanged,
                             &SpotifyStore::chosenDeviceIDChanged, &SpotifyStore::nowPlayingChanged})
-            connect(spotify_, signal, this, [this] { refresh(); });
+            connect(spotify_, signal, shown, &ShownRefresh::request);
     applyTint(tint_);
     refresh();
 }

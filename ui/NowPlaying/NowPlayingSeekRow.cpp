@@ -5,6 +5,7 @@
 #include "store/ReceiverStore.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/NowPlaying/SeekSlider.h"
+#include "ui/Controls/ShownRefresh.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -25,11 +26,12 @@ NowPlayingSeekRow::NowPlayingSeekRow(ReceiverStore &store, SpotifyStore *spotify
     timer_.setInterval(kTick);
     connect(&timer_, &QTimer::timeout, this, &NowPlayingSeekRow::tick);
     connect(slider_, &SeekSlider::nudgeRequested, this, [this](int direction) { nudgeSeek(direction); });
-    connect(&store_, &ReceiverStore::changed, this, [this] {
+    auto *shown = new ShownRefresh(this, [this] {
         if (spotify_)
             checkContext();
         tick();
     });
+    connect(&store_, &ReceiverStore::changed, shown, &ShownRefresh::request);
     if (spotify_) {
         connect(slider_, &SeekSlider::previewRequested, this, [this](double ms) {
             spotify_->previewSeek(ms);

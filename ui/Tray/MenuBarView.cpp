@@ -10,6 +10,7 @@
 #include "ui/Controls/PanelColors.h"
 #include "ui/Controls/PanelDivider.h"
 #include "ui/Controls/PanelSlider.h"
+#include "ui/Controls/ShownRefresh.h"
 #include "ui/StoreStartTask.h"
 #include "ui/StoreWatch.h"
 
@@ -183,11 +184,11 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
     connect(open, &QAbstractButton::clicked, this, &MenuBarView::openMainWindowRequested);
     connect(settings, &QAbstractButton::clicked, this, &MenuBarView::settingsRequested);
     connect(quit, &QAbstractButton::clicked, this, &MenuBarView::quitRequested);
-    watchStore(store, this, [this] { refresh(); });
+    ShownRefresh *shown = watchStore(store, this, [this] { refresh(); });
     for (auto signal : {&APIController::stateChanged, &APIController::scenesChanged, &APIController::sceneMessageChanged})
-        connect(&api_, signal, this, [this] { refresh(); });
-    connect(&store_.macAudio(), &MacAudioForwarder::stateChanged, this, [this] { refresh(); });
-    connect(&store_.macAudio(), &MacAudioForwarder::noteChanged, this, [this] { refresh(); });
+        connect(&api_, signal, shown, &ShownRefresh::request);
+    connect(&store_.macAudio(), &MacAudioForwarder::stateChanged, shown, &ShownRefresh::request);
+    connect(&store_.macAudio(), &MacAudioForwarder::noteChanged, shown, &ShownRefresh::request);
     refresh();
 }
 
