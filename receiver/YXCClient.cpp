@@ -1,18 +1,18 @@
 #include "receiver/YXCClient.h"
 
+#include "platform/ImageDecoding.h"
 #include "platform/UnicodeText.h"
 #include "platform/RunOn.h"
 #include "receiver/ReceiverLogging.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 namespace tw {
 namespace {
 
 const QString kControlPath = QStringLiteral("/YamahaExtendedControl/v1/");
-// Decoded album art may take at most this many megabytes.
-constexpr int kAlbumArtAllocationLimitMB = 64;
+// Album art is shown in the now-playing tile: 138 points, under 700 pixels even on a
+// full-screen window of a 4K screen at pixel ratio 2. It is decoded no larger than this box,
+// and its decoding may take at most this many megabytes.
+constexpr ImageDecodeLimits kAlbumArtDecoding{QSize(1024, 1024), 1024 * 1024, 64};
 
 // Checks a reply of the control interface; answers its body.
 QByteArray checkedBody(const GetReply &reply, const QString &path)
@@ -37,19 +37,6 @@ QCoro::Task<QByteArray> perform(QPointer<QNetworkAccessManager> session, QNetwor
     const GetReply reply = co_await boundedGet(
         session, request, GetLimits{kReceiverRequestTimeout, kMaxReceiverReplyBytes});
     co_return checkedBody(reply, path);
-}
-
-std::optional<QImage> decodeImage(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kAlbumArtAllocationLimitMB);
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
 }
 
 } // namespace
@@ -170,7 +157,7 @@ QCoro::Task<std::optional<QImage>> YXCClient::albumArt(QString path)
             session, QNetworkRequest(*url),
             GetLimits{kAlbumArtTimeout, kMaxAlbumArtBytes,
                       QNetworkRequest::NoLessSafeRedirectPolicy});
-        co_return decodeImage(reply.body);
+        co_return co_await decodeImage(reply.body, kAlbumArtDecoding);
     } catch (const TransportError &error) {
         qCInfo(lcReceiver) << "album art not loaded:" << error.what();
         co_return std::nullopt;

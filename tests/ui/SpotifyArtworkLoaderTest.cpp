@@ -66,12 +66,16 @@ TEST(SpotifyArtworkLoader, LoadsCoversAndEndsEveryFailureWithoutAnImage)
     SpotifyArtworkLoader loader({300ms, 100000});
     auto at = [&server](const char *path) { return server.origin().resolved(QUrl(QString::fromLatin1(path))); };
 
-    const std::optional<QImage> cover = await(loader.load(at("/cover.png")));
+    const std::optional<QImage> cover = await(loader.load(at("/cover.png"), 80));
     ASSERT_TRUE(cover);
-    EXPECT_EQ(cover->size(), QSize(64, 48));
-    EXPECT_TRUE(loader.cached(at("/cover.png")));
-    ASSERT_TRUE(await(loader.load(at("/cover.png"))));
+    EXPECT_EQ(cover->size(), QSize(64, 48)) << "a cover smaller than its tile keeps its size";
+    EXPECT_TRUE(loader.cached(at("/cover.png"), 80));
+    ASSERT_TRUE(await(loader.load(at("/cover.png"), 80)));
     EXPECT_EQ(server.requests().size(), 1) << "the second load is served from the cache";
+    const std::optional<QImage> smaller = await(loader.load(at("/cover.png"), 24));
+    ASSERT_TRUE(smaller);
+    EXPECT_EQ(smaller->size(), QSize(32, 24)) << "decoded to fill a smaller tile";
+    EXPECT_EQ(server.requests().size(), 2);
 
     const struct {
         const char *name;
@@ -89,9 +93,9 @@ TEST(SpotifyArtworkLoader, LoadsCoversAndEndsEveryFailureWithoutAnImage)
     for (const auto &f : failures) {
         SCOPED_TRACE(f.name);
         server.clearRequests();
-        EXPECT_EQ(await(loader.load(f.url)), std::nullopt);
+        EXPECT_EQ(await(loader.load(f.url, 80)), std::nullopt);
         EXPECT_EQ(server.requests().size(), f.reachesServer ? 1 : 0);
-        EXPECT_FALSE(loader.cached(f.url));
+        EXPECT_FALSE(loader.cached(f.url, 80));
     }
 }
 
@@ -122,6 +126,7 @@ TEST(SpotifyArtwork, TileShowsTheChosenCoverOrThePlaceholder)
     // The picture fills the square; its corners are cut by the tile's rounded clip.
     const QImage shot = tile.grab().toImage();
     EXPECT_EQ(shot.pixelColor(20, 20), QColor(Qt::darkCyan));
+    EXPECT_EQ(loader.cached(QUrl(chosen), 40)->size(), QSize(60, 40)) << "decoded at the tile's size, not 120 x 80";
 
     tile.setImages(QList<SpotifyImage>{});
     EXPECT_FALSE(tile.showsImage());

@@ -1,5 +1,7 @@
 #include "ui/SpotifyBrowser/SpotifyArtworkLoader.h"
 
+#include "platform/ImageDecoding.h"
+
 #include "ui/SpotifyBrowser/SpotifyArtworkModel.h"
 
 #include <QCoreApplication>
@@ -21,18 +23,25 @@ SpotifyArtworkLoader &SpotifyArtworkLoader::shared()
     return *loader;
 }
 
-std::optional<QImage> SpotifyArtworkLoader::cached(const QUrl &url) const
+namespace {
+QString cacheKey(const QUrl &url, int edgePixels)
 {
-    if (const QImage *image = cache_.object(url.toString()))
+    return QString::number(edgePixels) + QLatin1Char(' ') + url.toString();
+}
+} // namespace
+
+std::optional<QImage> SpotifyArtworkLoader::cached(const QUrl &url, int edgePixels) const
+{
+    if (const QImage *image = cache_.object(cacheKey(url, edgePixels)))
         return *image;
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QImage>> SpotifyArtworkLoader::load(QUrl url)
+QCoro::Task<std::optional<QImage>> SpotifyArtworkLoader::load(QUrl url, int edgePixels)
 {
     if (!isFetchableArtworkURL(url))
         co_return std::nullopt;
-    if (std::optional<QImage> image = cached(url))
+    if (std::optional<QImage> image = cached(url, edgePixels))
         co_return image;
     QPointer<SpotifyArtworkLoader> self(this);
     HttpReply reply;
@@ -43,11 +52,12 @@ QCoro::Task<std::optional<QImage>> SpotifyArtworkLoader::load(QUrl url)
     }
     if (!self || reply.status != 200)
         co_return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(reply.body) || image.isNull())
+    const std::optional<QImage> image =
+        co_await decodeImage(reply.body, ImageDecodeLimits{QSize(edgePixels, edgePixels), kMaxPixels, kDecodeLimitMB});
+    if (!self || !image)
         co_return std::nullopt;
-    const qint64 kilobytes = std::max<qint64>(1, image.sizeInBytes() / 1024);
-    cache_.insert(url.toString(), new QImage(image), kilobytes);
+    const qint64 kilobytes = std::max<qint64>(1, image->sizeInBytes() / 1024);
+    cache_.insert(cacheKey(url, edgePixels), new QImage(*image), kilobytes);
     co_return image;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The one loader of cover images for every artwork tile: a long-lived network session and a
-// small in-memory cache keyed by address. Only http and https addresses are fetched; each
-// fetch is bounded in time and size, and anything but an image that decodes ends as no image.
+// small in-memory cache keyed by address and size. Only http and https addresses are fetched;
+// each fetch is bounded in time and size, and anything but an image that decodes ends as no
+// image. Covers are decoded on a worker thread, at the size of the tile that shows them.
 // Main thread only.
 #include "platform/BoundedRequest.h"
 
@@ -30,12 +31,19 @@ public:
     // The loader the tiles share, made on first use.
     static SpotifyArtworkLoader &shared();
 
-    // The cover when it has been loaded before and is still cached.
-    std::optional<QImage> cached(const QUrl &url) const;
+    // Largest cover kept, in pixels, whatever the tile.
+    static constexpr qint64 kMaxPixels = 1024 * 1024;
+    // Decoding may take at most this many megabytes.
+    static constexpr int kDecodeLimitMB = 64;
 
-    // The cover at this address, from the cache or the network; none for an address that is
-    // not fetched, a failed or late request, an error status or data that is not an image.
-    QCoro::Task<std::optional<QImage>> load(QUrl url);
+    // The cover for a square tile of edgePixels when it has been loaded before and is still
+    // cached.
+    std::optional<QImage> cached(const QUrl &url, int edgePixels) const;
+
+    // The cover at this address for a square tile of edgePixels (it fills the tile, its
+    // overflow cut off), from the cache or the network; none for an address that is not
+    // fetched, a failed or late request, an error status or data that is not an image.
+    QCoro::Task<std::optional<QImage>> load(QUrl url, int edgePixels);
 
 private:
     HttpLimits limits_;

@@ -6,6 +6,7 @@
 #include "ui/SpotifyBrowser/SpotifyArtworkLoader.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkModel.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -29,6 +30,13 @@ int SpotifyArtworkTile::edge() const
     return int(std::lround(size_));
 }
 
+int SpotifyArtworkTile::pixelEdge() const
+{
+    // The screen with the most pixels per point decides: a cover is decoded once, for the
+    // sharpest place the tile can show it.
+    return std::max(1, int(std::ceil(size_ * qGuiApp->devicePixelRatio())));
+}
+
 void SpotifyArtworkTile::setSymbol(const QString &symbol)
 {
     if (symbol_ != symbol) {
@@ -45,7 +53,7 @@ void SpotifyArtworkTile::setImages(const std::optional<QList<SpotifyImage>> &ima
     url_ = url;
     image_ = {};
     if (url_) {
-        if (std::optional<QImage> cached = loader_->cached(*url_))
+        if (std::optional<QImage> cached = loader_->cached(*url_, pixelEdge()))
             image_ = *cached;
         else
             spawnDetached(fetch(*url_), "artwork");
@@ -56,7 +64,7 @@ void SpotifyArtworkTile::setImages(const std::optional<QList<SpotifyImage>> &ima
 QCoro::Task<void> SpotifyArtworkTile::fetch(QUrl url)
 {
     QPointer<SpotifyArtworkTile> self(this);
-    std::optional<QImage> image = co_await loader_->load(url);
+    std::optional<QImage> image = co_await loader_->load(url, pixelEdge());
     if (!self || url_ != url || !image)
         co_return;
     image_ = *image;

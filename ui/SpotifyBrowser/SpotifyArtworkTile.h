@@ -33,6 +33,8 @@ public:
     bool showsImage() const { return !image_.isNull(); }
     double size() const { return size_; }
     int edge() const;
+    // The tile's edge in device pixels, the size its cover is decoded at.
+    int pixelEdge() const;
 
     // Paints the square tile with its top left corner at `topLeft`.
     void paint(QPainter &painter, QPointF topLeft, qreal devicePixelRatio) const;
