@@ -7,6 +7,7 @@
 #include "platform/TcpStream.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -18,10 +19,18 @@ namespace tw {
 // listener's thread; once the listener is gone, replies are dropped.
 class ReplyMailbox {
 public:
-    explicit ReplyMailbox(APIListener *listener) : listener_(listener) {}
+    explicit ReplyMailbox(APIListener *listener) : listener_(listener), thread_(listener->thread()) {}
 
     void deliver(quint64 id, HTTPResponse response)
     {
+        // A task that ends on the listener's own thread (its requests come back there from
+        // the main thread) hands its reply over at once: the listener can only be closed on
+        // that thread, so it is still there.
+        if (QThread::currentThread() == thread_) {
+            if (APIListener *listener = current())
+                listener->deliver(id, response);
+            return;
+        }
         std::lock_guard lock(mutex_);
         if (!listener_)
             return;
@@ -37,8 +46,15 @@ public:
     }
 
 private:
+    APIListener *current()
+    {
+        std::lock_guard lock(mutex_);
+        return listener_;
+    }
+
     std::mutex mutex_;
     APIListener *listener_;
+    QThread *const thread_; // the listener's thread; it never moves
 };
 
 namespace {

@@ -67,7 +67,11 @@ void HTTPConnection::onReadable()
             phase_ = Phase::AwaitingReply;
             deadline_.stop();
             Q_EMIT requestReady(id_, state.request());
-        } else if (state.isFailed()) {
+            // Whatever follows the request (its caller's end, stray bytes) is read when the
+            // socket says so, not by one more read that would find nothing now.
+            return;
+        }
+        if (state.isFailed()) {
             sendReply(HTTPResponse::error(state.error()));
         }
     }
