@@ -2,6 +2,7 @@
 
 #include "ui/Controls/ButtonText.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -80,11 +81,18 @@ void CanvasItem::beginCanvasPaint(QPainter &painter) const
 
 CanvasWidget::CanvasWidget(QWidget *parent) : QWidget(parent), CanvasItem(this) {}
 
-void CanvasWidget::paintEvent(QPaintEvent *)
+void CanvasWidget::paintEvent(QPaintEvent *event)
 {
+    const QRect area = event->rect();
+    exposed_ = QRectF(toCanvas(QPointF(area.topLeft())), toCanvas(QPointF(area.topLeft() + QPoint(area.width(), area.height()))));
     QPainter painter(this);
     beginCanvasPaint(painter);
     paintCanvas(painter);
+}
+
+bool CanvasWidget::isExposed(const QRectF &rect, double margin) const
+{
+    return exposed_.intersects(rect.adjusted(-margin, -margin, margin, margin));
 }
 
 CanvasButton::CanvasButton(QWidget *parent) : SelectableButton(parent), CanvasItem(this)

@@ -59,6 +59,13 @@ public:
 protected:
     virtual void paintCanvas(QPainter &painter) = 0;
     void paintEvent(QPaintEvent *event) override;
+    // While painting: whether any of rect (canvas points, grown by margin on every side) lies
+    // in the part being painted. A part that does not can be left out: only a child's line
+    // may be repainting (a scrolling text over a large panel).
+    bool isExposed(const QRectF &rect, double margin = 0.0) const;
+
+private:
+    QRectF exposed_; // canvas points
 };
 
 // A pressable canvas item. Its lit state is a checkable button's checked state, which only

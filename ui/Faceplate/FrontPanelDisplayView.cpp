@@ -34,6 +34,13 @@ const TextStyle kVolume{98.0, QFont::Light, 0.0, true};
 const TextStyle kProgram{34.0, QFont::Normal, 0.0, true};
 const TextStyle kRate{23.0, QFont::Normal, 0.0, true};
 const TextStyle kFormat{20.0, QFont::Normal, 0.0, true};
+// Glow radii; a glow reaches twice its radius beyond its text (plus the lamps' 4 points).
+constexpr double kLampGlow = 5.0;
+constexpr double kLineGlow = 12.0;
+constexpr double kProgramGlow = 6.0;
+constexpr double kLampGlowMargin = 2 * kLampGlow + 4.0;
+constexpr double kLineGlowMargin = 2 * kLineGlow + 4.0;
+constexpr double kProgramGlowMargin = 2 * kProgramGlow;
 
 QColor amber(double alpha)
 {
@@ -232,7 +239,7 @@ void FrontPanelDisplayView::paintLamp(QPainter &painter, const QRectF &rect, con
     QColor colour = panelAmberLit();
     colour.setAlphaF(lamp.lit ? 1.0f : 0.15f);
     drawGlowingText(painter, rect.adjusted(0, 0, 4, 0), Qt::AlignLeft | Qt::AlignVCenter, lamp.text,
-                    canvasFont(kLamp, painter.device()), colour, lamp.lit ? amber(0.5) : QColor(Qt::transparent), 5.0);
+                    canvasFont(kLamp, painter.device()), colour, lamp.lit ? amber(0.5) : QColor(Qt::transparent), kLampGlow);
 }
 
 void FrontPanelDisplayView::paintGlass(QPainter &painter) const
@@ -267,29 +274,25 @@ void FrontPanelDisplayView::paintCanvas(QPainter &painter)
         painter.drawText(stateRect_, Qt::AlignCenter, state_.stateWord());
         return;
     }
+    // Each block is painted only where the paint reaches it (with its glow): the track line's
+    // every frame repaints its own strip of the display and nothing else.
     for (qsizetype i = 0; i < zoneLampRects_.size(); ++i)
-        paintLamp(painter, zoneLampRects_[i], state_.zoneLamps[i]);
+        if (isExposed(zoneLampRects_[i], kLampGlowMargin))
+            paintLamp(painter, zoneLampRects_[i], state_.zoneLamps[i]);
     for (qsizetype i = 0; i < functionLampRects_.size(); ++i)
-        paintLamp(painter, functionLampRects_[i], state_.functionLamps[i]);
-
-    // Input and volume on one baseline, glowing.
-    const QFont input = fittedFont(canvasFont(kInput, painter.device()), state_.inputText, inputRect_.width(), 0.35);
-    const QFont volume = fittedFont(canvasFont(kVolume, painter.device()), state_.volumeText, volumeRect_.width(), 0.4);
-    const double baseline = lineRect_.top() + QFontMetricsF(canvasFont(kInput, painter.device())).ascent();
-    const auto atBaseline = [&](const QRectF &r, const QFont &f) {
-        return QRectF(r.left(), baseline - QFontMetricsF(f).ascent(), r.width() + 4, QFontMetricsF(f).height());
-    };
-    drawGlowingText(painter, atBaseline(inputRect_, input), Qt::AlignLeft | Qt::AlignTop, state_.inputText, input,
-                    panelAmberLit(), amber(0.35), 12.0);
-    drawGlowingText(painter, atBaseline(volumeRect_, volume), Qt::AlignLeft | Qt::AlignTop, state_.volumeText, volume,
-                    panelAmberLit(), amber(0.35), 12.0);
-
-    const QFont program = fittedFont(canvasFont(kProgram, painter.device()), state_.programText, programRect_.width(), 0.6);
-    drawGlowingText(painter, programRect_, Qt::AlignLeft | Qt::AlignVCenter, state_.programText, program, panelAmber(),
-                    amber(0.25), 6.0);
+        if (isExposed(functionLampRects_[i], kLampGlowMargin))
+            paintLamp(painter, functionLampRects_[i], state_.functionLamps[i]);
+    if (isExposed(lineRect_, kLineGlowMargin))
+        paintInputAndVolume(painter);
+    if (isExposed(programRect_, kProgramGlowMargin)) {
+        const QFont program = fittedFont(canvasFont(kProgram, painter.device()), state_.programText, programRect_.width(), 0.6);
+        drawGlowingText(painter, programRect_, Qt::AlignLeft | Qt::AlignVCenter, state_.programText, program,
+                        panelAmber(), amber(0.25), kProgramGlow);
+    }
     painter.fillRect(ruleRect_, amber(0.1));
 
-    if (!state_.showsSignal)
+    // The signal block: its lamps and rate on one row, the format line under them.
+    if (!state_.showsSignal || !isExposed(rateRect_.united(formatRect_), kLampGlowMargin))
         return;
     for (qsizetype i = 0; i < formatLampRects_.size(); ++i)
         paintLamp(painter, formatLampRects_[i], state_.formatLamps[i]);
@@ -300,6 +303,21 @@ void FrontPanelDisplayView::paintCanvas(QPainter &painter)
     painter.setFont(fittedFont(canvasFont(kFormat, painter.device()), format, formatRect_.width(), 0.5));
     painter.setPen(amber(0.6));
     painter.drawText(formatRect_, Qt::AlignLeft | Qt::AlignVCenter, format);
+}
+
+void FrontPanelDisplayView::paintInputAndVolume(QPainter &painter) const
+{
+    // Input and volume on one baseline, glowing.
+    const QFont input = fittedFont(canvasFont(kInput, painter.device()), state_.inputText, inputRect_.width(), 0.35);
+    const QFont volume = fittedFont(canvasFont(kVolume, painter.device()), state_.volumeText, volumeRect_.width(), 0.4);
+    const double baseline = lineRect_.top() + QFontMetricsF(canvasFont(kInput, painter.device())).ascent();
+    const auto atBaseline = [&](const QRectF &r, const QFont &f) {
+        return QRectF(r.left(), baseline - QFontMetricsF(f).ascent(), r.width() + 4, QFontMetricsF(f).height());
+    };
+    drawGlowingText(painter, atBaseline(inputRect_, input), Qt::AlignLeft | Qt::AlignTop, state_.inputText, input,
+                    panelAmberLit(), amber(0.35), kLineGlow);
+    drawGlowingText(painter, atBaseline(volumeRect_, volume), Qt::AlignLeft | Qt::AlignTop, state_.volumeText, volume,
+                    panelAmberLit(), amber(0.35), kLineGlow);
 }
 
 } // namespace tw

@@ -35,6 +35,7 @@ private:
     void arrange();
     void showControls();
     void paintLamp(QPainter &painter, const QRectF &rect, const FrontPanelLamp &lamp) const;
+    void paintInputAndVolume(QPainter &painter) const;
     void paintGlass(QPainter &painter) const;
 
     ReceiverStore &store_;

@@ -23,7 +23,7 @@ TrackMarquee::TrackMarquee(QWidget *parent) : CanvasWidget(parent)
     };
     started_ = clock_();
     tick_.setInterval(kFrameMilliseconds);
-    connect(&tick_, &QTimer::timeout, this, [this] { update(); });
+    connect(&tick_, &QTimer::timeout, this, &TrackMarquee::advance);
 }
 
 QFont TrackMarquee::font() const
@@ -42,6 +42,7 @@ void TrackMarquee::setText(const QString &text)
     if (text == text_)
         return;
     text_ = text;
+    measuredFontKey_.clear();
     started_ = clock_();
     setAccessibleName(text_);
     updateTimer();
@@ -57,9 +58,19 @@ void TrackMarquee::setReduceMotion(bool on)
     update();
 }
 
+double TrackMarquee::measuredWidth(const QFont &font) const
+{
+    const QString key = font.key();
+    if (key != measuredFontKey_) {
+        measuredWidth_ = textWidth(font, text_);
+        measuredFontKey_ = key;
+    }
+    return measuredWidth_;
+}
+
 double TrackMarquee::overflow() const
 {
-    return textWidth(font(), text_) - canvasSize().width();
+    return measuredWidth(font()) - canvasSize().width();
 }
 
 bool TrackMarquee::isScrolling() const
@@ -70,6 +81,15 @@ bool TrackMarquee::isScrolling() const
 double TrackMarquee::currentShift() const
 {
     return isScrolling() ? MarqueeMotion::shift(overflow(), clock_() - started_) : 0.0;
+}
+
+void TrackMarquee::advance()
+{
+    // While the line rests at either end nothing moves, so nothing is repainted.
+    const double shift = currentShift();
+    if (shift == paintedShift_)
+        return;
+    update();
 }
 
 void TrackMarquee::updateTimer()
@@ -112,8 +132,9 @@ void TrackMarquee::paintCanvas(QPainter &painter)
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
         return;
     }
-    const double width = textWidth(painter.font(), text_);
-    painter.drawText(QRectF(-currentShift(), 0, width + 2, rect.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+    const double width = measuredWidth(painter.font());
+    paintedShift_ = currentShift();
+    painter.drawText(QRectF(-paintedShift_, 0, width + 2, rect.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      text_);
 }
 

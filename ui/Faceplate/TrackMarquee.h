@@ -33,12 +33,18 @@ protected:
 
 private:
     void updateTimer();
+    void advance();
     QFont font() const;
+    // The text's width in font, measured once per text and font, not on every frame.
+    double measuredWidth(const QFont &font) const;
 
     QString text_;
+    mutable QString measuredFontKey_; // the font the width was measured in; empty: none yet
+    mutable double measuredWidth_ = 0.0;
     bool reduceMotion_ = false;
     std::function<double()> clock_;
     double started_ = 0.0; // the clock's reading when the current cycle began
+    double paintedShift_ = -1.0; // the shift last painted; -1: none yet
     QTimer tick_;
 };
 
