@@ -2,8 +2,8 @@
 # Paint cost of the faceplate window (run by hand, not in CI): the median time to paint the
 # whole faceplate and the whole front-panel display at 1152 x 768 and at 2304 x 1536 pixels
 # (the same window at pixel ratio 2), and the CPU share of one core over a while with the
-# front-panel display's track line scrolling, beside an idle Qt hello-world window measured
-# in the same run. Offscreen platform; an optimised build gives the meaningful figures
+# front-panel display's track line scrolling, beside a plain Qt ticker in the same place and
+# an idle Qt hello-world window measured in the same run. Offscreen platform; an optimised build gives the meaningful figures
 # (cmake -DCMAKE_BUILD_TYPE=Release).
 #
 #   bench/faceplate.sh [build-dir] [seconds]
@@ -44,10 +44,14 @@ for what in faceplate front-panel; do
     echo "| median paint, $what (ms) | $(awk -v w=$what '$1 == w {print $2}' <<<"$small") | $(awk -v w=$what '$1 == w {print $2}' <<<"$large") |"
 done
 scroll=$(dbus-run-session -- "$bench" scroll "$seconds" 2>/dev/null | awk '$1 == "scroll" {print $2}')
+ticker=$(dbus-run-session -- "$bench" ticker "$seconds" 2>/dev/null | awk '$1 == "ticker" {print $2}')
 c1=$(cpu_ticks "$hello_pid"); t1=$(date +%s.%N)
 idle=$(python3 -c "print(f'{100.0 * ($c1 - $c0) / $ticks / ($t1 - $t0):.2f}')")
 echo
 echo "| over ${seconds} s | CPU, % of one core |"
 echo "|---|---|"
 echo "| front-panel display, track line scrolling | $scroll |"
+echo "| plain Qt ticker, same line, speed and frame rate (anchor) | $ticker |"
+echo "| ratio | $(python3 -c "print(f'{$scroll / max($ticker, 0.01):.2f}x')") |"
 echo "| idle Qt hello-world window | $idle |"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

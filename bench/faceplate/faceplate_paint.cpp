@@ -5,6 +5,10 @@
 //
 //   faceplate_paint paint W H RATIO        prints "faceplate <ms>" and "front-panel <ms>"
 //   faceplate_paint scroll SECONDS         prints "scroll <percent of a core>"
+//   faceplate_paint ticker SECONDS         the anchor of scroll: a plain Qt ticker, the same text
+//                                          in a window of the same size, its line at the same
+//                                          place and size, moving at the same speed and frame
+//                                          rate without rests; prints "ticker <percent>"
 //   faceplate_paint grab W H RATIO DIR     writes DIR/faceplate.png and DIR/front-panel.png
 //   faceplate_paint compare A.png B.png    prints the largest channel difference, how many pixels
 //                                          differ and where; exits 1 if the sizes differ
@@ -17,11 +21,15 @@
 #include "store/SettingsDomain.h"
 #include "ui/ContentView.h"
 #include "ui/Faceplate/FrontPanelDisplayView.h"
+#include "ui/Faceplate/FrontPanelModel.h"
 #include "ui/Faceplate/TrackMarquee.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +40,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +48,7 @@ using namespace tw;
 
 namespace {
 constexpr int kRounds = 60;
+constexpr int kMarqueeFrameMs = 40; // the marquee's frame interval
 
 double median(std::vector<double> values)
 {
@@ -133,6 +143,48 @@ void widgetCosts(QWidget &root, double ratio)
         std::printf("%8.3f ms  %s\n", ms, qPrintable(name));
 }
 
+// The simplest scrolling line: a black window, a child that fills its strip and draws the
+// text shifted a little further every frame, wrapping round.
+class PlainTicker : public QWidget {
+public:
+    PlainTicker(const QString &text, double pixelsPerSecond, int frameMs, QWidget *parent)
+        : QWidget(parent), text_(text), step_(pixelsPerSecond * frameMs / 1000.0)
+    {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(std::max(8, int(height() * 0.7)));
+        setFont(font);
+        timer_.setInterval(frameMs);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            shift_ += step_;
+            if (shift_ > QFontMetricsF(font()).horizontalAdvance(text_))
+                shift_ = 0;
+            update();
+        });
+        timer_.start();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        QFont f = font();
+        f.setPixelSize(std::max(8, int(height() * 0.7)));
+        setFont(f);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        painter.setPen(QColor(255, 176, 0));
+        painter.drawText(QPointF(-shift_, QFontMetricsF(font()).ascent()), text_);
+    }
+
+private:
+    QString text_;
+    double step_;
+    double shift_ = 0;
+    QTimer timer_;
+};
+
 double cpuSeconds()
 {
     timespec t{};
@@ -200,7 +252,7 @@ int main(int argc, char **argv)
         widgetCosts(view, ratio);
         return 0;
     }
-    if (args[1] == QStringLiteral("scroll")) {
+    if (args[1] == QStringLiteral("scroll") || args[1] == QStringLiteral("ticker")) {
         // A track line far wider than the display, so it scrolls for the whole run.
         auto mock = std::dynamic_pointer_cast<MockReceiver>(store.transport());
         PlayInfo play = mock->playInfo;
@@ -216,6 +268,26 @@ int main(int argc, char **argv)
             return 1;
         }
         const double seconds = args[2].toDouble();
+        std::unique_ptr<QWidget> plain;
+        if (args[1] == QStringLiteral("ticker")) {
+            // The same line where the marquee stands, then the app's window leaves the screen.
+            const TrackMarquee &marquee = view.frontPanel().marquee();
+            const QRect line(marquee.mapTo(&view, QPoint(0, 0)), marquee.size());
+            const double speed = MarqueeMotion::kSpeed * line.width() / marquee.canvasSize().width();
+            const QString text = marquee.text();
+            view.hide();
+            plain = std::make_unique<QWidget>();
+            plain->setAttribute(Qt::WA_OpaquePaintEvent);
+            plain->setAutoFillBackground(true);
+            QPalette black = plain->palette();
+            black.setColor(QPalette::Window, Qt::black);
+            plain->setPalette(black);
+            plain->resize(1152, 768);
+            auto *ticker = new PlainTicker(text, speed, kMarqueeFrameMs, plain.get());
+            ticker->setGeometry(line);
+            plain->show();
+            QCoreApplication::processEvents();
+        }
         QTimer::singleShot(1000, [] {}); // settle
         QElapsedTimer wall;
         const double cpu0 = cpuSeconds();
@@ -223,7 +295,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(int(seconds * 1000), &app, &QApplication::quit);
         app.exec();
         const double cpu = cpuSeconds() - cpu0;
-        std::printf("scroll %.2f\n", 100.0 * cpu / (double(wall.nsecsElapsed()) / 1e9));
+        std::printf("%s %.2f\n", qPrintable(args[1]), 100.0 * cpu / (double(wall.nsecsElapsed()) / 1e9));
         return 0;
     }
     return 2;
