@@ -8,7 +8,6 @@
 #include "ReceiverAPI/SceneStore.h"
 #include "ReceiverAPI/TokenAuthenticator.h"
 #include "ReceiverAPI/VolumeRateLimiter.h"
-#include "platform/PollEventDispatcher.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -48,8 +47,6 @@ ReceiverAPIServer::ReceiverAPIServer(std::shared_ptr<ReceiverControl> control, R
       configuration_(configuration), thread_(std::make_unique<QThread>()), threadContext_(std::make_unique<QObject>())
 {
     thread_->setObjectName(kThreadName);
-    // Sockets, timers and replies posted from the main thread are all it serves.
-    thread_->setEventDispatcher(newPollEventDispatcher());
     threadContext_->moveToThread(thread_.get());
     thread_->start();
 }

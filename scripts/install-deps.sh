@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   # Qt 6 and coroutines
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-tools-dev-tools
-  qcoro-qt6-dev libgl-dev qt6-base-private-dev
+  qcoro-qt6-dev libgl-dev
   # system libraries
   libssl-dev libsecret-1-dev libpulse-dev libavahi-client-dev
   # tests

@@ -25,6 +25,7 @@ TEST(MenuBarView, VolumeSliderSpeaksDecibelsAndTogglesFollowTheStore)
     QSettings defaults(dir.filePath(QStringLiteral("api.conf")), QSettings::IniFormat);
     APIController api(rig.store(), defaults);
     MenuBarView view(rig.store(), api);
+    view.show(); // the panel follows the store while it is open
 
     QAccessibleInterface *slider = QAccessible::queryAccessibleInterface(&view.volumeSlider());
     ASSERT_TRUE(slider && slider->valueInterface());

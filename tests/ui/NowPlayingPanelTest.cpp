@@ -26,6 +26,7 @@ TEST(NowPlayingPanel, ControlsActAndFollowTheMode)
     ReceiverStore &store = rig.store();
     NowPlayingPanel panel(store, nullptr);
     panel.resize(panel.sizeHint());
+    panel.show(); // a view follows the store while shown
     ASSERT_EQ(panel.state().mode, NowPlayingMode::transport);
     EXPECT_TRUE(panel.playButton().isEnabled() && panel.playButton().isVisibleTo(&panel));
     EXPECT_EQ(panel.playButton().accessibleName(), QStringLiteral("Pause"));

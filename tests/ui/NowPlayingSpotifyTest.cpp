@@ -95,6 +95,7 @@ TEST(NowPlayingSpotify, RowFollowsTheStoreAndAContextChangeClearsTheSeekMessage)
     FaceplateRig rig;
     SpotifyStore spotify(rig.store(), std::make_shared<MockSpotifyService>(true, [] { return std::nullopt; }));
     NowPlayingPanel panel(rig.store(), &spotify);
+    panel.show(); // a view follows the store while shown
     ASSERT_TRUE(panel.spotifyRow());
     NowPlayingSpotifyRow &row = *panel.spotifyRow();
     row.searchField().setText(QString());
@@ -130,6 +131,7 @@ TEST(NowPlayingSpotify, ADragPreviewsOnEveryMoveAndTheReleaseSeeksOnce)
     test::await(spotify.refreshPlayback());
     ASSERT_TRUE(spotify.hasCurrentPlayback());
     NowPlayingPanel panel(rig.store(), &spotify);
+    panel.show(); // a view follows the store while shown
     panel.resize(panel.sizeHint());
     panel.show();
     SeekSlider &slider = panel.seekRow().slider();

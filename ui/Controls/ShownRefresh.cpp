@@ -5,15 +5,29 @@
 
 namespace tw {
 
-ShownRefresh::ShownRefresh(QWidget *view, std::function<void()> refresh)
-    : QObject(view), view_(view), refresh_(std::move(refresh))
+ShownRefresh::ShownRefresh(QWidget *view, std::function<void()> refresh, Gate gate)
+    : QObject(view), view_(view), gate_(gate), refresh_(std::move(refresh))
 {
     view_->installEventFilter(this);
+    if (gate_ == Gate::container && view_->parentWidget())
+        view_->parentWidget()->installEventFilter(this);
+}
+
+QWidget *ShownRefresh::watched() const
+{
+    return gate_ == Gate::container ? view_->parentWidget() : view_;
+}
+
+bool ShownRefresh::isShown() const
+{
+    // A view that hides itself and sits in nothing yet has nothing else to go by.
+    const QWidget *gate = watched();
+    return gate ? gate->isVisible() : true;
 }
 
 void ShownRefresh::request()
 {
-    if (!view_->isVisible()) {
+    if (!isShown()) {
         stale_ = true;
         return;
     }
@@ -24,7 +38,13 @@ void ShownRefresh::request()
 bool ShownRefresh::eventFilter(QObject *watched, QEvent *event)
 {
     // The filter sees the show before the view does, so what it paints first is current.
-    if (watched == view_ && event->type() == QEvent::Show && stale_) {
+    // A container is watched through the view's parent change: the filter follows it.
+    if (event->type() == QEvent::ParentChange && watched == view_ && gate_ == Gate::container) {
+        if (QWidget *container = view_->parentWidget())
+            container->installEventFilter(this);
+        return QObject::eventFilter(watched, event);
+    }
+    if (watched == this->watched() && watched && event->type() == QEvent::Show && stale_) {
         stale_ = false;
         refresh_();
     }

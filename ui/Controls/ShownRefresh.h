@@ -14,8 +14,11 @@ namespace tw {
 class ShownRefresh : public QObject {
     Q_OBJECT
 public:
-    // Lives as a child of view; refresh is called with the view shown.
-    ShownRefresh(QWidget *view, std::function<void()> refresh);
+    // Whose visibility counts: the view's own, or, for a view that hides itself when it has
+    // nothing to show (and must still hear when it has), the widget it sits in.
+    enum class Gate { view, container };
+    // Lives as a child of view; refresh is called with the view (or its container) shown.
+    ShownRefresh(QWidget *view, std::function<void()> refresh, Gate gate = Gate::view);
 
     // Something the view shows may have changed.
     void request();
@@ -24,7 +27,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool isShown() const;
+    QWidget *watched() const;
+
     QWidget *view_;
+    Gate gate_;
     std::function<void()> refresh_;
     bool stale_ = false; // a change arrived while hidden
 };

@@ -127,10 +127,11 @@ void openSoundSettings(const ReceiverStore &store)
     openDesktopSoundSettings();
 }
 
-ShownRefresh *watchMacAudio(ReceiverStore &store, QWidget *view, std::function<void()> refresh)
+ShownRefresh *watchMacAudio(ReceiverStore &store, QWidget *view, std::function<void()> refresh, bool hidesItself)
 {
     MacAudioForwarder &forwarder = store.macAudio();
-    auto *shown = new ShownRefresh(view, std::move(refresh));
+    auto *shown = new ShownRefresh(view, std::move(refresh),
+                                   hidesItself ? ShownRefresh::Gate::container : ShownRefresh::Gate::view);
     QObject::connect(&store, &ReceiverStore::changed, shown, &ShownRefresh::request);
     for (auto signal : {&MacAudioForwarder::stateChanged, &MacAudioForwarder::noteChanged,
                         &MacAudioForwarder::receiverNameChanged, &MacAudioForwarder::playbackLatencyChanged,

@@ -66,6 +66,8 @@ void openSoundSettings(const ReceiverStore &store);
 
 // Refreshes view when anything the presentation reads changes, as watchStore does: only
 // while the view is shown.
-ShownRefresh *watchMacAudio(ReceiverStore &store, QWidget *view, std::function<void()> refresh);
+// A view that hides itself while there is nothing to show follows while its container is shown.
+ShownRefresh *watchMacAudio(ReceiverStore &store, QWidget *view, std::function<void()> refresh,
+                            bool hidesItself = false);
 
 } // namespace tw

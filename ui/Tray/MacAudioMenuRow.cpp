@@ -48,7 +48,7 @@ MacAudioMenuRow::MacAudioMenuRow(ReceiverStore &store, QWidget *parent)
     layout->addWidget(subtitle_);
     layout->addLayout(buttonRow_);
     buttonRow_->addStretch(1);
-    watchMacAudio(store, this, [this] { refresh(); });
+    watchMacAudio(store, this, [this] { refresh(); }, true);
     refresh();
 }
 
