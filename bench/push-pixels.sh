@@ -23,17 +23,7 @@ cmake --build "$build_dir" --target tonewick >/dev/null
 cc -O2 "$here/xwatch/xwatch.c" -o "$work/xwatch" -lxcb -lxcb-damage
 c++ -std=c++20 -O2 -fPIC "$here/push-label/push_label.cpp" -o "$work/push_label" $(pkg-config --cflags --libs Qt6Widgets Qt6Network)
 
-export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-export QT_QPA_PLATFORM=xcb
-unset XCTestConfigurationFilePath XCTestBundlePath WAYLAND_DISPLAY
-mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+start_private_display
 
 python3 -u "$source_dir/tests/fakes/fake_receiver.py" --folder "$source_dir/tests/data/realdata/yxc/RX-V685" \
     --port 0 >"$work/fake.out" &

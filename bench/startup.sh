@@ -21,16 +21,7 @@ cmake --build "$build_dir" --target tonewick >/dev/null
 cc -O2 "$here/xwatch/xwatch.c" -o "$work/xwatch" -lxcb -lxcb-damage
 c++ -std=c++20 -O2 -fPIC "$here/hello/hello.cpp" -o "$work/hello" $(pkg-config --cflags --libs Qt6Widgets)
 
-export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-export QT_QPA_PLATFORM=xcb
-unset XCTestConfigurationFilePath XCTestBundlePath WAYLAND_DISPLAY
-mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+start_private_display
 
 now() { python3 -c 'import time; print(time.time())'; }
 ms() { python3 -c "print(f'{1000 * ($2 - $1):.0f}')"; }

@@ -2,6 +2,7 @@
 // never over the pixel cap, whatever its shape), and a large PNG decoded on a worker thread
 // straight to that size while the main thread goes on.
 #include "tests/support/Await.h"
+#include "tests/support/ImageBytes.h"
 
 #include "platform/ImageDecoding.h"
 
@@ -13,19 +14,6 @@
 
 using namespace tw;
 using namespace tw::test;
-
-namespace {
-QByteArray pngBytes(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-} // namespace
 
 TEST(ImageDecoding, SizeFillsTheBoxWithinThePixelCap)
 {

@@ -4,6 +4,7 @@
 // without an image, and the tile shows its placeholder.
 #include "tests/fakes/LoopbackHttpServer.h"
 #include "tests/support/Await.h"
+#include "tests/support/ImageBytes.h"
 
 #include "ui/SpotifyBrowser/SpotifyArtwork.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkLoader.h"
@@ -20,17 +21,6 @@ using namespace tw::test;
 using namespace std::chrono_literals;
 
 namespace {
-QByteArray pngBytes(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 HttpAnswer withType(QByteArray body, const char *type)
 {
     HttpAnswer answer;
@@ -42,7 +32,7 @@ HttpAnswer withType(QByteArray body, const char *type)
 
 TEST(SpotifyArtworkLoader, LoadsCoversAndEndsEveryFailureWithoutAnImage)
 {
-    const QByteArray png = pngBytes(64, 48);
+    const QByteArray png = pngBytes({64, 48});
     LoopbackHttpServer server([&png](const HttpRequestRecord &request) {
         if (request.path == u"/cover.png")
             return withType(png, "image/png");
@@ -56,7 +46,7 @@ TEST(SpotifyArtworkLoader, LoadsCoversAndEndsEveryFailureWithoutAnImage)
             return answer;
         }
         if (request.path == u"/huge")
-            return withType(pngBytes(600, 600) + QByteArray(200000, 'x'), "image/png");
+            return withType(pngBytes({600, 600}) + QByteArray(200000, 'x'), "image/png");
         HttpAnswer missing;
         missing.status = 404;
         missing.body = png; // an error page that happens to decode still counts as missing
@@ -101,7 +91,7 @@ TEST(SpotifyArtworkLoader, LoadsCoversAndEndsEveryFailureWithoutAnImage)
 
 TEST(SpotifyArtwork, TileShowsTheChosenCoverOrThePlaceholder)
 {
-    LoopbackHttpServer server([png = pngBytes(120, 80)](const HttpRequestRecord &) { return withType(png, "image/png"); });
+    LoopbackHttpServer server([png = pngBytes({120, 80})](const HttpRequestRecord &) { return withType(png, "image/png"); });
     ASSERT_TRUE(server.listen());
     SpotifyArtworkLoader loader({2s, 100000});
     SpotifyArtwork tile(QStringLiteral("music.note"), 40, nullptr, &loader);
