@@ -61,14 +61,17 @@ endfunction()
 set(TONEWICK_RIG_TURN_WAIT_SECONDS 180)
 set(TONEWICK_RIG_RUN_SECONDS 150)
 
-# tonewick_tests(<folder> DEPS ...): every .cpp in tests/<folder>/ becomes one GoogleTest
-# binary, test_<folder>, whose cases CTest lists one by one. The files named *RigTest.cpp drive
+# tonewick_tests(<folder> [TIMEOUT seconds] DEPS ...): every .cpp in tests/<folder>/ becomes one
+# GoogleTest binary, test_<folder>, whose cases CTest lists one by one (120 s each by default). The files named *RigTest.cpp drive
 # the AirPlay rig (tests/rigs/airplay-rig.sh); they make a binary of their own,
 # test_<folder>_rig, whose cases CTest runs one at a time, with the rig's limits as their time.
 # Its cases of suites named *Inside run only within the rig, started by an outer case of the same
 # binary (tests/support/AirPlayRig.h), so CTest does not list them.
 function(tonewick_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h
     ${PROJECT_SOURCE_DIR}/tests/${folder}/*.qrc)
@@ -76,7 +79,7 @@ function(tonewick_tests folder)
   list(FILTER rig_srcs INCLUDE REGEX "RigTest\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "RigTest\\.cpp$")
   if(srcs)
-    tonewick_test_binary(test_${folder} "${srcs}" "${ARG_DEPS}" TIMEOUT 120)
+    tonewick_test_binary(test_${folder} "${srcs}" "${ARG_DEPS}" TIMEOUT ${ARG_TIMEOUT})
   endif()
   if(rig_srcs)
     math(EXPR rig_timeout "${TONEWICK_RIG_TURN_WAIT_SECONDS} + ${TONEWICK_RIG_RUN_SECONDS} + 30")
