@@ -65,20 +65,15 @@ std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zo
     const std::optional<ZoneFeatures> zoneFeatures = store.features()->zoneFeatures(zone);
     if (!zoneFeatures)
         return std::nullopt;
-    return volumeCommandForDB(zone, db, zoneFeatures->funcList.contains(QStringLiteral("actual_volume")),
+    return volumeCommandForDB(zone, db, zoneFeatures->supports(ZoneFunction::actualVolume),
                               zoneFeatures->volumeScale());
 }
 
-QCoro::Task<void> performCapped(ReceiverStore &storeRef, YXCCommand command, std::optional<Zone> zone)
+QCoro::Task<void> perform(ReceiverStore &storeRef, YXCCommand command, std::optional<Zone> zone)
 {
     QPointer<ReceiverStore> store(&storeRef);
-    const double cap = store->settings().maxVolumeDB();
-    std::optional<VolumeScale> grid;
-    if (zone)
-        grid = store->volumeScale(*zone);
-    const YXCCommand capped = command.cappedVolume(grid, cap);
     const std::shared_ptr<ReceiverTransport> transport = currentTransport(*store);
-    co_await transport->send(capped);
+    co_await transport->send(std::move(command));
     requireStore(store);
     if (!zone)
         co_return;

@@ -1,6 +1,6 @@
 #pragma once
 // The receiver-store operations the control adapter builds on: loading the receiver's
-// feature and name records when missing, the volume command for a dB value, and the capped
+// feature and name records when missing, the volume command for a dB value, and the
 // send-and-refresh.
 // Main thread only.
 
@@ -26,9 +26,9 @@ QCoro::Task<void> ensureMetadata(ReceiverStore &store);
 // Throws APIError 400 for a value that is not finite.
 std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zone, double db);
 
-// Caps a volume command to the user's maximum on the zone's grid, sends it on the store's
-// current transport, then refreshes the zone's status (a refresh failure is ignored).
-QCoro::Task<void> performCapped(ReceiverStore &store, YXCCommand command, std::optional<Zone> zone);
+// Sends a command on the store's current transport (whose write gate holds a volume at the
+// user's maximum), then refreshes the zone's status (a refresh failure is ignored).
+QCoro::Task<void> perform(ReceiverStore &store, YXCCommand command, std::optional<Zone> zone);
 
 // db × 2, rounded half away from zero; throws APIError 400 for a value that is not finite
 // or too large to be a receiver level.

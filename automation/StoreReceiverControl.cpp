@@ -85,7 +85,7 @@ QCoro::Task<void> StoreReceiverControl::ensureMetadata()
 QCoro::Task<void> StoreReceiverControl::perform(YXCCommand command, Zone zone)
 {
     const std::exception_ptr failure =
-        co_await failureOf(StoreOperations::performCapped(liveStore(), std::move(command), zone));
+        co_await failureOf(StoreOperations::perform(liveStore(), std::move(command), zone));
     if (failure)
         translateError(failure);
 }
@@ -112,8 +112,7 @@ QCoro::Task<ReceiverStatus> StoreReceiverControl::status(ReceiverAPI::Zone apiZo
 
     ReceiverStatus result;
     result.zone = apiZone;
-    result.power = zoneStatus.power == QStringLiteral("on") ? ReceiverAPI::PowerState::on
-                                                            : ReceiverAPI::PowerState::standby;
+    result.power = zoneStatus.isOn() ? ReceiverAPI::PowerState::on : ReceiverAPI::PowerState::standby;
     result.volumeDb = zoneVolumeDB(zoneStatus, scale).value_or(0);
     result.mute = zoneStatus.mute.value_or(false);
 
@@ -141,13 +140,12 @@ QCoro::Task<ReceiverStatus> StoreReceiverControl::status(ReceiverAPI::Zone apiZo
         if (zoneStatus.toneControl->treble)
             result.treble = toneLevelDB(*zoneStatus.toneControl->treble);
     }
-    if (zoneFeatures && zoneFeatures->funcList.contains(QStringLiteral("subwoofer_volume"))
-        && zoneStatus.subwooferVolume)
+    if (zoneFeatures && zoneFeatures->supports(ZoneFunction::subwooferVolume) && zoneStatus.subwooferVolume)
         result.subwoofer = toneLevelDB(*zoneStatus.subwooferVolume);
 
     const std::optional<InputFeature> inputFeature =
         (zoneStatus.input && features) ? features->inputFeature(*zoneStatus.input) : std::nullopt;
-    if (inputFeature && inputFeature->playInfoType == QStringLiteral("netusb")) {
+    if (inputFeature && inputFeature->isNetUSB()) {
         // What is playing is a detail: the status stands without a fresh one.
         co_await failureOf(liveStore().refresh(YXCEvent::Refresh::playInfo()));
         if (const std::optional<PlayInfo> &playInfo = liveStore().playInfo())
@@ -261,10 +259,8 @@ QCoro::Task<void> StoreReceiverControl::setTone(std::optional<double> bass, std:
     co_await ensureMetadata();
     std::optional<QString> mode;
     if (const std::optional<Features> &features = liveStore().features()) {
-        const std::optional<ZoneFeatures> zoneFeatures = features->zoneFeatures(zone);
-        if (zoneFeatures && zoneFeatures->toneControlModeList
-            && zoneFeatures->toneControlModeList->contains(QStringLiteral("manual")))
-            mode = QStringLiteral("manual");
+        if (const std::optional<ZoneFeatures> zoneFeatures = features->zoneFeatures(zone))
+            mode = zoneFeatures->toneControlMode();
     }
     std::optional<qint64> bassRaw;
     std::optional<qint64> trebleRaw;

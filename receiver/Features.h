@@ -11,6 +11,21 @@
 
 namespace tw {
 
+// What a zone may offer, as its function list names it; tone control and subwoofer volume
+// also have a range of that name.
+enum class ZoneFunction {
+    actualVolume,
+    extraBass,
+    surroundAI,
+    signalInfo,
+    soundProgram,
+    pureDirect,
+    enhancer,
+    toneControl,
+    subwooferVolume,
+};
+QString rawValue(ZoneFunction function);
+
 struct RangeStep {
     QString id;
     double min = 0.0;
@@ -26,6 +41,9 @@ struct InputFeature {
     std::optional<bool> renameEnable;
     std::optional<bool> accountEnable;
     std::optional<QString> playInfoType;
+
+    // What plays on the input is read from netusb/getPlayInfo.
+    bool isNetUSB() const;
 
     friend bool operator==(const InputFeature &, const InputFeature &) = default;
 };
@@ -50,6 +68,13 @@ struct ZoneFeatures {
     std::optional<RangeStep> rangeStepWithID(const QString &id) const;
     // The zone's volume scale; absent when it offers no usable "actual_volume_db" step.
     std::optional<VolumeScale> volumeScale() const;
+    // The function list names the function.
+    bool supports(ZoneFunction function) const;
+    // The range of a control with one (tone control, subwoofer volume).
+    std::optional<RangeStep> rangeOf(ZoneFunction function) const { return rangeStepWithID(rawValue(function)); }
+    // The tone mode that tone levels are sent with: "manual" where the zone lists it, else none
+    // (the receiver keeps its mode).
+    std::optional<QString> toneControlMode() const;
 
     friend bool operator==(const ZoneFeatures &, const ZoneFeatures &) = default;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Reply of netusb/getPlayInfo: what the network source is playing.
 
+#include "receiver/PlaybackAction.h"
+
 #include <QString>
 
 #include <optional>
@@ -21,6 +23,13 @@ struct PlayInfo {
 
     // True when the track, or else the artist, is a non-empty text.
     bool hasContent() const;
+    // The source plays; it stopped (a pause is neither).
+    bool isPlaying() const;
+    bool isStopped() const;
+    // What the receiver reports after the play or pause command.
+    void setPlaying(bool playing);
+    // The source is the input id.
+    bool isFromInput(const QString &id) const { return input == id; }
 
     friend bool operator==(const PlayInfo &, const PlayInfo &) = default;
 };

@@ -5,7 +5,7 @@
 namespace tw {
 std::optional<double> zoneVolumeDB(const ZoneStatus &status, const std::optional<VolumeScale> &scale)
 {
-    if (status.actualVolume && status.actualVolume->mode == QStringLiteral("db") && status.actualVolume->value)
+    if (status.actualVolume && status.actualVolume->isDecibels() && status.actualVolume->value)
         return *status.actualVolume->value;
     if (status.volume && scale)
         return scale->dBForRaw(*status.volume);

@@ -110,7 +110,7 @@ std::optional<QString> SpotifyStore::receiverNetworkName() const
 QString SpotifyStore::playlistStatusText() const
 {
     const std::optional<ZoneStatus> status = receiver_->currentStatus();
-    if (!status || status->power != QStringLiteral("on"))
+    if (!status || !status->isOn())
         return QStringLiteral("Receiver in standby");
     if (!isSignedIn_)
         return QStringLiteral("Sign in to Spotify");
@@ -122,7 +122,7 @@ QString SpotifyStore::playlistStatusText() const
 bool SpotifyStore::zoneOnSpotify() const
 {
     const std::optional<ZoneStatus> status = receiver_->currentStatus();
-    return status && status->power == QStringLiteral("on") && status->input == QStringLiteral("spotify");
+    return status && status->isOnSpotify();
 }
 
 void SpotifyStore::refreshSignInState()

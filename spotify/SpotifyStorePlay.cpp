@@ -10,12 +10,6 @@
 
 namespace tw {
 
-namespace {
-
-const QString kSpotifyInput = QStringLiteral("spotify");
-
-} // namespace
-
 QCoro::Task<bool> SpotifyStore::loadDevices()
 {
     const Hold h = hold();
@@ -119,7 +113,7 @@ QCoro::Task<std::optional<SpotifyDevice>> SpotifyStore::resolvePlaybackDevice()
         co_return target;
 
     const std::optional<ZoneStatus> status = receiver_->currentStatus();
-    if (!status || status->input != kSpotifyInput) {
+    if (!status || !status->isOnInput(QLatin1String(kSpotifyInputID))) {
         // Wake the receiver's Spotify input once, give it time to show up, and look again.
         ensureSpotifyInput();
         co_await sleep_(receiverWakeDelay, CancelToken::none());
@@ -142,9 +136,9 @@ QCoro::Task<std::optional<SpotifyDevice>> SpotifyStore::resolvePlaybackDevice()
 void SpotifyStore::ensureSpotifyInput()
 {
     const std::optional<ZoneStatus> status = receiver_->currentStatus();
-    if (status && status->input == kSpotifyInput)
+    if (status && status->isOnInput(QLatin1String(kSpotifyInputID)))
         return;
-    receiver_->setInput(kSpotifyInput);
+    receiver_->setInput(QLatin1String(kSpotifyInputID));
 }
 
 QCoro::Task<void> SpotifyStore::chooseDevice(SpotifyDevice device)

@@ -34,9 +34,9 @@ qint64 SpotifyStore::durationMS() const
 std::optional<QString> SpotifyStore::seekUnavailableReason() const
 {
     const std::optional<ZoneStatus> status = receiver_->currentStatus();
-    if (!status || status->power != QStringLiteral("on"))
+    if (!status || !status->isOn())
         return QStringLiteral("Seeking unavailable in standby");
-    if (status->input != QStringLiteral("spotify"))
+    if (!status->isOnInput(QLatin1String(kSpotifyInputID)))
         return QStringLiteral("Seeking unavailable for this source");
     if (!isSignedIn_)
         return QStringLiteral("Sign in to Spotify to seek");

@@ -34,7 +34,7 @@ QString SpotifyStore::playbackContextKey() const
         rawValue(receiver_->selectedZone()),
         receiver_->networkName().value_or(QString()),
         status ? status->input.value_or(QString()) : QString(),
-        flag(status && status->power == QStringLiteral("on")),
+        flag(status && status->isOn()),
         info ? info->track.value_or(QString()) : QString(),
         info ? info->artist.value_or(QString()) : QString(),
         flag(isSignedIn_),

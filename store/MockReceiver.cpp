@@ -56,7 +56,7 @@ void MockReceiver::setVolumeDB(Zone zone, double dB)
         return;
     ZoneStatus &s = status[zone];
     s.volume = scale->rawStep(dB);
-    s.actualVolume = ActualVolume{QStringLiteral("db"), dB, QStringLiteral("dB")};
+    s.actualVolume = ActualVolume::decibels(dB);
 }
 
 void MockReceiver::enableSurroundAI()

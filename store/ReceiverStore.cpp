@@ -13,6 +13,7 @@
 #include "store/MockReceiver.h"
 #include "store/StoreErrors.h"
 #include "store/StoreLogging.h"
+#include "store/WriteGate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,14 +116,29 @@ void ReceiverStore::notify(void (ReceiverStore::*signal)())
 
 void ReceiverStore::setTransport(std::shared_ptr<ReceiverTransport> transport, const QString &host)
 {
-    transport_ = std::move(transport);
     ++transportGeneration_;
+    transport_ = std::make_shared<WriteGate>(std::move(transport), volumeLimitLookup());
     // A cover still loading from the previous transport is dropped when it arrives, so the
     // new one must be free to ask for the same path again.
     artPath_.reset();
     transportHost_ = host;
     resolveTransportAddress();
     notify(&ReceiverStore::transportChanged); // every assignment notifies
+}
+
+WriteGate::LimitLookup ReceiverStore::volumeLimitLookup()
+{
+    // The zone's scale comes from this store's features only while the gate's transport is
+    // still the current one: after a reconnect they are another receiver's.
+    return [self = QPointer<const ReceiverStore>(this), generation = transportGeneration_](Zone zone) {
+        std::optional<VolumeLimit> limit;
+        if (!self)
+            return limit;
+        limit = VolumeLimit{std::nullopt, self->settings_->maxVolumeDB()};
+        if (self->transportGeneration_ == generation)
+            limit->scale = self->volumeScale(zone);
+        return limit;
+    };
 }
 
 void ReceiverStore::setFoundReceivers(const QList<DiscoveredReceiver> &value)
@@ -343,7 +359,7 @@ QString ReceiverStore::zoneTitle() const
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-std::optional<double> ReceiverStore::editedValue(const QString &key) const
+std::optional<double> ReceiverStore::editedValue(EditKey key) const
 {
     const auto it = edits_.find(key);
     if (it == edits_.end())
@@ -366,7 +382,7 @@ std::optional<VolumeScale> ReceiverStore::volumeScale(Zone zone) const
 
 std::optional<double> ReceiverStore::volumeDB() const
 {
-    if (const auto edited = editedValue(QStringLiteral("volume.") + rawValue(selectedZone_)))
+    if (const auto edited = editedValue(EditKey{EditControl::volume, selectedZone_}))
         return edited;
     const auto current = currentStatus();
     if (!current)
@@ -374,9 +390,9 @@ std::optional<double> ReceiverStore::volumeDB() const
     return zoneVolumeDB(*current, volumeScale(selectedZone_));
 }
 
-std::optional<qint64> ReceiverStore::toneLevel(const QString &name) const
+std::optional<qint64> ReceiverStore::toneLevel(EditControl control) const
 {
-    if (const auto edited = editedValue(name + QLatin1Char('.') + rawValue(selectedZone_))) {
+    if (const auto edited = editedValue(EditKey{control, selectedZone_})) {
         // Truncation toward zero; edits are control values, well inside the integer range.
         const double v = std::isfinite(*edited) ? std::clamp(*edited, -1e9, 1e9) : 0.0;
         return static_cast<qint64>(std::trunc(v));
@@ -384,12 +400,16 @@ std::optional<qint64> ReceiverStore::toneLevel(const QString &name) const
     const auto current = currentStatus();
     if (!current)
         return std::nullopt;
-    if (name == QLatin1String("bass"))
+    switch (control) {
+    case EditControl::bass:
         return current->toneControl ? current->toneControl->bass : std::nullopt;
-    if (name == QLatin1String("treble"))
+    case EditControl::treble:
         return current->toneControl ? current->toneControl->treble : std::nullopt;
-    if (name == QLatin1String("subwoofer"))
+    case EditControl::subwoofer:
         return current->subwooferVolume;
+    case EditControl::volume:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -399,15 +419,15 @@ bool ReceiverStore::isNetUSBInput() const
     if (!current || !current->input || !features_)
         return false;
     const auto input = features_->inputFeature(*current->input);
-    return input && input->playInfoType == QStringLiteral("netusb");
+    return input && input->isNetUSB();
 }
 
-bool ReceiverStore::zoneSupports(const QString &function) const
+bool ReceiverStore::zoneSupports(ZoneFunction function) const
 {
     if (!features_)
         return false;
     const auto zoneFeatures = features_->zoneFeatures(selectedZone_);
-    return zoneFeatures && zoneFeatures->funcList.contains(function);
+    return zoneFeatures && zoneFeatures->supports(function);
 }
 
 std::optional<QString> ReceiverStore::toneControlMode() const
@@ -415,26 +435,17 @@ std::optional<QString> ReceiverStore::toneControlMode() const
     if (!features_)
         return std::nullopt;
     const auto zoneFeatures = features_->zoneFeatures(selectedZone_);
-    if (zoneFeatures && zoneFeatures->toneControlModeList
-        && zoneFeatures->toneControlModeList->contains(QStringLiteral("manual")))
-        return QStringLiteral("manual");
-    return std::nullopt;
+    return zoneFeatures ? zoneFeatures->toneControlMode() : std::nullopt;
 }
 
 bool ReceiverStore::spotifyAwaitsPlayback() const
 {
     const auto current = currentStatus();
-    if (!current || current->power != QStringLiteral("on") || current->input != QStringLiteral("spotify"))
+    if (!current || !current->isOnSpotify())
         return false;
-    if (!playInfo_)
+    if (!playInfo_ || !playInfo_->isFromInput(QLatin1String(kSpotifyInputID)) || !playInfo_->hasContent())
         return true;
-    if (playInfo_->input != QStringLiteral("spotify"))
-        return true;
-    if (!playInfo_->hasContent())
-        return true;
-    if (!playInfo_->playback)
-        return false;
-    return *playInfo_->playback == QLatin1String("stop");
+    return playInfo_->isStopped();
 }
 
 std::optional<qint64> ReceiverStore::playPosition(TimePoint now) const
@@ -442,7 +453,7 @@ std::optional<qint64> ReceiverStore::playPosition(TimePoint now) const
     if (!playInfo_ || !playInfo_->playTime || *playInfo_->playTime < 0)
         return std::nullopt;
     qint64 elapsed = 0;
-    if (playInfo_->playback == QStringLiteral("play"))
+    if (playInfo_->isPlaying())
         elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - playInfoReceivedAt_).count();
     const qint64 position = *playInfo_->playTime + elapsed;
     if (playInfo_->totalTime && *playInfo_->totalTime > 0 && *playInfo_->totalTime < position)

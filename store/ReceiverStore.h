@@ -20,7 +20,9 @@
 #include "receiver/ZoneStatus.h"
 #include "store/AppSettings.h"
 #include "store/ConnectionState.h"
+#include "store/EditKey.h"
 #include "store/LaunchOptions.h"
+#include "store/WriteGate.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -130,6 +132,8 @@ public:
     TimePoint now() const { return clock_(); }
 
     // ---- Observed state (each has its own NOTIFY signal) ----
+    // The current receiver behind the write gate: every command sent here is refused in
+    // read-only mode and held at the user's maximum volume.
     std::shared_ptr<ReceiverTransport> transport() const { return transport_; }
     const QList<DiscoveredReceiver> &foundReceivers() const { return foundReceivers_; }
     bool isScanning() const { return isScanning_; }
@@ -153,7 +157,7 @@ public:
     std::optional<Zone> signalZone() const { return signalZone_; }
     bool frontPanelVisible() const { return frontPanelVisible_; }
     bool signalStripVisible() const { return signalStripVisible_; }
-    const std::map<QString, Edit> &edits() const { return edits_; }
+    const std::map<EditKey, Edit> &edits() const { return edits_; }
 
     // Set by the views (zone switch, visibility of the signal views) and the Mac-audio road.
     void setSelectedZone(Zone zone);
@@ -187,9 +191,10 @@ public:
     std::optional<ZoneStatus> currentStatus() const;
     QList<Zone> availableZones() const;
     QString zoneTitle() const;
-    std::optional<double> editedValue(const QString &key) const;
+    std::optional<double> editedValue(EditKey key) const;
     std::optional<double> volumeDB() const;
-    std::optional<qint64> toneLevel(const QString &name) const;
+    // The selected zone's tone or subwoofer level: the edited one, else the receiver's.
+    std::optional<qint64> toneLevel(EditControl control) const;
     // The zone's inputs and sound programs with their display names (empty without features),
     // worked out once for each features and names record the store holds.
     QList<FriendlyNames::Entry> inputEntries(Zone zone) const;
@@ -198,9 +203,10 @@ public:
     // zone has no such input), in FavouriteInput::builtIn() order; worked out as above.
     QList<std::optional<QString>> favouriteInputIDs(Zone zone) const;
     bool isNetUSBInput() const;
-    bool zoneSupports(const QString &function) const;
-    bool supportsExtraBass() const { return zoneSupports(QStringLiteral("extra_bass")); }
-    bool supportsSurroundAI() const { return zoneSupports(QStringLiteral("surround_ai")); }
+    // The selected zone's features offer the function.
+    bool zoneSupports(ZoneFunction function) const;
+    bool supportsExtraBass() const { return zoneSupports(ZoneFunction::extraBass); }
+    bool supportsSurroundAI() const { return zoneSupports(ZoneFunction::surroundAI); }
     std::optional<QString> toneControlMode() const;
     bool spotifyAwaitsPlayback() const;
     std::optional<qint64> playPosition(TimePoint now) const;
@@ -251,7 +257,7 @@ public:
 
     // ---- User commands ----
     void send(const YXCCommand &command);
-    void sendThrottled(const QString &key, CommandBuilder builder, double value);
+    void sendThrottled(EditKey key, CommandBuilder builder, double value);
     void setVolume(double dB);
     void togglePower();
     void toggleMute();
@@ -331,7 +337,10 @@ private:
     };
 
     // Setters of the observed fields: store, and notify only on a real change.
+    // Installs transport behind a new write gate.
     void setTransport(std::shared_ptr<ReceiverTransport> transport, const QString &host);
+    // The cap's inputs for the gate of the transport being installed.
+    WriteGate::LimitLookup volumeLimitLookup();
     void setFoundReceivers(const QList<DiscoveredReceiver> &value);
     void setIsScanning(bool value);
     void setDiscoveryMessage(const std::optional<QString> &value);
@@ -426,7 +435,7 @@ private:
     std::optional<Zone> signalZone_;
     bool frontPanelVisible_ = false;
     bool signalStripVisible_ = false;
-    std::map<QString, Edit> edits_;
+    std::map<EditKey, Edit> edits_;
 
     // Not observed.
     std::optional<TimePoint> lastRecovery_;
@@ -434,7 +443,7 @@ private:
     qint64 signalGeneration_ = 0;
     std::vector<CancelToken> tasks_;
     QPointer<YXCEventListener> listener_;
-    std::map<QString, std::unique_ptr<Throttler<ThrottledValue>>> throttlers_;
+    std::map<EditKey, std::unique_ptr<Throttler<ThrottledValue>>> throttlers_;
     std::optional<QString> artPath_;
     std::optional<Zone> macAudioZone_;
     std::optional<QString> macAudioHost_;

@@ -23,34 +23,25 @@ qint64 truncatedLevel(double value)
     return static_cast<qint64>(std::trunc(std::clamp(value, -1e6, 1e6)));
 }
 
-bool isVolumeCommand(const YXCCommand &command)
-{
-    return command.kind() == YXCCommand::Kind::setVolume || command.kind() == YXCCommand::Kind::setActualVolume;
-}
-
 } // namespace
 
 // ---- Sending ----
 
 void ReceiverStore::send(const YXCCommand &command)
 {
-    std::optional<VolumeScale> scale;
-    if (isVolumeCommand(command) && command.zone())
-        scale = volumeScale(*command.zone());
-    // A raw volume step cannot be held under the user's maximum without the zone's scale, so
-    // it does not leave the store.
-    if (command.kind() == YXCCommand::Kind::setVolume && !scale) {
-        setLastError(QStringLiteral("The receiver reported no volume range for ")
-                     + rawValue(command.zone().value_or(Zone::main)) + QLatin1Char('.'));
+    // The write gate caps what leaves; two requests it would refuse are refused here already,
+    // so the user reads why at once: a raw step without the zone's scale, a dB value that is
+    // not a number.
+    const Zone zone = command.zone().value_or(Zone::main);
+    if (command.kind() == YXCCommand::Kind::setVolume && !volumeScale(zone)) {
+        setLastError(WriteGate::noVolumeRange(zone).description());
         return;
     }
     if (command.kind() == YXCCommand::Kind::setActualVolume && !std::isfinite(command.dB())) {
         setLastError(QStringLiteral("The volume asked for is not a number."));
         return;
     }
-    // cappedVolume also keeps a dB value that is rounded onto the 0.5 dB grid under the cap.
-    const YXCCommand capped = command.cappedVolume(scale, settings_->maxVolumeDB());
-    spawnDetached(runSend(QPointer<ReceiverStore>(this), capped), QStringLiteral("receiver command"));
+    spawnDetached(runSend(QPointer<ReceiverStore>(this), command), QStringLiteral("receiver command"));
 }
 
 QCoro::Task<void> ReceiverStore::runSend(QPointer<ReceiverStore> self, YXCCommand command)
@@ -63,7 +54,7 @@ QCoro::Task<void> ReceiverStore::runSend(QPointer<ReceiverStore> self, YXCComman
         self->setLastError(errorDescription(failure));
 }
 
-void ReceiverStore::sendThrottled(const QString &key, CommandBuilder builder, double value)
+void ReceiverStore::sendThrottled(EditKey key, CommandBuilder builder, double value)
 {
     edits_[key] = Edit{value, clock_()};
     notify(&ReceiverStore::editsChanged); // every recording notifies
@@ -127,20 +118,22 @@ void ReceiverStore::setVolume(double dB)
     const auto scale = volumeScale(zone);
     if (!scale || !std::isfinite(dB))
         return;
+    // The edit shows the value that will reach the receiver: the write gate holds the command
+    // at the cap.
     const double cap = scale->cappedDB(settings_->maxVolumeDB());
     const double value = scale->snappedDB(dB);
     const double final = std::min(cap, value);
-    const bool support = zoneSupports(QStringLiteral("actual_volume"));
-    sendThrottled(QStringLiteral("volume.") + rawValue(zone), volumeCommand(support, zone, *scale), final);
+    const bool support = zoneSupports(ZoneFunction::actualVolume);
+    sendThrottled(EditKey{EditControl::volume, zone}, volumeCommand(support, zone, *scale), final);
 }
 
 void ReceiverStore::togglePower()
 {
     const Zone zone = selectedZone_;
     const auto it = status_.find(zone);
-    const bool on = it != status_.end() && it->second.power == QStringLiteral("on");
-    editZoneStatus(zone, [on](ZoneStatus &s) { s.power = on ? QStringLiteral("standby") : QStringLiteral("on"); });
-    send(YXCCommand::setPower(zone, on ? PowerState::standby : PowerState::on));
+    const PowerState next = it != status_.end() && it->second.isOn() ? PowerState::standby : PowerState::on;
+    editZoneStatus(zone, [next](ZoneStatus &s) { s.setPowerState(next); });
+    send(YXCCommand::setPower(zone, next));
 }
 
 ReceiverStore::ZoneSwitch ReceiverStore::muteSwitch()
@@ -220,7 +213,7 @@ QCoro::Task<void> ReceiverStore::runMuteRead(QPointer<ReceiverStore> self, Zone 
 void ReceiverStore::setSurroundAI(bool on)
 {
     const Zone zone = selectedZone_;
-    if (!zoneSupports(QStringLiteral("surround_ai")) || !status_.contains(zone) || pendingSurroundAI_.contains(zone))
+    if (!zoneSupports(ZoneFunction::surroundAI) || !status_.contains(zone) || pendingSurroundAI_.contains(zone))
         return;
     switchZoneFlag(zone, surroundAISwitch(), on);
 }
@@ -241,10 +234,10 @@ void ReceiverStore::setSoundProgram(const QString &id)
 
 void ReceiverStore::togglePlayback()
 {
-    const bool playing = playInfo_ && playInfo_->playback == QStringLiteral("play");
+    const bool playing = playInfo_ && playInfo_->isPlaying();
     if (playInfo_) {
         PlayInfo copy = *playInfo_;
-        copy.playback = playing ? QStringLiteral("pause") : QStringLiteral("play");
+        copy.setPlaying(!playing);
         setPlayInfo(copy);
     }
     send(YXCCommand::setPlayback(playing ? PlaybackAction::pause : PlaybackAction::play));

@@ -45,7 +45,7 @@ void ReceiverStore::applyEvent(const YXCEvent &event)
         if (change.volume) {
             copy.volume = change.volume;
             if (const auto scale = volumeScale(zone))
-                copy.actualVolume = ActualVolume{QStringLiteral("db"), scale->dBForRaw(*change.volume), QStringLiteral("dB")};
+                copy.actualVolume = ActualVolume::decibels(scale->dBForRaw(*change.volume));
         }
         setZoneStatus(zone, copy);
     }

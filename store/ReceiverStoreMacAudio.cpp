@@ -105,7 +105,7 @@ void ReceiverStore::updateMacAudioForStatus()
         return;
     std::optional<bool> powerOn;
     if (it->second.power)
-        powerOn = *it->second.power == QLatin1String("on");
+        powerOn = it->second.isOn();
     macAudio_->receiverDidChange(it->second.input, powerOn);
 }
 

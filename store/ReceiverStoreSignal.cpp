@@ -18,9 +18,7 @@ bool ReceiverStore::shouldFetchSignalInfo() const
     if (!connection_.isConnected() || !signalDisplayVisible())
         return false;
     const auto current = currentStatus();
-    if (!current || current->power != QStringLiteral("on"))
-        return false;
-    return zoneSupports(QStringLiteral("signal_info"));
+    return current && current->isOn() && zoneSupports(ZoneFunction::signalInfo);
 }
 
 QString ReceiverStore::signalTaskID() const

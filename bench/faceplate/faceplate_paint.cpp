@@ -19,6 +19,7 @@
 #include "store/MockReceiver.h"
 #include "store/ReceiverStore.h"
 #include "store/SettingsDomain.h"
+#include "store/WriteGate.h"
 #include "ui/ContentView.h"
 #include "ui/Faceplate/FrontPanelDisplayView.h"
 #include "ui/Faceplate/FrontPanelModel.h"
@@ -254,7 +255,7 @@ int main(int argc, char **argv)
     }
     if (args[1] == QStringLiteral("scroll") || args[1] == QStringLiteral("ticker")) {
         // A track line far wider than the display, so it scrolls for the whole run.
-        auto mock = std::dynamic_pointer_cast<MockReceiver>(store.transport());
+        auto mock = std::dynamic_pointer_cast<MockReceiver>(std::dynamic_pointer_cast<WriteGate>(store.transport())->inner());
         PlayInfo play = mock->playInfo;
         play.artist = QStringLiteral("The Night Arcs and the Long Names Orchestra");
         play.track = QStringLiteral("A Very Long Track Title That Runs Well Past the Edge of the Display");

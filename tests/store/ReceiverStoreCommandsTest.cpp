@@ -97,17 +97,17 @@ TEST_F(ReceiverStoreCommands, EachCommandReachesTheReceiverExactly)
         {"playback from stop", [](ReceiverStore &s) { s.togglePlayback(); }, "netusb/setPlayback?playback=play"},
         {"bass truncated",
          [](ReceiverStore &s) {
-             s.sendThrottled(QStringLiteral("bass.main"), ReceiverStore::bassCommand(Zone::main, s.toneControlMode()), 3.7);
+             s.sendThrottled(EditKey{EditControl::bass, Zone::main}, ReceiverStore::bassCommand(Zone::main, s.toneControlMode()), 3.7);
          },
          "main/setToneControl?mode=manual&bass=3"},
         {"treble truncated toward zero",
          [](ReceiverStore &s) {
-             s.sendThrottled(QStringLiteral("treble.main"), ReceiverStore::trebleCommand(Zone::main, s.toneControlMode()), -3.7);
+             s.sendThrottled(EditKey{EditControl::treble, Zone::main}, ReceiverStore::trebleCommand(Zone::main, s.toneControlMode()), -3.7);
          },
          "main/setToneControl?mode=manual&treble=-3"},
         {"subwoofer",
          [](ReceiverStore &s) {
-             s.sendThrottled(QStringLiteral("subwoofer.main"), ReceiverStore::subwooferCommand(Zone::main), 2.9);
+             s.sendThrottled(EditKey{EditControl::subwoofer, Zone::main}, ReceiverStore::subwooferCommand(Zone::main), 2.9);
          },
          "main/setSubwooferVolume?volume=2"},
         {"extra bass through send", [](ReceiverStore &s) { s.send(YXCCommand::setExtraBass(Zone::main, true)); },
@@ -126,8 +126,8 @@ TEST_F(ReceiverStoreCommands, EachCommandReachesTheReceiverExactly)
     EXPECT_EQ(store.currentStatus()->input, QStringLiteral("hdmi2"));
     EXPECT_EQ(store.currentStatus()->soundProgram, QStringLiteral("drama"));
     EXPECT_EQ(store.playInfo()->playback, QStringLiteral("play"));
-    EXPECT_EQ(store.toneLevel(QStringLiteral("bass")), 3);
-    EXPECT_EQ(store.toneLevel(QStringLiteral("treble")), -3);
+    EXPECT_EQ(store.toneLevel(EditControl::bass), 3);
+    EXPECT_EQ(store.toneLevel(EditControl::treble), -3);
     EXPECT_EQ(store.lastError(), std::nullopt);
 }
 
@@ -410,7 +410,7 @@ TEST(ReceiverStoreVolumeCap, NoVolumeAboveTheCapOverRandomSequences)
             case 4: store.send(YXCCommand::setVolume(zone, random.bounded(300))); break;
             case 5: store.send(YXCCommand::setActualVolume(zone, dB)); break;
             case 6:
-                store.sendThrottled(QStringLiteral("volume.") + rawValue(zone),
+                store.sendThrottled(EditKey{EditControl::volume, zone},
                                     ReceiverStore::volumeCommand(random.bounded(2), zone, onA ? *scaleA : *scaleB), dB);
                 break;
             case 7:

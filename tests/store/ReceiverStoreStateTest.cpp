@@ -60,7 +60,7 @@ TEST_F(ReceiverStoreState, NothingKnownYet)
     EXPECT_EQ(store.zoneTitle(), QStringLiteral("Zone 2"));
     EXPECT_EQ(store.statusLine(), QStringLiteral("Connecting\u2026"));
     EXPECT_EQ(store.displayTint(), defaultDisplayTint());
-    EXPECT_FALSE(store.toneLevel(QStringLiteral("bass")).has_value());
+    EXPECT_FALSE(store.toneLevel(EditControl::bass).has_value());
 }
 
 TEST_F(ReceiverStoreState, VolumeInDecibels)
@@ -114,16 +114,15 @@ TEST_F(ReceiverStoreState, DisplayNamesFollowTheReceiversNamesAndFeatures)
 TEST_F(ReceiverStoreState, EditsCountForOneAndAHalfSeconds)
 {
     ReceiverStore &store = started();
-    store.sendThrottled(QStringLiteral("bass.main"), ReceiverStore::bassCommand(Zone::main, std::nullopt), 3.7);
-    EXPECT_EQ(store.toneLevel(QStringLiteral("bass")), 3);
+    store.sendThrottled(EditKey{EditControl::bass, Zone::main}, ReceiverStore::bassCommand(Zone::main, std::nullopt), 3.7);
+    EXPECT_EQ(store.toneLevel(EditControl::bass), 3);
     rig.time.advance(std::chrono::milliseconds(1490));
-    EXPECT_EQ(store.editedValue(QStringLiteral("bass.main")), 3.7);
+    EXPECT_EQ(store.editedValue(EditKey{EditControl::bass, Zone::main}), 3.7);
     rig.time.advance(std::chrono::milliseconds(10));
-    EXPECT_FALSE(store.editedValue(QStringLiteral("bass.main")).has_value());
-    EXPECT_EQ(store.toneLevel(QStringLiteral("bass")), 0); // the receiver's value again
-    store.sendThrottled(QStringLiteral("bass.main"), ReceiverStore::bassCommand(Zone::main, std::nullopt), -3.7);
-    EXPECT_EQ(store.toneLevel(QStringLiteral("bass")), -3);
-    EXPECT_FALSE(store.toneLevel(QStringLiteral("loudness")).has_value());
+    EXPECT_FALSE(store.editedValue(EditKey{EditControl::bass, Zone::main}).has_value());
+    EXPECT_EQ(store.toneLevel(EditControl::bass), 0); // the receiver's value again
+    store.sendThrottled(EditKey{EditControl::bass, Zone::main}, ReceiverStore::bassCommand(Zone::main, std::nullopt), -3.7);
+    EXPECT_EQ(store.toneLevel(EditControl::bass), -3);
 }
 
 TEST_F(ReceiverStoreState, PlayPositionAndSpotifyWaiting)
@@ -172,8 +171,8 @@ TEST_F(ReceiverStoreState, StatusAssignmentNotifiesOnlyOnChangeButAlwaysInformsM
     EXPECT_EQ(zoneSpy.count(), 1);
 
     QSignalSpy editsSpy(&store, &ReceiverStore::editsChanged);
-    store.sendThrottled(QStringLiteral("treble.zone2"), ReceiverStore::trebleCommand(Zone::zone2, std::nullopt), 1);
-    store.sendThrottled(QStringLiteral("treble.zone2"), ReceiverStore::trebleCommand(Zone::zone2, std::nullopt), 1);
+    store.sendThrottled(EditKey{EditControl::treble, Zone::zone2}, ReceiverStore::trebleCommand(Zone::zone2, std::nullopt), 1);
+    store.sendThrottled(EditKey{EditControl::treble, Zone::zone2}, ReceiverStore::trebleCommand(Zone::zone2, std::nullopt), 1);
     EXPECT_EQ(editsSpy.count(), 2);
 }
 

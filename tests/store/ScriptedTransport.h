@@ -1,6 +1,7 @@
 #pragma once
 // A transport for tests that need exact control of reply timing: replies from a folder of
-// "<group>_<request>.json" files, per-path delays and failures, album art per path.
+// "<group>_<request>.json" files, per-path delays and failures, album art per path; it records
+// the commands sent, and may say it is read-only (the write gate in front of it then refuses).
 
 #include "platform/Sleep.h"
 #include "receiver/ReceiverTransport.h"
@@ -30,7 +31,7 @@ public:
         }
     }
 
-    bool isReadOnly() const override { return false; }
+    bool isReadOnly() const override { return readOnly; }
 
     QCoro::Task<QByteArray> fetchData(YXCCommand command) override
     {
@@ -52,6 +53,7 @@ public:
     QCoro::Task<void> send(YXCCommand command) override
     {
         log << command.path();
+        sent << command;
         co_return;
     }
 
@@ -71,12 +73,14 @@ public:
         co_return image;
     }
 
+    bool readOnly = false;
     QHash<QString, QByteArray> replies; // by command path ("main/getStatus")
     QHash<QString, std::chrono::milliseconds> delays;
     QSet<QString> failing;
     QHash<QString, QImage> art;
     QHash<QString, std::chrono::milliseconds> artDelays;
     QStringList log;
+    QList<YXCCommand> sent;
     QStringList artRequests;
     QList<quint16> ports;
 };

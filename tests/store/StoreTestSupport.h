@@ -8,6 +8,7 @@
 #include "store/ReceiverStore.h"
 #include "store/SettingsDomain.h"
 #include "store/StoreErrors.h"
+#include "store/WriteGate.h"
 #include "tests/fakes/FakeReceiver.h"
 #include "tests/support/Await.h"
 
@@ -203,6 +204,15 @@ inline LaunchOptions testLaunch()
     return launch;
 }
 
+// The receiver behind the store's write gate (the fixture receiver, a scripted transport or
+// the network client) as T; null when it is of another kind.
+template <typename T>
+std::shared_ptr<T> receiverBehindGate(const ReceiverStore &store)
+{
+    const auto gate = std::dynamic_pointer_cast<WriteGate>(store.transport());
+    return gate ? std::dynamic_pointer_cast<T>(gate->inner()) : nullptr;
+}
+
 // A store wired to virtual time and a scripted discovery; its event listener binds a port
 // the system chooses.
 struct StoreRig {
@@ -236,9 +246,7 @@ struct StoreRig {
         // A request already on the wire (a registration, a poll) holds the network client
         // until it ends; waiting for the client to be released waits for that work to finish.
         // (Fixture transports answer at once, and tests may hold those themselves.)
-        std::weak_ptr<ReceiverTransport> transport;
-        if (std::dynamic_pointer_cast<YXCClient>(store->transport()))
-            transport = store->transport();
+        std::weak_ptr<ReceiverTransport> transport = receiverBehindGate<YXCClient>(*store);
         store->cancelTasks();
         store.reset();
         QTest::qWait(20);

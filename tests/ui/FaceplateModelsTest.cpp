@@ -18,7 +18,7 @@ using tw::test::FaceplateRig;
 namespace {
 std::shared_ptr<MockReceiver> mockOf(ReceiverStore &store)
 {
-    return std::dynamic_pointer_cast<MockReceiver>(store.transport());
+    return test::receiverBehindGate<MockReceiver>(store);
 }
 
 QStringList labels(const QList<InputChoice> &choices)
@@ -249,11 +249,11 @@ TEST(SoundPanelModel, TurnsRoundToWholeLevelsAndGoThroughTheThrottle)
     SoundPanelModel model(rig.store());
     auto mock = mockOf(rig.store());
     mock->performed.clear();
-    model.turn(QStringLiteral("bass"), 2.5);
-    model.turn(QStringLiteral("bass"), 4);
-    model.turn(QStringLiteral("bass"), -2.5);
+    model.turn(EditControl::bass, 2.5);
+    model.turn(EditControl::bass, 4);
+    model.turn(EditControl::bass, -2.5);
     // The knob shows each value at once; the first goes out at once, the last once later.
-    EXPECT_EQ(rig.store().toneLevel(QStringLiteral("bass")), -3);
+    EXPECT_EQ(rig.store().toneLevel(EditControl::bass), -3);
     rig.rig->time.fireTrailing();
     ASSERT_TRUE(test::waitUntil([&] { return mock->performed.size() == 2; }));
     EXPECT_EQ(mock->performed[0].bass(), 3);
@@ -262,10 +262,10 @@ TEST(SoundPanelModel, TurnsRoundToWholeLevelsAndGoThroughTheThrottle)
 
     // After a zone switch the next turn goes to the new zone under its own key.
     rig.store().setSelectedZone(Zone::zone2);
-    model.turn(QStringLiteral("treble"), 1);
+    model.turn(EditControl::treble, 1);
     ASSERT_TRUE(test::waitUntil([&] { return mock->performed.size() == 3; }));
     EXPECT_EQ(mock->performed[2].zone(), Zone::zone2);
-    EXPECT_TRUE(rig.store().edits().contains(QStringLiteral("treble.zone2")));
+    EXPECT_TRUE(rig.store().edits().contains(EditKey{EditControl::treble, Zone::zone2}));
 }
 
 TEST(SoundPanelModel, ExtraBassLightsAtOnceAndSurroundAIWaitsForItsAnswer)

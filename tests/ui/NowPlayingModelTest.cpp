@@ -72,7 +72,7 @@ TEST(NowPlayingModel, HeaderModeAndPollingKeyFollowTheZone)
     };
     FaceplateRig rig;
     ReceiverStore &store = rig.store();
-    auto mock = std::dynamic_pointer_cast<MockReceiver>(store.transport());
+    auto mock = test::receiverBehindGate<MockReceiver>(store);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         rig.editStatus([&](ZoneStatus &z) {

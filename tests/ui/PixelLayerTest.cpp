@@ -206,7 +206,7 @@ TEST_F(KeptPictures, AWindowShowsEveryChangeAsANewWindowDoes)
         {"power off", [&] { rig.editStatus([](ZoneStatus &z) { z.power = QStringLiteral("standby"); }); }, size},
         {"input", [&] { rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("hdmi1"); }); }, size},
         {"album art gone, and its tint", [&] {
-             auto mock = std::dynamic_pointer_cast<MockReceiver>(rig.store().transport());
+             auto mock = test::receiverBehindGate<MockReceiver>(rig.store());
              ASSERT_TRUE(mock);
              mock->playInfo.albumartUrl = QStringLiteral("/nothing.jpg");
              mock->playInfo.albumartId = 2;

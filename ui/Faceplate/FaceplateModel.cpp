@@ -16,7 +16,7 @@ FaceplateState faceplateState(const ReceiverStore &store)
     s.failed = store.connection().kind == ConnectionState::Kind::failed;
     s.lastError = store.lastError();
     const auto features = store.features() ? store.features()->zoneFeatures(store.selectedZone()) : std::nullopt;
-    s.showsSoundModes = features && features->funcList.contains(QStringLiteral("sound_program"));
+    s.showsSoundModes = features && features->supports(ZoneFunction::soundProgram);
     s.frontPanel = store.settings().frontPanelDisplay();
     return s;
 }

@@ -59,18 +59,16 @@ FrontPanelState frontPanelState(const ReceiverStore &store)
     const auto status = store.currentStatus();
     const bool live = store.connection().isConnected() && status.has_value();
     s.mode = !live ? FrontPanelState::Mode::notConnected
-             : status->power != QStringLiteral("on") ? FrontPanelState::Mode::standby
+             : !status->isOn() ? FrontPanelState::Mode::standby
                                                       : FrontPanelState::Mode::live;
     const Zone zone = store.selectedZone();
     s.zoneLamps = {{QStringLiteral("MAIN"), zone == Zone::main}, {QStringLiteral("ZONE2"), zone == Zone::zone2}};
     const auto features = store.features() ? store.features()->zoneFeatures(zone) : std::nullopt;
-    const auto offers = [&](const char *function) {
-        return features && features->funcList.contains(QString::fromLatin1(function));
-    };
+    const auto offers = [&](ZoneFunction function) { return features && features->supports(function); };
     const auto flag = [&](std::optional<bool> ZoneStatus::*field) { return status && ((*status).*field).value_or(false); };
-    if (offers("pure_direct"))
+    if (offers(ZoneFunction::pureDirect))
         s.functionLamps << FrontPanelLamp{QStringLiteral("PURE DIRECT"), flag(&ZoneStatus::pureDirect)};
-    if (offers("enhancer"))
+    if (offers(ZoneFunction::enhancer))
         s.functionLamps << FrontPanelLamp{QStringLiteral("ENHANCER"), flag(&ZoneStatus::enhancer)};
     if (store.supportsExtraBass())
         s.functionLamps << FrontPanelLamp{QStringLiteral("EXTRA BASS"), flag(&ZoneStatus::extraBass)};
@@ -98,7 +96,7 @@ FrontPanelState frontPanelState(const ReceiverStore &store)
         s.trackText = parts.join(QStringLiteral(" \u2013 "));
     }
 
-    s.showsSignal = offers("signal_info");
+    s.showsSignal = offers(ZoneFunction::signalInfo);
     const auto info = store.visibleSignalInfo();
     s.formatText = formatText(info);
     QStringList rateAndDepth;

@@ -1,11 +1,9 @@
 #include "ui/Faceplate/InputRowModel.h"
 
+#include "macaudio/AirPlayInputSelection.h"
 #include "store/ReceiverStore.h"
 
 namespace tw {
-namespace {
-const QString kAirPlayInput = QStringLiteral("airplay");
-} // namespace
 
 InputRowModel::InputRowModel(ReceiverStore &store) : store_(store)
 {
@@ -61,7 +59,7 @@ QList<ZoneChoice> InputRowModel::zones() const
 
 void InputRowModel::chooseInput(const QString &id)
 {
-    if (id == kAirPlayInput) {
+    if (id == QLatin1String(kAirPlayInputID)) {
         audio_.start();
         return;
     }

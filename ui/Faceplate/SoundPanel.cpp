@@ -69,13 +69,13 @@ void SoundPanel::refresh()
         knob->setVisible(tone.has_value());
         if (!tone)
             continue;
-        knob->setObjectName(tone->levelName + QStringLiteral("Knob"));
+        knob->setObjectName(editControlName(tone->control) + QStringLiteral("Knob"));
         knob->setRange(tone->range);
         knob->setValue(tone->knobValue());
         knob->setDimmed(!state_.on);
         knob->setAccessibleTexts(tone->label, tone->accessibilityValue());
-        const QString levelName = tone->levelName;
-        knob->onChange = [this, levelName](double v) { model_.turn(levelName, v); };
+        const EditControl control = tone->control;
+        knob->onChange = [this, control](double v) { model_.turn(control, v); };
     }
     extraBass_->setVisible(state_.extraBass);
     extraBass_->showState(state_.extraBassLit, state_.on);

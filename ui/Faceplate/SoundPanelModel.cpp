@@ -6,11 +6,6 @@
 #include <cmath>
 
 namespace tw {
-namespace {
-const QString kBass = QStringLiteral("bass");
-const QString kTreble = QStringLiteral("treble");
-const QString kSubwoofer = QStringLiteral("subwoofer");
-} // namespace
 
 QString ToneKnob::valueText() const
 {
@@ -27,41 +22,47 @@ SoundPanelState SoundPanelModel::state() const
     SoundPanelState s;
     const auto features = store_.features() ? store_.features()->zoneFeatures(store_.selectedZone()) : std::nullopt;
     if (features) {
-        const auto tone = KnobRange::fromRangeStep(features->rangeStepWithID(QStringLiteral("tone_control")));
-        if (features->funcList.contains(QStringLiteral("tone_control")) && tone) {
-            s.tone << ToneKnob{QStringLiteral("Bass"), kBass, *tone, store_.toneLevel(kBass)};
-            s.tone << ToneKnob{QStringLiteral("Treble"), kTreble, *tone, store_.toneLevel(kTreble)};
+        const auto tone = KnobRange::fromRangeStep(features->rangeOf(ZoneFunction::toneControl));
+        if (features->supports(ZoneFunction::toneControl) && tone) {
+            s.tone << ToneKnob{QStringLiteral("Bass"), EditControl::bass, *tone, store_.toneLevel(EditControl::bass)};
+            s.tone << ToneKnob{QStringLiteral("Treble"), EditControl::treble, *tone,
+                               store_.toneLevel(EditControl::treble)};
         }
-        const auto sub = KnobRange::fromRangeStep(features->rangeStepWithID(QStringLiteral("subwoofer_volume")));
-        if (features->funcList.contains(QStringLiteral("subwoofer_volume")) && sub)
-            s.subwoofer = ToneKnob{QStringLiteral("Subwoofer"), kSubwoofer, *sub, store_.toneLevel(kSubwoofer)};
+        const auto sub = KnobRange::fromRangeStep(features->rangeOf(ZoneFunction::subwooferVolume));
+        if (features->supports(ZoneFunction::subwooferVolume) && sub)
+            s.subwoofer = ToneKnob{QStringLiteral("Subwoofer"), EditControl::subwoofer, *sub,
+                                   store_.toneLevel(EditControl::subwoofer)};
     }
     s.extraBass = store_.supportsExtraBass();
     s.surroundAI = store_.supportsSurroundAI();
     const auto status = store_.currentStatus();
-    s.on = status && status->power == QStringLiteral("on");
+    s.on = status && status->isOn();
     s.extraBassLit = status && status->extraBass.value_or(false);
     s.surroundAILit = status && status->surroundAi.value_or(false);
     return s;
 }
 
-void SoundPanelModel::turn(const QString &levelName, double value)
+void SoundPanelModel::turn(EditControl control, double value)
 {
     if (!std::isfinite(value))
         return;
     const double level = std::round(value);
     const Zone zone = store_.selectedZone();
-    const QString key = levelName + QLatin1Char('.') + rawValue(zone);
     ReceiverStore::CommandBuilder builder;
-    if (levelName == kBass)
+    switch (control) {
+    case EditControl::bass:
         builder = ReceiverStore::bassCommand(zone, store_.toneControlMode());
-    else if (levelName == kTreble)
+        break;
+    case EditControl::treble:
         builder = ReceiverStore::trebleCommand(zone, store_.toneControlMode());
-    else if (levelName == kSubwoofer)
+        break;
+    case EditControl::subwoofer:
         builder = ReceiverStore::subwooferCommand(zone);
-    else
-        return;
-    store_.sendThrottled(key, builder, level);
+        break;
+    case EditControl::volume:
+        return; // the volume knob is the volume section's
+    }
+    store_.sendThrottled(EditKey{control, zone}, builder, level);
 }
 
 void SoundPanelModel::pressExtraBass()

@@ -2,6 +2,7 @@
 // What the sound panel shows and does: the Bass, Treble and Subwoofer knobs the zone offers
 // (levels in the receiver's half-decibel units, sent through the store's throttle), and the
 // Extra Bass and Surround AI lamp buttons.
+#include "store/EditKey.h"
 #include "ui/Controls/KnobModel.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ class ReceiverStore;
 
 struct ToneKnob {
     QString label;     // "Bass", "Treble", "Subwoofer"
-    QString levelName; // "bass", "treble", "subwoofer": the store's level and edit key prefix
+    EditControl control = EditControl::bass; // bass, treble or subwoofer: the store's level and edit
     KnobRange range;
     std::optional<qint64> level;
 
@@ -45,7 +46,7 @@ public:
 
     SoundPanelState state() const;
     // A knob's new value: rounded to a whole level and sent for the selected zone.
-    void turn(const QString &levelName, double value);
+    void turn(EditControl control, double value);
     void pressExtraBass();
     void pressSurroundAI();
 

@@ -24,7 +24,7 @@ VolumeSectionState VolumeSectionModel::state() const
         s.volume.reset();
     s.knobValue = s.volume ? *s.volume : (s.scale ? s.scale->minDB() : 0.0);
     const std::optional<ZoneStatus> status = store_.currentStatus();
-    s.on = status && status->power == QStringLiteral("on");
+    s.on = status && status->isOn();
     s.muted = status && status->mute.value_or(false);
     s.cap = store_.settings().maxVolumeDB();
     s.tint = store_.displayTint();

@@ -49,7 +49,7 @@ MacAudioFacts MacAudioFacts::of(const ReceiverStore &store)
             forwarder.noSignal(),
             forwarder.timing().reconnectDelays.size(),
             forwarder.backend().isSupported(),
-            status && status->power == QLatin1String("on") && status->input == QLatin1String(kAirPlayInputID),
+            status && status->isOnWithInput(QLatin1String(kAirPlayInputID)),
             store.networkName()};
 }
 

@@ -89,7 +89,7 @@ NowPlayingState nowPlayingState(const ReceiverStore &store, const SpotifyStore *
     NowPlayingState s;
     const std::optional<ZoneStatus> status = store.currentStatus();
     const std::optional<PlayInfo> &info = store.playInfo();
-    s.on = status && status->power == QLatin1String("on");
+    s.on = status && status->isOn();
     s.presentation = MacAudioPresentation::make(store);
     const bool awaits = store.spotifyAwaitsPlayback();
     s.showsReceiverPlayInfo = store.isNetUSBInput() && info && info->hasContent() && !awaits && !s.presentation;
@@ -129,11 +129,11 @@ NowPlayingState nowPlayingState(const ReceiverStore &store, const SpotifyStore *
 
     s.mode = s.presentation ? NowPlayingMode::macAudio : awaits ? NowPlayingMode::handoff : NowPlayingMode::transport;
     s.transportEnabled = s.on && store.isNetUSBInput();
-    s.playing = info && info->playback == QLatin1String("play");
+    s.playing = info && info->isPlaying();
     s.handoffHelp = QStringLiteral("Opens Spotify so you can choose ") + nameOrFallback(store.networkName()) +
                     QStringLiteral(" as the device");
     if (spotify)
-        s.spotify = spotifyControls(*spotify, s, status && status->input == QLatin1String("spotify"));
+        s.spotify = spotifyControls(*spotify, s, status && status->isOnInput(QLatin1String(kSpotifyInputID)));
     return s;
 }
 

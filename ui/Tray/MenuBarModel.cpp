@@ -21,7 +21,7 @@ MenuBarState menuBarState(const ReceiverStore &store, const APIController &api)
             s.zones.append({zone, zoneDisplayName(store, zone), zone == store.selectedZone()});
     s.statusLine = store.statusLine();
     const std::optional<ZoneStatus> status = store.currentStatus();
-    s.powerOn = status && status->power == QLatin1String("on");
+    s.powerOn = status && status->isOn();
     s.muted = status && status->mute.value_or(false);
     const std::optional<VolumeScale> scale = store.volumeScale(store.selectedZone());
     const std::optional<double> volume = store.volumeDB();

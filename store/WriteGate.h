@@ -1,0 +1,59 @@
+#pragma once
+// WriteGate: the door every command to the receiver goes through, whoever sends it. It refuses
+// writes on a read-only transport and holds volume commands at or below the user's maximum.
+
+#include "receiver/ReceiverTransport.h"
+#include "receiver/VolumeScale.h"
+#include "receiver/Zone.h"
+#include "store/StoreErrors.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tw {
+
+// What the cap of one zone is worked out from, read at the moment a command leaves.
+struct VolumeLimit {
+    std::optional<VolumeScale> scale; // absent while the receiver's features are not known
+    double maxDB = 0;                 // the user's maximum volume
+};
+
+class WriteGate final : public ReceiverTransport {
+public:
+    // The limit of a zone; absent once nobody can tell it (every volume command is refused).
+    using LimitLookup = std::function<std::optional<VolumeLimit>(Zone zone)>;
+
+    WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit);
+
+    bool isReadOnly() const override { return inner_->isReadOnly(); }
+    QCoro::Task<QByteArray> fetchData(YXCCommand command) override;
+    QCoro::Task<void> send(YXCCommand command) override;
+    QCoro::Task<void> subscribe(quint16 port) override;
+    QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
+
+    // The command as it may leave: a write on a read-only transport throws its YXCError, a
+    // volume command comes back capped, and a raw volume step without the zone's scale (which
+    // cannot be capped) throws noVolumeRange. Main thread only.
+    YXCCommand admitted(const YXCCommand &command) const { return admit(command, *inner_, limit_); }
+
+    // The refusal of a raw volume step for a zone whose volume range is not known.
+    static ReceiverStoreError noVolumeRange(Zone zone);
+
+    // The transport behind the gate, for tests that look at what reached the receiver.
+    const std::shared_ptr<ReceiverTransport> &inner() const { return inner_; }
+
+private:
+    static YXCCommand admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit);
+    // The operations work on copies of the gate's parts, taken before their first wait: the
+    // owner may drop the gate while a command is on its way.
+    static QCoro::Task<QByteArray> fetchThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
+                                                YXCCommand command);
+    static QCoro::Task<void> sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
+                                         YXCCommand command);
+
+    std::shared_ptr<ReceiverTransport> inner_;
+    LimitLookup limit_;
+};
+
+} // namespace tw
