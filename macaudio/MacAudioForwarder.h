@@ -153,7 +153,6 @@ private:
     void linkEnded(const RAOPError &error, quint64 g, const std::weak_ptr<AudioForwardingLink> &ended);
     void startMonitor(quint64 g, const ForwardingTarget &target, qint64 allowed);
     void replaceCapture(quint64 g);
-    std::shared_ptr<AudioCaptureSession> makeStartedCapture(quint64 g);
     bool isCurrent(quint64 g) const { return generation_ == g; }
 
     // The tasks; each holds the forwarder weakly and its arguments by value.
@@ -168,6 +167,10 @@ private:
                                                ForwardingTarget target, int attempt, CancelToken token);
     static QCoro::Task<void> monitor(QPointer<MacAudioForwarder> self, quint64 g, ForwardingTarget target,
                                      qint64 allowed, CancelToken token);
+    static QCoro::Task<std::shared_ptr<AudioCaptureSession>> makeStartedCapture(QPointer<MacAudioForwarder> self,
+                                                                               quint64 g);
+    static QCoro::Task<void> swapCapture(QPointer<MacAudioForwarder> self, quint64 g,
+                                         std::shared_ptr<AudioForwardingLink> link);
     static QCoro::Task<void> wakeAfterDelay(QPointer<MacAudioForwarder> self, SleepFunction sleep,
                                             std::chrono::milliseconds delay);
 

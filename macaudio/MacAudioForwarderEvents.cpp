@@ -102,17 +102,32 @@ void MacAudioForwarder::replaceCapture(quint64 g)
     link_->replaceSource(nullptr);
     capture_->stop();
     capture_.reset();
+    spawnDetached(swapCapture(this, g, link_), QStringLiteral("mac audio capture swap"));
+}
+
+QCoro::Task<void> MacAudioForwarder::swapCapture(QPointer<MacAudioForwarder> self, quint64 g,
+                                                 std::shared_ptr<AudioForwardingLink> link)
+{
     std::shared_ptr<AudioCaptureSession> fresh;
+    std::exception_ptr failure;
     try {
-        fresh = makeStartedCapture(g);
+        fresh = co_await makeStartedCapture(self, g);
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        stop(std::nullopt, false);
-        fail(failure);
-        return;
+        failure = std::current_exception();
     }
-    capture_ = fresh;
-    link_->replaceSource(fresh);
+    // The session may have ended or moved on while the capture started.
+    if (!self || !self->isCurrent(g) || self->state_.kind != State::Kind::streaming || self->link_ != link) {
+        if (fresh)
+            fresh->stop();
+        co_return;
+    }
+    if (failure) {
+        self->stop(std::nullopt, false);
+        self->fail(failure);
+        co_return;
+    }
+    self->capture_ = fresh;
+    link->replaceSource(fresh);
 }
 
 } // namespace tw

@@ -131,8 +131,8 @@ QCoro::Task<void> MacAudioForwarder::runSteps(QPointer<MacAudioForwarder> self, 
     if (!report.corrections.isEmpty() && self->log_)
         self->log_(settleLogLine(report));
 
-    const std::shared_ptr<AudioCaptureSession> capture = self->makeStartedCapture(g);
-    if (!current()) {
+    const std::shared_ptr<AudioCaptureSession> capture = co_await makeStartedCapture(self, g);
+    if (!current() || self->link_ != link) {
         capture->stop();
         co_return;
     }
@@ -146,10 +146,10 @@ QCoro::Task<void> MacAudioForwarder::runSteps(QPointer<MacAudioForwarder> self, 
     self->startMonitor(g, target, allowed);
 }
 
-std::shared_ptr<AudioCaptureSession> MacAudioForwarder::makeStartedCapture(quint64 g)
+QCoro::Task<std::shared_ptr<AudioCaptureSession>> MacAudioForwarder::makeStartedCapture(QPointer<MacAudioForwarder> self,
+                                                                                        quint64 g)
 {
-    std::shared_ptr<AudioCaptureSession> capture = backend_->makeCapture();
-    QPointer<MacAudioForwarder> self = this;
+    std::shared_ptr<AudioCaptureSession> capture = self->backend_->makeCapture();
     capture->setOnOutputDeviceChanged([self, g] {
         QMetaObject::invokeMethod(
             qApp,
@@ -159,9 +159,10 @@ std::shared_ptr<AudioCaptureSession> MacAudioForwarder::makeStartedCapture(quint
             },
             Qt::QueuedConnection);
     });
-    capture->start();
+    // The sound server's requests run on its own thread; the window carries on meanwhile.
+    co_await capture->start();
     capture->fadeIn(kFadeInSeconds);
-    return capture;
+    co_return capture;
 }
 
 QCoro::Task<void> MacAudioForwarder::handleFailure(QPointer<MacAudioForwarder> self, quint64 g,

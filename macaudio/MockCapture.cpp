@@ -45,4 +45,10 @@ std::optional<double> MockCapture::fadeInSeconds() const
     return fadeIn_;
 }
 
+QCoro::Task<void> MockCapture::start()
+{
+    started_ = true;
+    co_return;
+}
+
 } // namespace tw

@@ -18,7 +18,7 @@ public:
     CaptureLevels currentLevels() const override;
     DeviceChangedAction onOutputDeviceChanged() const override;
     void setOnOutputDeviceChanged(DeviceChangedAction action) override;
-    void start() override { started_ = true; }
+    QCoro::Task<void> start() override;
     void stop() override { stopped_ = true; }
     void fadeIn(double seconds) override;
 

@@ -11,6 +11,17 @@
 #include <algorithm>
 
 namespace tw {
+namespace {
+
+// The daemon's error as the user reads it; a missing daemon names what to start.
+QString errorText(int code)
+{
+    if (code == AVAHI_ERR_NO_DAEMON)
+        return QStringLiteral("avahi-daemon is not running");
+    return QString::fromUtf8(avahi_strerror(code));
+}
+
+} // namespace
 
 struct MdnsBrowser::Job {
     MdnsBrowser *owner = nullptr;
@@ -48,7 +59,7 @@ struct MdnsBrowser::Callbacks {
     {
         auto *self = static_cast<MdnsBrowser *>(userdata);
         if (state == AVAHI_CLIENT_FAILURE)
-            self->reportFailure(QString::fromUtf8(avahi_strerror(avahi_client_errno(client))));
+            self->reportFailure(errorText(avahi_client_errno(client)));
     }
 
     static void browse(AvahiServiceBrowser *browser, AvahiIfIndex interface, AvahiProtocol protocol,
@@ -73,7 +84,7 @@ struct MdnsBrowser::Callbacks {
                 self->reportResults();
             break;
         case AVAHI_BROWSER_FAILURE:
-            self->reportFailure(QString::fromUtf8(avahi_strerror(avahi_client_errno(self->client_))));
+            self->reportFailure(errorText(avahi_client_errno(self->client_)));
             break;
         case AVAHI_BROWSER_CACHE_EXHAUSTED:
         case AVAHI_BROWSER_ALL_FOR_NOW:
@@ -173,13 +184,13 @@ void MdnsBrowser::browse(const QString &type, const QString &domain, ResultsHand
     int error = 0;
     client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AvahiClientFlags(0), &Callbacks::client, this, &error);
     if (!client_) {
-        reportFailure(QString::fromUtf8(avahi_strerror(error)));
+        reportFailure(errorText(error));
         return;
     }
     browser_ = avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type_.constData(),
                                          domain_.constData(), AvahiLookupFlags(0), &Callbacks::browse, this);
     if (!browser_)
-        reportFailure(QString::fromUtf8(avahi_strerror(avahi_client_errno(client_))));
+        reportFailure(errorText(avahi_client_errno(client_)));
 }
 
 void MdnsBrowser::resolveService(const QString &name, ResolvedHandler resolved)

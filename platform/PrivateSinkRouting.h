@@ -1,22 +1,64 @@
 #pragma once
 // The routing of the desktop's sound into Tonewick's private sink while it is captured: a
 // null sink "tonewick_airplay" becomes the default and every playing stream moves to it, so
-// the speakers fall silent and the sink's monitor carries everything the desktop plays. The
-// previous default sink's name is kept in the sink's own properties, so that the routing can
-// be undone even after a crash, by whichever process connects next.
+// the speakers fall silent and the sink's monitor carries everything the desktop plays. What
+// is needed to undo it (the previous default sink, the sink each stream came from, what the
+// server's stream memory held for those streams, and the process that made it) is kept in the
+// sink's own properties, so that the routing can be undone even after a crash, by whichever
+// process connects next.
 
 #include "platform/PulseConnection.h"
 
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tw {
 
 inline constexpr char kPrivateSinkName[] = "tonewick_airplay";
 inline constexpr char kPrivateSinkMonitor[] = "tonewick_airplay.monitor";
 inline constexpr char kPrivateSinkDescription[] = "Tonewick AirPlay";
+
+// A process as a routing names its maker: the id and the moment it started (clock ticks since
+// boot), since an id alone may belong to another process by now.
+struct RoutingOwner {
+    qint64 pid = 0;
+    quint64 startTime = 0; // 0: not known
+    static RoutingOwner thisProcess();
+    // Whether this very process still runs.
+    bool isAlive() const;
+    friend bool operator==(const RoutingOwner &, const RoutingOwner &) = default;
+};
+
+// Everything the private sink carries about its routing.
+struct RoutingRecord {
+    struct Stream {
+        uint32_t index = 0;
+        QString sink; // the sink it played on before
+    };
+    struct Remembered {
+        QString name; // the stream memory's entry
+        QString device; // the sink it named then; empty: none
+    };
+    QString previousDefault;
+    RoutingOwner owner;
+    quint64 serial = 0; // tells the owner's routings apart
+    std::vector<Stream> streams;
+    std::vector<Remembered> memory;
+};
+
+// The arguments of module-null-sink that make the private sink with this record.
+QString privateSinkArguments(const RoutingRecord &record);
+
+// What a routing about to be made will move.
+struct PrivateSinkPlan {
+    quint64 serial = 0; // the routing's, for undoPrivateSinkRouting
+    QString previousDefault;
+    std::vector<uint32_t> streams;
+};
 
 struct PrivateSinkRoute {
     QString previousDefault; // the default sink before the routing
@@ -29,21 +71,31 @@ struct PrivateSinkFailure {
     QList<int> released; // the statuses of undoing what was made before the failure
 };
 
-// Undoes a routing left by an ended process, then loads the private sink, makes it the
-// default and moves every playing stream onto it. A routing of another live process is left
-// alone: the sink cannot be made then (the server's "entity exists" error). On a failure
-// nothing of this routing is left behind.
-std::optional<PrivateSinkFailure> routeToPrivateSink(PulseConnection &connection, PrivateSinkRoute *route);
+// Undoes a routing left behind by this process or by one that has ended, then loads the
+// private sink with the record of the desktop's streams as they are now. A routing of another
+// live process is left alone: the sink cannot be made then (the server's "entity exists"
+// error).
+std::optional<PrivateSinkFailure> makePrivateSink(PulseConnection &connection, PrivateSinkPlan *plan);
 
-// Whose routing to undo.
-enum class SinkOwner { thisProcess, endedProcess };
+// Makes the private sink the default and moves the planned streams onto it. Returns 0 or the
+// error of making it the default (a stream that cannot move stays where it is).
+int routeDesktopToPrivateSink(PulseConnection &connection, const PrivateSinkPlan &plan, PrivateSinkRoute *route);
 
-// Undoes the routing of the owner: the default goes back to the sink it was before (only
-// while the private sink is still the default, so a sink the user chose meanwhile stays
-// chosen), the streams on the private sink move to whatever the default then is, and the
-// sink is unloaded. Returns the status of each request made (empty when there was no such
-// routing).
-QList<int> undoPrivateSinkRouting(PulseConnection &connection, SinkOwner owner);
+// Whose routing to undo: this process's own (with a serial: only that one), or a leftover
+// (this process's or one of a process that has ended).
+enum class SinkOwner { thisProcess, leftover };
+
+struct PrivateSinkUndo {
+    QList<int> statuses; // of each request made; empty when there was no such routing
+    bool complete = true; // false: the routing may still be in place
+};
+
+// Undoes the routing of the owner: streams that came from a sink other than the default go
+// back to that sink; the default goes back to the sink it was before (only while the private
+// sink is still the default, so a sink the user chose meanwhile stays chosen) and the streams
+// that followed the default follow it there; the stream memory's entries get back the sinks
+// they named; the sink is unloaded.
+PrivateSinkUndo undoPrivateSinkRouting(PulseConnection &connection, SinkOwner owner, quint64 serial = 0);
 
 // At every launch: connects to the sound server and undoes a routing left by a process that
 // ended without undoing it (a crash). Blocks for at most a few seconds; call it off the main thread.

@@ -2,6 +2,7 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/ext-stream-restore.h>
 #include <pulse/introspect.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
@@ -33,12 +34,21 @@ void onSuccess(pa_context *context, int success, void *userdata)
     static_cast<Request *>(userdata)->finish(context, success != 0);
 }
 
-void onStateChange(pa_context *, void *loop)
-{
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
-}
+// The stream memory's own name for a stream, which it keeps among the stream's properties.
+constexpr char kMemoryNameProperty[] = "module-stream-restore.id";
 
 } // namespace
+
+void PulseConnection::stateChanged(pa_context *context, void *userdata)
+{
+    auto *self = static_cast<PulseConnection *>(userdata);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY)
+        self->wasReady_ = true;
+    else if (!PA_CONTEXT_IS_GOOD(state) && std::exchange(self->wasReady_, false) && self->onBroken_)
+        self->onBroken_();
+    pa_threaded_mainloop_signal(self->loop_, 0);
+}
 
 PulseConnection::Lock::Lock(const PulseConnection &connection) : loop_(connection.loop_)
 {
@@ -81,7 +91,7 @@ int PulseConnection::connect(const QString &clientName)
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName.toUtf8().constData());
     if (!context_)
         return PA_ERR_INTERNAL;
-    pa_context_set_state_callback(context_, &onStateChange, loop_);
+    pa_context_set_state_callback(context_, &PulseConnection::stateChanged, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return error();
     const bool ready = waitUntil([this] {
@@ -212,7 +222,8 @@ int PulseConnection::sinkInputs(std::vector<SinkInput> *out)
                     r->finish(c, eol > 0);
                     return;
                 }
-                r->out->push_back({info->index, info->sink});
+                const char *memoryName = pa_proplist_gets(info->proplist, kMemoryNameProperty);
+                r->out->push_back({info->index, info->sink, memoryName ? QString::fromUtf8(memoryName) : QString()});
             },
             &request);
     });
@@ -261,6 +272,70 @@ int PulseConnection::moveSinkInput(uint32_t index, const QString &sinkName)
     const QByteArray sink = sinkName.toUtf8();
     return run(request, [&](pa_context *context) {
         return pa_context_move_sink_input_by_name(context, index, sink.constData(), &onSuccess, &request);
+    });
+}
+
+int PulseConnection::suspendSink(const QString &name, bool suspend)
+{
+    Request request;
+    const QByteArray sink = name.toUtf8();
+    return run(request, [&](pa_context *context) {
+        return pa_context_suspend_sink_by_name(context, sink.constData(), suspend ? 1 : 0, &onSuccess, &request);
+    });
+}
+
+int PulseConnection::streamMemory(std::vector<MemoryEntry> *out)
+{
+    struct Read : Request {
+        std::vector<MemoryEntry> *out;
+    } request;
+    request.out = out;
+    out->clear();
+    return run(request, [&request](pa_context *context) {
+        return pa_ext_stream_restore_read(
+            context,
+            [](pa_context *c, const pa_ext_stream_restore_info *info, int eol, void *userdata) {
+                auto *r = static_cast<Read *>(userdata);
+                if (eol != 0) {
+                    r->finish(c, eol > 0);
+                    return;
+                }
+                MemoryEntry entry{QString::fromUtf8(info->name), QString::fromUtf8(info->device), info->mute != 0, {}, {}};
+                entry.channels.assign(info->channel_map.map, info->channel_map.map + info->channel_map.channels);
+                entry.volume.assign(info->volume.values, info->volume.values + info->volume.channels);
+                r->out->push_back(std::move(entry));
+            },
+            &request);
+    });
+}
+
+int PulseConnection::writeStreamMemory(const std::vector<MemoryEntry> &entries)
+{
+    std::vector<QByteArray> texts; // the names and devices, alive until the write is sent
+    texts.reserve(2 * entries.size());
+    std::vector<pa_ext_stream_restore_info> infos;
+    for (const MemoryEntry &entry : entries) {
+        if (entry.channels.size() > PA_CHANNELS_MAX || entry.volume.size() > PA_CHANNELS_MAX)
+            return PA_ERR_INVALID;
+        pa_ext_stream_restore_info info{};
+        texts.push_back(entry.name.toUtf8());
+        info.name = texts.back().constData();
+        info.channel_map.channels = static_cast<uint8_t>(entry.channels.size());
+        for (std::size_t i = 0; i < entry.channels.size(); ++i)
+            info.channel_map.map[i] = static_cast<pa_channel_position_t>(entry.channels[i]);
+        info.volume.channels = static_cast<uint8_t>(entry.volume.size());
+        std::copy(entry.volume.begin(), entry.volume.end(), info.volume.values);
+        if (!entry.device.isEmpty()) {
+            texts.push_back(entry.device.toUtf8());
+            info.device = texts.back().constData();
+        }
+        info.mute = entry.mute ? 1 : 0;
+        infos.push_back(info);
+    }
+    Request request;
+    return run(request, [&](pa_context *context) {
+        return pa_ext_stream_restore_write(context, PA_UPDATE_REPLACE, infos.data(), static_cast<unsigned>(infos.size()),
+                                           0, &onSuccess, &request);
     });
 }
 

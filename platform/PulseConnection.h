@@ -27,6 +27,16 @@ public:
     struct SinkInput {
         uint32_t index = 0;
         uint32_t sink = 0;
+        QString memoryName; // its entry in the server's stream memory; empty without one
+    };
+    // One entry of the server's stream memory (module-stream-restore): the sink that an
+    // application's new streams go to (empty: the default) and their volume and mute.
+    struct MemoryEntry {
+        QString name;
+        QString device;
+        bool mute = false;
+        std::vector<int> channels; // the channel map's positions
+        std::vector<uint32_t> volume; // one per channel; empty when no volume is kept
     };
 
     // How long one request (or the connect) may take.
@@ -51,6 +61,15 @@ public:
     int unloadModule(uint32_t index);
     int setDefaultSink(const QString &name);
     int moveSinkInput(uint32_t index, const QString &sinkName);
+    int suspendSink(const QString &name, bool suspend);
+    // The stream memory's entries; PA_ERR_NOEXTENSION when the server keeps none.
+    int streamMemory(std::vector<MemoryEntry> *out);
+    // Replaces these entries (others stay), without moving any stream now.
+    int writeStreamMemory(const std::vector<MemoryEntry> &entries);
+
+    // Called on the loop's thread when a connection that was up breaks (the server ended or
+    // dropped this client). Set it with the loop's lock held, or before connect.
+    void setOnBroken(std::function<void()> action) { onBroken_ = std::move(action); }
 
     // For the owners of streams on this connection. The loop's lock must be held while
     // touching the context from outside the loop's thread; waitUntil is called with it held.
@@ -73,6 +92,7 @@ public:
     };
 
 private:
+    static void stateChanged(pa_context *context, void *userdata);
     // Starts one request with the lock held and waits for its answer.
     template <typename Request, typename Start>
     int run(Request &request, Start start);
@@ -81,6 +101,8 @@ private:
     pa_context *context_ = nullptr;
     bool running_ = false;
     bool timedOut_ = false;
+    bool wasReady_ = false; // on the loop's thread
+    std::function<void()> onBroken_;
 };
 
 } // namespace tw

@@ -1,6 +1,8 @@
 // Tonewick's entry point: one instance per session, then start-up and the windows.
 #include "automation/AutomationService.h"
 #include "platform/PrivateSinkRouting.h"
+#include "platform/SoundServerCapture.h"
+#include "platform/SoundServerQueue.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "store/LaunchOptions.h"
@@ -13,7 +15,6 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -23,6 +24,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcApp, "com.plomet.Tonewick.app", QtWarningMsg)
 
 constexpr int kDrainMs = 50;
+// How long the end waits for the sound server to take back the desktop's sound.
+constexpr std::chrono::milliseconds kSoundReleaseBound{3000};
 
 bool haveDisplay()
 {
@@ -63,7 +66,7 @@ void drainEvents()
 // undo its routing, off the main thread (the sound server may be slow to answer).
 void recoverSoundRouting()
 {
-    QThreadPool::globalInstance()->start([] {
+    tw::SoundServerQueue::instance().post([] {
         const QList<int> statuses = tw::recoverPrivateSinkRouting();
         if (statuses.isEmpty())
             return;
@@ -130,5 +133,7 @@ int main(int argc, char **argv)
     shell.reset();
     tonewick.reset();
     drainEvents();
+    // The desktop's sound goes back to its sinks before the process ends.
+    tw::SoundServerCapture::finishAtExit(kSoundReleaseBound);
     return code;
 }

@@ -90,7 +90,7 @@ TEST(MockForwardingBackend, LinkAndCaptureRecordWhatWasDone)
     const auto capture = backend.makeCapture();
     EXPECT_EQ(hooks, 1);
     EXPECT_EQ(capture->currentLevels(), (CaptureLevels{0, 0, 0, std::nullopt, 48000.0}));
-    capture->start();
+    test::await(capture->start());
     capture->fadeIn(1.5);
     EXPECT_EQ(capture->currentLevels(), (CaptureLevels{44100, 0, 0, std::nullopt, 48000.0}));
     EXPECT_EQ(backend.captures.first()->fadeInSeconds(), 1.5);

@@ -149,7 +149,7 @@ TEST(RAOPServiceResolverTest, WithoutAnAvahiDaemonTheLookupFailsAsANetworkError)
         test::await(backend.resolve(QStringLiteral("127.0.0.1"), QStringLiteral("Kitchen")));
         ADD_FAILURE() << "resolved without a daemon";
     } catch (const RAOPError &error) {
-        EXPECT_EQ(error, RAOPError::network(QStringLiteral("Bonjour: Daemon not running")));
+        EXPECT_EQ(error, RAOPError::network(QStringLiteral("Bonjour: avahi-daemon is not running")));
     }
 }
 

@@ -1,15 +1,19 @@
 // The live back end's capture against a real pulseaudio of the test's own: the desktop's tone
 // comes out of read, the counters and the device-change action follow, the log tells start and
-// release once each, and failures are CaptureError values that leave nothing behind.
+// release once each, and failures are CaptureError values that leave nothing behind. A server
+// that stops answering holds up neither start nor stop and gets the desktop's sound back once
+// it answers again; a server that restarts counts as a change of output.
 
 #include "macaudio/CaptureError.h"
 #include "macaudio/LiveForwardingBackend.h"
 #include "platform/PrivateSinkRouting.h"
 #include "tests/macaudio/LogLines.h"
 #include "tests/macaudio/MacAudioPrinters.h"
+#include "tests/support/Await.h"
 #include "tests/support/HeadlessPulseAudio.h"
 #include "tests/support/ToneAnalysis.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <pulse/def.h>
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 namespace tw {
 namespace {
@@ -51,8 +56,8 @@ TEST(SystemAudioCaptureTest, ReadsTheDesktopsSoundAndReleasesTheRoutingOnce)
     const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
     std::atomic<int> deviceChanges{0};
     capture->setOnOutputDeviceChanged([&deviceChanges] { ++deviceChanges; });
-    capture->start();
-    capture->start(); // already started: nothing more
+    test::await(capture->start());
+    test::await(capture->start()); // already started: nothing more
     capture->fadeIn(0);
     EXPECT_EQ(log.all(), QStringList{QStringLiteral("capture started: 44100.0 Hz 2 ch from the monitor of "
                                                     "tonewick_airplay (default was speakers, 1 stream(s) moved), "
@@ -76,6 +81,8 @@ TEST(SystemAudioCaptureTest, ReadsTheDesktopsSoundAndReleasesTheRoutingOnce)
 
     capture->stop();
     capture->stop();
+    ASSERT_TRUE(test::waitUntil([&log] { return log.all().size() >= 2; }));
+    QThread::msleep(100);
     const QStringList lines = log.all();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("capture released: [0, 0")) && !lines[1].contains(QLatin1Char('-')))
@@ -110,7 +117,7 @@ TEST(SystemAudioCaptureTest, AFailedStartIsACaptureErrorAndLeavesNothingBehind)
         LiveForwardingBackend backend(log.action());
         const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
         try {
-            capture->start();
+            test::await(capture->start());
             ADD_FAILURE() << "started";
         } catch (const CaptureError &error) {
             EXPECT_EQ(error, c.expected) << error.what();
@@ -121,6 +128,91 @@ TEST(SystemAudioCaptureTest, AFailedStartIsACaptureErrorAndLeavesNothingBehind)
             EXPECT_TRUE(server->sinkNames().isEmpty());
         }
     }
+}
+
+// The server stops answering (SIGSTOP) just before a stop and answers again a moment later.
+// Neither the stop nor a start meanwhile holds up the thread that asks (the window's); the
+// desktop's sound comes back to the speakers with no further stop, and the start goes on.
+TEST(SystemAudioCaptureTest, AServerThatStopsAnsweringHoldsUpNothingAndGetsTheSoundBackOnceItAnswers)
+{
+    struct Case {
+        const char *what;
+        bool startMeanwhile;
+    };
+    const Case cases[] = {{"stop alone", false}, {"stop, then a new start", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessPulseAudio server;
+        ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
+        const auto tone = server.playTone(440, 0.5);
+        ASSERT_TRUE(server.waitForLevel(QStringLiteral("speakers"), kToneLevel));
+        test::LogLines log;
+        LiveForwardingBackend backend(log.action());
+        const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
+        test::await(capture->start());
+        ASSERT_EQ(server.defaultSink(), QLatin1String(kPrivateSinkName));
+
+        server.pause();
+        QElapsedTimer asked;
+        asked.start();
+        capture->stop();
+        const std::shared_ptr<AudioCaptureSession> next = backend.makeCapture();
+        std::optional<QCoro::Task<void>> starting;
+        if (c.startMeanwhile)
+            starting.emplace(next->start());
+        EXPECT_LT(asked.elapsed(), 500) << "the asking thread waited for the server";
+        QThread::msleep(1000);
+        server.resume();
+
+        if (starting) {
+            EXPECT_NO_THROW(test::await(std::move(*starting)));
+            EXPECT_EQ(server.defaultSink(), QLatin1String(kPrivateSinkName));
+            next->stop();
+        }
+        const auto desktopBack = [&server] {
+            return server.defaultSink() == QLatin1String("speakers")
+                && !server.sinkNames().contains(QLatin1String(kPrivateSinkName));
+        };
+        EXPECT_TRUE(test::waitUntil(desktopBack, std::chrono::seconds(15))) << log.all().join(u'\n').toStdString();
+        EXPECT_TRUE(server.waitForLevel(QStringLiteral("speakers"), kToneLevel));
+        QThread::msleep(200); // the last log line of the queue
+    }
+}
+
+// The sound server restarts while the desktop is captured: the capture reports it as it would
+// a change of output, and a new capture started right away waits for the server to be back.
+TEST(SystemAudioCaptureTest, ASoundServerRestartCountsAsAChangeOfOutputAndTheNextCaptureWaitsForIt)
+{
+    HeadlessPulseAudio server;
+    ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
+    test::LogLines log;
+    LiveForwardingBackend backend(log.action());
+    const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
+    std::atomic<int> changes{0};
+    capture->setOnOutputDeviceChanged([&changes] { ++changes; });
+    test::await(capture->start());
+
+    server.stopServer();
+    ASSERT_TRUE(test::waitUntil([&changes] { return changes > 0; }));
+    capture->stop();
+    const std::shared_ptr<AudioCaptureSession> next = backend.makeCapture();
+    QCoro::Task<void> starting = next->start();
+    QThread::msleep(700);
+    ASSERT_TRUE(server.startServer()) << server.log().toStdString();
+    EXPECT_NO_THROW(test::await(std::move(starting)));
+    EXPECT_EQ(changes, 1);
+
+    const auto tone = server.playTone(440, 0.5);
+    next->fadeIn(0);
+    const std::vector<qint16> heard = readFor(*next, 0.6);
+    ASSERT_GE(heard.size(), 2u * 8000);
+    EXPECT_NEAR(test::toneLevel(std::span(heard).subspan(2 * 4000)), kToneLevel, 0.01);
+    EXPECT_LT(server.monitorLevel(QStringLiteral("speakers")), 1e-4) << "the speakers play while captured";
+    next->stop();
+    EXPECT_TRUE(test::waitUntil(
+        [&server] { return !server.sinkNames().contains(QLatin1String(kPrivateSinkName)); }, std::chrono::seconds(10)));
+    EXPECT_EQ(server.defaultSink(), QStringLiteral("speakers"));
+    QThread::msleep(200); // the last log line of the queue
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // The sound-server capture against a real pulseaudio of the test's own: a tone played with
 // paplay reaches the writer instead of the speakers while the capture runs, and the desktop
 // sounds as before afterwards, on every way out (stop, a sink the user chose, a killed
-// process).
+// process): each stream on its own sink, the server's stream memory as it was, and a
+// leftover of a run that has ended (its id now another process's) no obstacle.
 
 #include "platform/PrivateSinkRouting.h"
+#include "platform/PulseConnection.h"
 #include "platform/SoundServerCapture.h"
 #include "tests/support/HeadlessPulseAudio.h"
 #include "tests/support/RerunSelf.h"
 #include "tests/support/ToneAnalysis.h"
 
+#include <QHash>
 #include <QThread>
 
 #include <pulse/def.h>
@@ -111,10 +114,12 @@ TEST_F(SoundServerCaptureTest, TakesTheDesktopsSoundAndGivesItBack)
     EXPECT_NEAR(test::toneLevel(settled), kToneLevel, 0.01);
     EXPECT_NEAR(test::leftFrequency(settled), kToneHz, 2);
 
-    const QList<int> statuses = capture.stop();
+    const SoundServerCapture::Released released = capture.stop();
+    EXPECT_TRUE(released.complete);
+    const QList<int> statuses = released.statuses;
     EXPECT_FALSE(statuses.isEmpty());
     EXPECT_EQ(statuses.count(0), statuses.size()) << "a request of the release failed";
-    EXPECT_TRUE(capture.stop().isEmpty()) << "a second stop had something left to do";
+    EXPECT_TRUE(capture.stop().statuses.isEmpty()) << "a second stop had something left to do";
     EXPECT_EQ(collected.defaultChanges, 0) << "the capture's own routing counted as a device change";
     expectDesktopAsBefore(server(), kSpeakers);
 }
@@ -177,6 +182,119 @@ TEST_F(SoundServerCaptureTest, AnotherRunsRoutingStaysWhileItLivesAndIsUndoneAft
         expectDesktopAsBefore(server(), kSpeakers);
         EXPECT_TRUE(recoverPrivateSinkRouting().isEmpty()) << "recovery found something to undo twice";
     }
+}
+
+// The server's stream memory: entry name to the sink it names.
+QHash<QString, QString> streamMemory()
+{
+    PulseConnection connection("tw.test.memory");
+    std::vector<PulseConnection::MemoryEntry> entries;
+    if (connection.connect(QStringLiteral("test")) != 0 || connection.streamMemory(&entries) != 0)
+        return {{QStringLiteral("error"), QStringLiteral("unreadable")}};
+    QHash<QString, QString> devices;
+    for (const PulseConnection::MemoryEntry &entry : entries)
+        if (entry.name.startsWith(QLatin1String("sink-input-by-application-name:")))
+            devices.insert(entry.name, entry.device);
+    return devices;
+}
+
+// A second application plays on the headphones, the first on the speakers (the default).
+// However it got there, each stream is back on its own sink afterwards and the stream memory
+// names what it named before.
+TEST_F(SoundServerCaptureTest, EachStreamGoesBackToItsOwnSinkAndTheStreamMemoryStaysAsItWas)
+{
+    const QString headphones = QStringLiteral("headphones");
+    struct Case {
+        const char *what;
+        QString pinnedTo; // what the memory names for the headphones' application beforehand
+    };
+    const Case cases[] = {
+        {"played on the headphones by name", QString()},
+        {"sent to the headphones by the stream memory", headphones},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString other = QStringLiteral("tw-other-%1").arg(++round);
+        if (!c.pinnedTo.isEmpty()) {
+            PulseConnection connection("tw.test.memory");
+            ASSERT_EQ(connection.connect(QStringLiteral("test")), 0);
+            PulseConnection::MemoryEntry entry{QStringLiteral("sink-input-by-application-name:") + other, c.pinnedTo, false,
+                                               {}, {}};
+            ASSERT_EQ(connection.writeStreamMemory({entry}), 0);
+        }
+        const std::unique_ptr<QProcess> second = server().playTone(
+            660, kToneAmplitude, 30, {c.pinnedTo.isEmpty() ? headphones : QString(), other, true});
+        ASSERT_TRUE(server().waitForLevel(headphones, kToneLevel));
+        const QHash<QString, QString> placed = server().sinkOfEachApplication();
+        ASSERT_EQ(placed.value(other), headphones);
+        const QHash<QString, QString> remembered = streamMemory();
+
+        SoundServerCapture capture = collected.makeCapture();
+        const auto started = capture.start();
+        ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Started>(started));
+        EXPECT_EQ(std::get<SoundServerCapture::Started>(started).streamsMoved, 2);
+        EXPECT_LT(server().monitorLevel(headphones), 1e-4) << "the headphones still play while captured";
+        EXPECT_TRUE(capture.stop().complete);
+
+        EXPECT_EQ(server().sinkOfEachApplication(), placed);
+        EXPECT_EQ(streamMemory(), remembered);
+        EXPECT_TRUE(server().waitForLevel(headphones, kToneLevel));
+        expectDesktopAsBefore(server(), kSpeakers);
+        second->kill();
+        second->waitForFinished();
+    }
+}
+
+// A routing whose recorded owner has ended (its id may belong to another process by now), or
+// one this process left behind, is removed by the next start and by the recovery at launch;
+// a new routing follows.
+TEST_F(SoundServerCaptureTest, ALeftoverOfAnEndedOwnerOrOfThisProcessIsRemovedAndTheStartGoesOn)
+{
+    QProcess stranger; // a live process of another program: the id a crashed run had
+    stranger.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(stranger.waitForStarted());
+    const RoutingOwner self = RoutingOwner::thisProcess();
+    struct Case {
+        const char *what;
+        RoutingOwner owner;
+        bool atLaunch; // removed by the launch's recovery, else by a start
+    };
+    const Case cases[] = {
+        {"an id now another program's, at a start", {stranger.processId(), 1}, false},
+        {"an id now another program's, at launch", {stranger.processId(), 1}, true},
+        {"this process's own, at a start", self, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE((RoutingOwner{stranger.processId(), 0}.isAlive()));
+        if (!(c.owner == self)) {
+            EXPECT_FALSE(c.owner.isAlive()) << "an id another process has now counts as that process";
+        }
+        const RoutingRecord record{kSpeakers, c.owner, 0, {}, {}};
+        ASSERT_FALSE(server().pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                     privateSinkArguments(record)})
+                         .isEmpty())
+            << server().log().toStdString();
+        server().pactl({QStringLiteral("set-default-sink"), QLatin1String(kPrivateSinkName)});
+        ASSERT_EQ(server().defaultSink(), QLatin1String(kPrivateSinkName));
+
+        if (c.atLaunch) {
+            EXPECT_FALSE(recoverPrivateSinkRouting().isEmpty());
+            expectDesktopAsBefore(server(), kSpeakers);
+            continue;
+        }
+        SoundServerCapture capture = collected.makeCapture();
+        const auto started = capture.start();
+        ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Started>(started))
+            << std::get<SoundServerCapture::Failure>(started).step.toStdString() << " "
+            << std::get<SoundServerCapture::Failure>(started).code;
+        EXPECT_EQ(std::get<SoundServerCapture::Started>(started).previousDefault, kSpeakers);
+        EXPECT_TRUE(capture.stop().complete);
+        expectDesktopAsBefore(server(), kSpeakers);
+    }
+    stranger.kill();
+    stranger.waitForFinished();
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <signal.h>
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -56,6 +58,7 @@ HeadlessPulseAudio::HeadlessPulseAudio(const QStringList &sinks)
 {
     const QString socket = dir_.filePath(QStringLiteral("native"));
     QString script = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n").arg(socket);
+    script += QStringLiteral("load-module module-stream-restore\n");
     for (const QString &sink : sinks)
         script += QStringLiteral("load-module module-null-sink sink_name=%1 rate=44100 sink_properties=device.description=%1\n")
                       .arg(sink);
@@ -65,7 +68,13 @@ HeadlessPulseAudio::HeadlessPulseAudio(const QStringList &sinks)
     if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
         return;
     file.close();
+    server_.emplace("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    cookie_.emplace("PULSE_COOKIE", dir_.filePath(QStringLiteral("cookie")).toUtf8());
+    startServer();
+}
 
+bool HeadlessPulseAudio::startServer()
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), dir_.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
@@ -76,31 +85,48 @@ HeadlessPulseAudio::HeadlessPulseAudio(const QStringList &sinks)
     daemon_.setProcessEnvironment(env);
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
     daemon_.start(QStringLiteral("pulseaudio"),
-                  {QStringLiteral("-n"), QStringLiteral("-F"), file.fileName(), QStringLiteral("--daemonize=no"),
-                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                   QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
-                   QStringLiteral("--log-level=error"), QStringLiteral("--log-target=stderr")});
+                  {QStringLiteral("-n"), QStringLiteral("-F"), dir_.filePath(QStringLiteral("server.pa")),
+                   QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                   QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
+                   QStringLiteral("--high-priority=no"), QStringLiteral("--log-level=error"),
+                   QStringLiteral("--log-target=stderr")});
     if (!daemon_.waitForStarted(5000))
-        return;
-    server_.emplace("PULSE_SERVER", ("unix:" + socket).toUtf8());
-    cookie_.emplace("PULSE_COOKIE", dir_.filePath(QStringLiteral("cookie")).toUtf8());
+        return running_ = false;
+    const QString socket = dir_.filePath(QStringLiteral("native"));
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired() && daemon_.state() == QProcess::Running) {
-        if (QFileInfo::exists(socket) && !pactl({QStringLiteral("info")}).isEmpty()) {
-            running_ = true;
-            return;
-        }
+        if (QFileInfo::exists(socket) && !pactl({QStringLiteral("info")}).isEmpty())
+            return running_ = true;
         QThread::msleep(20);
     }
+    return running_ = false;
 }
 
-HeadlessPulseAudio::~HeadlessPulseAudio()
+void HeadlessPulseAudio::stopServer()
 {
+    resume();
     daemon_.terminate();
     if (!daemon_.waitForFinished(3000)) {
         daemon_.kill();
         daemon_.waitForFinished(3000);
     }
+}
+
+HeadlessPulseAudio::~HeadlessPulseAudio()
+{
+    stopServer();
+}
+
+void HeadlessPulseAudio::pause()
+{
+    if (daemon_.processId() > 0)
+        ::kill(static_cast<pid_t>(daemon_.processId()), SIGSTOP);
+}
+
+void HeadlessPulseAudio::resume()
+{
+    if (daemon_.processId() > 0)
+        ::kill(static_cast<pid_t>(daemon_.processId()), SIGCONT);
 }
 
 QString HeadlessPulseAudio::log() const
@@ -135,19 +161,48 @@ QStringList HeadlessPulseAudio::sinkNames() const
     return names;
 }
 
-std::unique_ptr<QProcess> HeadlessPulseAudio::playTone(double hz, double amplitude, double seconds) const
+std::unique_ptr<QProcess> HeadlessPulseAudio::playTone(double hz, double amplitude, double seconds,
+                                                      const Player &player) const
 {
-    const QString path = dir_.filePath(QStringLiteral("tone-%1.wav").arg(hz));
+    const QString path = dir_.filePath(QStringLiteral("tone-%1-%2.wav").arg(hz).arg(seconds));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(wavOfTone(hz, amplitude, seconds)) < 0)
         return nullptr;
     file.close();
-    auto player = std::make_unique<QProcess>();
+    QStringList args;
     // A short buffer: the null sink then renders in small blocks, and a recording of its
     // monitor starts at once instead of after up to two seconds.
-    player->start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), path});
-    player->waitForStarted(5000);
-    return player;
+    if (player.shortBuffer)
+        args << QStringLiteral("--latency-msec=20");
+    if (!player.sink.isEmpty())
+        args << QStringLiteral("--device=") + player.sink;
+    if (!player.client.isEmpty())
+        args << QStringLiteral("--client-name=") + player.client;
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("paplay"), args << path);
+    process->waitForStarted(5000);
+    return process;
+}
+
+QHash<QString, QString> HeadlessPulseAudio::sinkOfEachApplication() const
+{
+    QHash<QString, QString> sinkNameOf;
+    const QStringList sinks = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : sinks)
+        sinkNameOf.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1, 1));
+    // "Sink Input #3", then "Sink: 0", ... "application.name = "paplay""
+    QHash<QString, QString> result;
+    QString sink;
+    const QStringList lines = pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("Sink: ")))
+            sink = sinkNameOf.value(line.mid(6));
+        else if (line.startsWith(QLatin1String("application.name = ")))
+            result.insert(line.section(QLatin1Char('"'), 1, 1), sink);
+    }
+    return result;
 }
 
 std::vector<qint16> HeadlessPulseAudio::record(const QString &source, double seconds) const

@@ -1,8 +1,10 @@
 #pragma once
 // A sound server of a test's own: pulseaudio in user mode on a private socket, with null sinks
-// in place of speakers. While it lives, this process's sound clients (and the programs it
-// starts) talk to it through PULSE_SERVER; paplay plays into it and parec records from it.
+// in place of speakers and the stream memory (module-stream-restore) of a desktop's server.
+// While it lives, this process's sound clients (and the programs it starts) talk to it
+// through PULSE_SERVER; paplay plays into it and parec records from it.
 
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -33,9 +35,28 @@ public:
     QString defaultSink() const;
     QStringList sinkNames() const;
 
+    struct Player {
+        QString sink; // empty: the default
+        QString client; // the application's name; empty: paplay's own
+        bool shortBuffer = true; // false: paplay's default buffer (two seconds)
+    };
     // Starts paplay playing a sine of hz at amplitude (of full scale) on both channels for
-    // seconds, to the default sink; it ends with the returned process.
-    std::unique_ptr<QProcess> playTone(double hz, double amplitude, double seconds = 30) const;
+    // seconds; it ends with the returned process.
+    std::unique_ptr<QProcess> playTone(double hz, double amplitude, double seconds = 30) const
+    {
+        return playTone(hz, amplitude, seconds, Player{});
+    }
+    std::unique_ptr<QProcess> playTone(double hz, double amplitude, double seconds, const Player &player) const;
+    // The sink each playing stream plays on, by its application's name.
+    QHash<QString, QString> sinkOfEachApplication() const;
+
+    // Stops (SIGSTOP) and continues (SIGCONT) the server: a server that does not answer.
+    void pause();
+    void resume();
+    // End the server and start it again, as a desktop's server restarts (its clients lose
+    // their connections); true when it runs.
+    void stopServer();
+    bool startServer();
     // Records seconds of interleaved stereo 44.1 kHz samples from a source (such as
     // "speakers.monitor").
     std::vector<qint16> record(const QString &source, double seconds) const;
