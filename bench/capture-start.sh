@@ -11,14 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$(cd "${1:-$here/../build}" && pwd)
 rounds=${2:-10}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/bench-common.sh"
 
 cmake --build "$build_dir" --target capture_start >/dev/null
 bench=$build_dir/bin/capture_start

@@ -9,6 +9,9 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace tw {
 
 namespace {

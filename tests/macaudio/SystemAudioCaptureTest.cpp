@@ -44,16 +44,23 @@ std::vector<qint16> readFor(AudioCaptureSession &capture, double seconds)
     return heard;
 }
 
+// A desktop playing a tone on its speakers, and the live back end that captures it.
+struct PlayingDesktop {
+    HeadlessPulseAudio server;
+    std::unique_ptr<QProcess> tone = server.playTone(440, 0.5);
+    test::LogLines log;
+    LiveForwardingBackend backend{log.action()};
+
+    bool playing() const { return server.isRunning() && server.waitForLevel(QStringLiteral("speakers"), kToneLevel); }
+};
+
 TEST(SystemAudioCaptureTest, ReadsTheDesktopsSoundAndReleasesTheRoutingOnce)
 {
-    HeadlessPulseAudio server;
-    ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
-    const auto tone = server.playTone(440, 0.5);
-    ASSERT_TRUE(server.waitForLevel(QStringLiteral("speakers"), kToneLevel));
-
-    test::LogLines log;
-    LiveForwardingBackend backend(log.action());
-    const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
+    PlayingDesktop desktop;
+    ASSERT_TRUE(desktop.playing()) << desktop.server.log().toStdString();
+    HeadlessPulseAudio &server = desktop.server;
+    test::LogLines &log = desktop.log;
+    const std::shared_ptr<AudioCaptureSession> capture = desktop.backend.makeCapture();
     std::atomic<int> deviceChanges{0};
     capture->setOnOutputDeviceChanged([&deviceChanges] { ++deviceChanges; });
     test::await(capture->start());
@@ -142,13 +149,10 @@ TEST(SystemAudioCaptureTest, AServerThatStopsAnsweringHoldsUpNothingAndGetsTheSo
     const Case cases[] = {{"stop alone", false}, {"stop, then a new start", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        HeadlessPulseAudio server;
-        ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
-        const auto tone = server.playTone(440, 0.5);
-        ASSERT_TRUE(server.waitForLevel(QStringLiteral("speakers"), kToneLevel));
-        test::LogLines log;
-        LiveForwardingBackend backend(log.action());
-        const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
+        PlayingDesktop desktop;
+        ASSERT_TRUE(desktop.playing()) << desktop.server.log().toStdString();
+        HeadlessPulseAudio &server = desktop.server;
+        const std::shared_ptr<AudioCaptureSession> capture = desktop.backend.makeCapture();
         test::await(capture->start());
         ASSERT_EQ(server.defaultSink(), QLatin1String(kPrivateSinkName));
 
@@ -156,7 +160,7 @@ TEST(SystemAudioCaptureTest, AServerThatStopsAnsweringHoldsUpNothingAndGetsTheSo
         QElapsedTimer asked;
         asked.start();
         capture->stop();
-        const std::shared_ptr<AudioCaptureSession> next = backend.makeCapture();
+        const std::shared_ptr<AudioCaptureSession> next = desktop.backend.makeCapture();
         std::optional<QCoro::Task<void>> starting;
         if (c.startMeanwhile)
             starting.emplace(next->start());
@@ -173,7 +177,8 @@ TEST(SystemAudioCaptureTest, AServerThatStopsAnsweringHoldsUpNothingAndGetsTheSo
             return server.defaultSink() == QLatin1String("speakers")
                 && !server.sinkNames().contains(QLatin1String(kPrivateSinkName));
         };
-        EXPECT_TRUE(test::waitUntil(desktopBack, std::chrono::seconds(15))) << log.all().join(u'\n').toStdString();
+        EXPECT_TRUE(test::waitUntil(desktopBack, std::chrono::seconds(15)))
+            << desktop.log.all().join(u'\n').toStdString();
         EXPECT_TRUE(server.waitForLevel(QStringLiteral("speakers"), kToneLevel));
         QThread::msleep(200); // the last log line of the queue
     }

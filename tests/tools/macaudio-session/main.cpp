@@ -14,6 +14,7 @@
 
 #include "macaudio/MacAudioForwarder.h"
 #include "platform/Detached.h"
+#include "platform/SoundServerCapture.h"
 #include "platform/TerminationSignals.h"
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
@@ -174,5 +175,7 @@ int main(int argc, char **argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, kDrainMs);
     }
+    // The desktop's sound goes back to its sinks before the process ends.
+    SoundServerCapture::finishAtExit(std::chrono::seconds(3));
     return code;
 }

@@ -3,6 +3,7 @@
 #include "ToolOutput.h"
 #include "macaudio/LiveForwardingBackend.h"
 #include "platform/Outcome.h"
+#include "platform/SoundServerCapture.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -46,13 +47,10 @@ int streamLive(LiveForwardingBackend &backend, const RAOPEndpoint &endpoint, dou
     end.watch(*link);
     link->start(nullptr);
 
-    std::shared_ptr<AudioCaptureSession> capture;
-    try {
-        capture = backend.makeCapture();
-        capture->setOnOutputDeviceChanged([] { logLine(QStringLiteral("raop-send: the default output changed")); });
-        capture->start();
-    } catch (...) {
-        logLine(sentenceOf(std::current_exception()));
+    const std::shared_ptr<AudioCaptureSession> capture = backend.makeCapture();
+    capture->setOnOutputDeviceChanged([] { logLine(QStringLiteral("raop-send: the default output changed")); });
+    if (const Failure failure = QCoro::waitFor(failureOf(capture->start()))) {
+        logLine(sentenceOf(failure));
         link->setOnEnded(nullptr);
         link->stop();
         return 1;
@@ -65,6 +63,7 @@ int streamLive(LiveForwardingBackend &backend, const RAOPEndpoint &endpoint, dou
     capture->stop();
     link->setOnEnded(nullptr);
     link->stop();
+    SoundServerCapture::finishAtExit(std::chrono::seconds(3)); // the desktop's sound is back before the end
 
     QJsonObject report = statsJSON(link->currentStats());
     const QJsonObject levels = levelsJSON(capture->currentLevels());
