@@ -1,5 +1,6 @@
 #include "ReceiverAPI/HTTPRequestParser.h"
 
+#include "platform/HeaderLine.h"
 #include "platform/UnicodeText.h"
 
 #include <limits>
@@ -9,6 +10,12 @@ namespace {
 
 constexpr QByteArrayView kHeadEnd("\r\n\r\n");
 const QString kContentLength = QStringLiteral("content-length");
+
+// A request's header lines: white space trimmed (line ends are not white space here). White
+// space between a name and its colon, and a line that starts with white space (the obsolete
+// folding of a line into the one before), are refused: a proxy in front may read such lines
+// differently, which is how requests are smuggled past it.
+constexpr HeaderLineRules kRequestHeaderRules{unicode::isWhiteSpace, true, true, false};
 
 // A whole decimal number: optional sign, ASCII digits only, within 64-bit signed range.
 std::optional<qint64> parseContentLength(const QString &text)
@@ -124,15 +131,11 @@ std::optional<APIError> HTTPRequestParser::readHead(qsizetype headEnd)
         const QString &line = lines[i];
         if (line.isEmpty())
             continue;
-        const qsizetype colon = line.indexOf(u':');
-        if (colon < 0)
+        const HeaderLine field = readHeaderLine(QStringView(line), kRequestHeaderRules);
+        if (!field.isField())
             return RequestErrors::malformedHeaderLine();
-        // White space between a name and its colon is refused: a proxy in front may read
-        // such a line differently, which is how requests are smuggled past it.
-        if (colon > 0 && unicode::isWhiteSpace(line[colon - 1].unicode()))
-            return RequestErrors::malformedHeaderLine();
-        const QString name = unicode::trimmedWhiteSpace(line.left(colon)).toLower();
-        const QString value = unicode::trimmedWhiteSpace(line.mid(colon + 1));
+        const QString name = field.name.toString().toLower();
+        const QString value = field.value.toString();
         // Two lengths that differ leave the body's end open to interpretation: refused.
         if (name == kContentLength && head.headers.contains(name) && head.headers.value(name) != value)
             return RequestErrors::invalidContentLength();

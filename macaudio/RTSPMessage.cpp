@@ -1,6 +1,7 @@
 #include "macaudio/RTSPMessage.h"
 
 #include "macaudio/RAOPError.h"
+#include "platform/HeaderLine.h"
 
 #include <charconv>
 #include <limits>
@@ -8,6 +9,9 @@
 namespace tw {
 
 namespace {
+
+// A reply's header lines: spaces and tabs trimmed; a line without a colon is passed over.
+constexpr HeaderLineRules kRTSPHeaderRules{blanks::spaceOrTab};
 
 RAOPError oversized() { return RAOPError::protocolError(QStringLiteral("oversized RTSP reply")); }
 
@@ -129,12 +133,9 @@ std::optional<ParsedRTSPResponse> parseRTSPResponse(const QByteArray &buffer)
     if (parts.size() > 2)
         response.reason = parts[2].toString();
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        response.headers[trimSpacesAndTabs(QStringView(line).left(colon)).toLower()]
-            = trimSpacesAndTabs(QStringView(line).mid(colon + 1));
+        const HeaderLine field = readHeaderLine(QStringView(lines[i]), kRTSPHeaderRules);
+        if (field.isField())
+            response.headers[field.name.toString().toLower()] = field.value.toString();
     }
 
     qint64 length = 0;

@@ -1,5 +1,7 @@
 #include "receiver/HttpReplyReader.h"
 
+#include "platform/HeaderLine.h"
+
 #include <limits>
 
 namespace tw {
@@ -7,6 +9,10 @@ namespace {
 
 // Longest chunk-size line and trailer line taken.
 constexpr qsizetype kMaxChunkLine = 1024;
+
+// A reply's header lines: ASCII blanks trimmed; a line without a name before its colon is
+// malformed.
+constexpr HeaderLineRules kReplyHeaderRules{blanks::asciiSpace, false, false, true};
 
 bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
 {
@@ -113,10 +119,10 @@ HttpReplyReader::State HttpReplyReader::readHead()
         return State::Malformed;
     headers_.clear();
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon <= 0)
+        const HeaderLine field = readHeaderLine(QByteArrayView(lines[i]), kReplyHeaderRules);
+        if (!field.isField())
             return State::Malformed;
-        headers_.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        headers_.append({field.name.toByteArray(), field.value.toByteArray()});
     }
     status_ = static_cast<int>(*status);
     if (status_ >= 100 && status_ < 200)

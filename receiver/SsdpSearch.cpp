@@ -1,5 +1,7 @@
 #include "receiver/SsdpSearch.h"
 
+#include "platform/HeaderLine.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringDecoder>
@@ -19,6 +21,10 @@ namespace {
 
 constexpr int kPollStepMs = 100;
 constexpr size_t kReceiveBufferBytes = 16384;
+
+// An answer's header lines: every kind of space trimmed, line ends included; a line without a
+// colon is passed over.
+constexpr HeaderLineRules kSsdpHeaderRules{blanks::anySpace};
 
 std::system_error posixError(int code)
 {
@@ -57,20 +63,14 @@ std::optional<QUrl> locationURL(const QByteArray &reply)
     if (lines.isEmpty() || lines.first().trimmed().toUpper() != QLatin1String("HTTP/1.1 200 OK"))
         return std::nullopt;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        qsizetype start = 0;
-        while (start < line.size() && line.at(start) == QLatin1Char(':'))
-            ++start;
-        const qsizetype colon = line.indexOf(QLatin1Char(':'), start);
-        if (colon < 0)
+        // Colons before the name are passed over.
+        QStringView line = lines.at(i);
+        while (!line.isEmpty() && line.front() == QLatin1Char(':'))
+            line = line.sliced(1);
+        const HeaderLine field = readHeaderLine(line, kSsdpHeaderRules);
+        if (!field.isField() || field.name.toString().toLower() != QLatin1String("location"))
             continue;
-        const QString name = line.mid(start, colon - start);
-        const QString value = line.mid(colon + 1);
-        if (name.isEmpty() || value.isEmpty())
-            continue;
-        if (name.trimmed().toLower() != QLatin1String("location"))
-            continue;
-        const QUrl url(value.trimmed(), QUrl::StrictMode);
+        const QUrl url(field.value.toString(), QUrl::StrictMode);
         // Credentials of any kind (a user name, or a password alone) disqualify the line.
         if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()
             || !url.userInfo().isEmpty())

@@ -486,6 +486,8 @@ TEST_F(ServerTest, RefusesFramingThatAProxyCouldReadDifferentlyBeforeAnythingRun
     const Case cases[] = {
         {"two lengths", "Content-Length: 2\r\nContent-Length: " + length + "\r\n", badRequest("Invalid Content-Length.")},
         {"space before the colon", "Content-Length : " + length + "\r\n", badRequest("Malformed header line.")},
+        {"a length folded into the line before", "X-A: a\r\n Content-Length: " + length + "\r\n",
+         badRequest("Malformed header line.")},
     };
     for (const Case &c : cases) {
         Client client;
