@@ -30,12 +30,17 @@ QByteArray checkedBody(const GetReply &reply, const QString &path)
     return reply.body;
 }
 
-// Runs one request; touches no client, so the client may go away meanwhile.
-QCoro::Task<QByteArray> perform(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
-                                QString path)
+// Runs one request when its turn comes; touches no client, so the client may go away
+// meanwhile. The time-out counts from the call, the wait for a turn included.
+QCoro::Task<QByteArray> perform(QPointer<QNetworkAccessManager> session, std::shared_ptr<TaskSlots> turns,
+                                QNetworkRequest request, QString path)
 {
-    const GetReply reply = co_await boundedGet(
-        session, request, GetLimits{kReceiverRequestTimeout, kMaxReceiverReplyBytes});
+    const auto until = std::chrono::steady_clock::now() + kReceiverRequestTimeout;
+    const std::optional<TaskSlots::Lease> turn = co_await turns->acquire(kReceiverRequestTimeout);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!turn || left.count() <= 0)
+        throw TransportError::timedOut();
+    const GetReply reply = co_await boundedGet(session, request, GetLimits{left, kMaxReceiverReplyBytes});
     co_return checkedBody(reply, path);
 }
 
@@ -43,7 +48,8 @@ QCoro::Task<QByteArray> perform(QPointer<QNetworkAccessManager> session, QNetwor
 
 YXCClient::YXCClient(QString host, bool isReadOnly, QNetworkAccessManager *session)
     // Spaces, tabs and other horizontal blanks go; line breaks stay.
-    : host_(unicode::trimmedWhiteSpace(host)), readOnly_(isReadOnly), session_(session)
+    : host_(unicode::trimmedWhiteSpace(host)), readOnly_(isReadOnly), session_(session),
+      slots_(std::make_shared<TaskSlots>(kMaxReceiverRequestsInFlight))
 {
 }
 
@@ -106,7 +112,7 @@ QCoro::Task<QByteArray> YXCClient::fetchData(YXCCommand command)
 {
     const YXCClient client = *this;
     co_await runOnMain();
-    co_return co_await perform(client.session_, client.request(command, std::nullopt),
+    co_return co_await perform(client.session_, client.slots_, client.request(command, std::nullopt),
                                command.path());
 }
 
@@ -114,7 +120,7 @@ QCoro::Task<void> YXCClient::send(YXCCommand command)
 {
     const YXCClient client = *this;
     co_await runOnMain();
-    co_await perform(client.session_, client.request(command, std::nullopt), command.path());
+    co_await perform(client.session_, client.slots_, client.request(command, std::nullopt), command.path());
 }
 
 QCoro::Task<void> YXCClient::subscribe(quint16 port)
@@ -122,7 +128,7 @@ QCoro::Task<void> YXCClient::subscribe(quint16 port)
     const YXCClient client = *this;
     co_await runOnMain();
     const YXCCommand command = YXCCommand::getDeviceInfo();
-    co_await perform(client.session_, client.request(command, port), command.path());
+    co_await perform(client.session_, client.slots_, client.request(command, port), command.path());
 }
 
 std::optional<QUrl> YXCClient::artworkURL(const QString &path) const

@@ -1,8 +1,9 @@
 #pragma once
 // The receiver's HTTP JSON control interface, for one host: one GET per command with a short
-// time-out, no retries, a check of the HTTP status and of "response_code" on every reply, and
-// read-only mode enforced before any traffic.
+// time-out, no retries, a check of the HTTP status and of "response_code" on every reply,
+// read-only mode enforced before any traffic, and a bound on the requests on the wire at once.
 
+#include "platform/TaskSlots.h"
 #include "receiver/BoundedGet.h"
 #include "receiver/ReceiverTransport.h"
 
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 
@@ -24,6 +26,8 @@ inline constexpr qint64 kMaxReceiverReplyBytes = 2 * 1024 * 1024;
 // Album art comes from wherever the receiver points; it gets its own bounds.
 inline constexpr std::chrono::milliseconds kAlbumArtTimeout{10000};
 inline constexpr qint64 kMaxAlbumArtBytes = 4 * 1024 * 1024;
+// Requests of one client on the wire at once; more wait their turn within their time-out.
+inline constexpr int kMaxReceiverRequestsInFlight = 4;
 
 class YXCClient final : public ReceiverTransport {
 public:
@@ -51,11 +55,14 @@ public:
     QNetworkRequest request(const YXCCommand &command, std::optional<quint16> eventPort) const;
     // Where the album art of a play-info value is; absent for an empty or unusable value.
     std::optional<QUrl> artworkURL(const QString &path) const;
+    // The turns of this client's requests (shared by its copies).
+    const TaskSlots &requestSlots() const { return *slots_; }
 
 private:
     QString host_;
     bool readOnly_;
     QPointer<QNetworkAccessManager> session_;
+    std::shared_ptr<TaskSlots> slots_;
 };
 
 } // namespace tw

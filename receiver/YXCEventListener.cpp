@@ -6,13 +6,6 @@
 #include <QUdpSocket>
 
 namespace tw {
-namespace {
-
-// A UDP datagram cannot be larger.
-constexpr qint64 kMaxDatagramBytes = 65536;
-
-} // namespace
-
 YXCEventListener::YXCEventListener(QObject *parent) : QObject(parent) {}
 
 YXCEventListener::~YXCEventListener()
@@ -53,9 +46,12 @@ QCoro::Task<quint16> YXCEventListener::start(quint16 preferredPort)
 
 void YXCEventListener::readPending()
 {
-    // The handler may stop this listener; re-check the socket after each call.
-    while (socket_ && socket_->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket_->receiveDatagram(kMaxDatagramBytes);
+    // The handler may stop this listener; re-check the socket after each call. Datagrams
+    // beyond a turn's share stay in the socket, which signals again on the next turn, so a
+    // flood cannot hold the thread.
+    for (int read = 0; read < kMaxDatagramsPerTurn && socket_ && socket_->hasPendingDatagrams(); ++read) {
+        // Read at its own size: a buffer of the largest possible datagram would stay with it.
+        const QNetworkDatagram datagram = socket_->receiveDatagram(socket_->pendingDatagramSize());
         if (!datagram.isValid() || datagram.data().isEmpty())
             continue;
         EventFlow flow{datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())};

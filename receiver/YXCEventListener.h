@@ -1,7 +1,7 @@
 #pragma once
 // The UDP listener for the receiver's push events: binds the preferred port (or, when that is
 // taken, one the system chooses) and hands every non-empty datagram, with the address it came
-// from, to the owner's handler. It knows nothing of JSON.
+// from, to the owner's handler, on the thread it lives on. It knows nothing of JSON.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -66,6 +66,8 @@ public:
     const QList<EventFlow> &flows() const { return flows_; }
 
     static constexpr qsizetype kMaxFlows = 64;
+    // Datagrams handed on in one turn of the event loop at most.
+    static constexpr int kMaxDatagramsPerTurn = 32;
 
 private:
     QUdpSocket *bind(quint16 port, QString *error);

@@ -5,6 +5,7 @@
 
 #include "macaudio/MacAudioForwarderOptions.h"
 #include "platform/CancelToken.h"
+#include "platform/Coalescer.h"
 #include "platform/Sleep.h"
 #include "receiver/DeviceInfo.h"
 #include "receiver/Features.h"
@@ -284,7 +285,11 @@ public:
     QString signalTaskID() const;
     std::optional<SignalInfo> visibleSignalInfo() const;
     void signalDisplayChanged();
+    // One guarded request; a call while one is under way does nothing (the views' poll).
     QCoro::Task<void> fetchSignalInfo();
+    // The same request asked for by a push event: one asked for while a request is under way
+    // is remembered once and made after it.
+    void requestSignalInfo();
 
     // ---- Sending the computer's audio (the forwarder in macAudio()) ----
     // Starts a session for the selected zone, unless one already serves it; refuses in read-only
@@ -394,8 +399,14 @@ private:
                                            ZoneSwitch zoneSwitch, bool value, std::optional<bool> previous);
     // Reads the zone's unknown mute state, then switches it.
     static QCoro::Task<void> runMuteRead(QPointer<ReceiverStore> self, Zone zone);
-    static QCoro::Task<void> runEventRefresh(QPointer<ReceiverStore> self, YXCEvent::Refresh refresh,
-                                             YXCEvent event);
+    // Asks for a refresh that an event made due; signalAfter: the signal information follows
+    // it when the zone is still the selected one.
+    void requestEventRefresh(YXCEvent::Refresh refresh, bool signalAfter);
+    // The runs of one refresh, one at a time, until no more is remembered.
+    static QCoro::Task<void> runEventRefreshes(QPointer<ReceiverStore> self, YXCEvent::Refresh refresh,
+                                               bool signalAfter);
+    static QCoro::Task<void> runSignalFetches(QPointer<ReceiverStore> self);
+    QCoro::Task<void> fetchSignalOnce();
 
     // Fixed.
     AppSettings *settings_;
@@ -439,7 +450,14 @@ private:
 
     // Not observed.
     std::optional<TimePoint> lastRecovery_;
-    bool signalFetchInFlight_ = false;
+    // A burst of push events costs at most two runs of each refresh and of the signal
+    // request: one under way and one remembered.
+    struct EventRefreshRuns {
+        Coalescer runs;
+        bool signalAfterNext = false; // the remembered run is followed by the signal request
+    };
+    std::map<YXCEvent::Refresh, EventRefreshRuns> eventRefreshes_;
+    Coalescer signalFetches_;
     qint64 signalGeneration_ = 0;
     std::vector<CancelToken> tasks_;
     QPointer<YXCEventListener> listener_;

@@ -368,17 +368,12 @@ void ReceiverStore::startEventListener()
     auto *listener = new YXCEventListener(this);
     listener_ = listener;
     QPointer<ReceiverStore> self(this);
+    // The listener reads on this thread, a few datagrams per turn of the event loop, so each
+    // is handled as it is read: a burst waits in the socket (whose overflow the system drops),
+    // not in a queue of tasks here.
     listener->setOnPacket([self](const EventDatagram &datagram) {
-        // Each datagram is handled in a main-thread task of its own.
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, datagram] {
-                if (self)
-                    self->onDatagram(datagram);
-            },
-            Qt::QueuedConnection);
+        if (self)
+            self->onDatagram(datagram);
     });
     CancelToken token;
     tasks_.push_back(token);

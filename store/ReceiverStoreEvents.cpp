@@ -58,31 +58,51 @@ void ReceiverStore::applyEvent(const YXCEvent &event)
         setPlayInfoReceivedAt(clock_());
     }
 
-    // Each refresh is a task of its own that runs once this event has been applied.
+    // Each refresh due runs once this event has been applied; one already under way runs
+    // once more after it instead, however many events ask meanwhile.
     for (const YXCEvent::Refresh &refresh : event.refreshes()) {
-        QPointer<ReceiverStore> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, refresh, event] {
-                spawnDetached(runEventRefresh(self, refresh, event), QStringLiteral("event refresh"));
-            },
-            Qt::QueuedConnection);
+        bool signalAfter = false;
+        if (refresh.kind == YXCEvent::Refresh::Kind::status && refresh.zone) {
+            const auto change = event.zones.find(*refresh.zone);
+            signalAfter = change != event.zones.end() && change->second.statusUpdated;
+        }
+        requestEventRefresh(refresh, signalAfter);
     }
 }
 
-QCoro::Task<void> ReceiverStore::runEventRefresh(QPointer<ReceiverStore> self, YXCEvent::Refresh refresh,
-                                                 YXCEvent event)
+void ReceiverStore::requestEventRefresh(YXCEvent::Refresh refresh, bool signalAfter)
 {
-    if (!self)
-        co_return;
-    // A failed refresh is left to the next event or poll.
-    co_await failureOf(self->refresh(refresh));
-    if (!self || refresh.kind != YXCEvent::Refresh::Kind::status || !refresh.zone)
-        co_return;
-    const Zone zone = *refresh.zone;
-    const auto change = event.zones.find(zone);
-    if (change != event.zones.end() && change->second.statusUpdated && zone == self->selectedZone_)
-        co_await self->fetchSignalInfo();
+    EventRefreshRuns &runs = eventRefreshes_[refresh];
+    if (!runs.runs.request()) {
+        runs.signalAfterNext = runs.signalAfterNext || signalAfter;
+        return;
+    }
+    QPointer<ReceiverStore> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, refresh, signalAfter] {
+            spawnDetached(runEventRefreshes(self, refresh, signalAfter), QStringLiteral("event refresh"));
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> ReceiverStore::runEventRefreshes(QPointer<ReceiverStore> self, YXCEvent::Refresh refresh,
+                                                   bool signalAfter)
+{
+    for (;;) {
+        if (!self)
+            co_return;
+        // A failed refresh is left to the next event or poll.
+        co_await failureOf(self->refresh(refresh));
+        if (!self)
+            co_return;
+        if (signalAfter && refresh.zone == self->selectedZone_)
+            self->requestSignalInfo();
+        EventRefreshRuns &runs = self->eventRefreshes_[refresh];
+        if (!runs.runs.finish())
+            co_return;
+        signalAfter = std::exchange(runs.signalAfterNext, false);
+    }
 }
 
 QCoro::Task<void> ReceiverStore::refresh(YXCEvent::Refresh refresh)

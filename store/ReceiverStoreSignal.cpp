@@ -3,6 +3,7 @@
 
 #include "store/ReceiverStore.h"
 
+#include "platform/Detached.h"
 #include "platform/Outcome.h"
 #include "receiver/ReceiverTransport.h"
 
@@ -47,9 +48,33 @@ void ReceiverStore::signalDisplayChanged()
 
 QCoro::Task<void> ReceiverStore::fetchSignalInfo()
 {
-    if (!shouldFetchSignalInfo() || signalFetchInFlight_)
+    if (!shouldFetchSignalInfo() || !signalFetches_.tryStart())
         co_return;
-    signalFetchInFlight_ = true;
+    co_await runSignalFetches(QPointer<ReceiverStore>(this));
+}
+
+void ReceiverStore::requestSignalInfo()
+{
+    if (!shouldFetchSignalInfo() || !signalFetches_.request())
+        return;
+    spawnDetached(runSignalFetches(QPointer<ReceiverStore>(this)), QStringLiteral("signal information"));
+}
+
+QCoro::Task<void> ReceiverStore::runSignalFetches(QPointer<ReceiverStore> self)
+{
+    do {
+        if (!self)
+            co_return;
+        co_await self->fetchSignalOnce();
+        if (!self)
+            co_return;
+    } while (self->signalFetches_.finish());
+}
+
+QCoro::Task<void> ReceiverStore::fetchSignalOnce()
+{
+    if (!shouldFetchSignalInfo())
+        co_return;
     QPointer<ReceiverStore> self(this);
     const Zone zone = selectedZone_;
     const std::shared_ptr<ReceiverTransport> transport = transport_;
@@ -70,7 +95,6 @@ QCoro::Task<void> ReceiverStore::fetchSignalInfo()
         setSignalInfo(std::nullopt);
         setSignalZone(std::nullopt);
     }
-    signalFetchInFlight_ = false;
 }
 
 } // namespace tw

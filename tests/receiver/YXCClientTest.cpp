@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -288,6 +289,23 @@ TEST_F(ClientFixture, ClientDroppedByAnOffThreadCallerStillCompletesItsRequest)
     EXPECT_TRUE(test::valueOf(std::move(*info)).modelName);
     test::valueOf(std::move(*subscription));
     EXPECT_EQ(fake.registeredPort(), 41100);
+}
+
+TEST_F(ClientFixture, NoMoreRequestsThanItsBoundAreOnTheWireAtOnce)
+{
+    // A slow receiver and a burst of reads: the reads beyond the bound wait their turn, and
+    // every one is answered.
+    fake.setDelay(std::chrono::milliseconds(300));
+    YXCClient c = client();
+    std::vector<QCoro::Task<ZoneStatus>> reads;
+    for (int i = 0; i < 10; ++i)
+        reads.push_back(c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main)));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_EQ(fake.connectionCount(), kMaxReceiverRequestsInFlight);
+    EXPECT_EQ(c.requestSlots().waiting(), 10 - kMaxReceiverRequestsInFlight);
+    for (auto &read : reads)
+        EXPECT_TRUE(test::valueOf(std::move(read)).power);
+    EXPECT_EQ(fake.connectionCount(), 10);
 }
 
 TEST(YXCClientNetworkTest, RefusedConnectionIsATransportError)

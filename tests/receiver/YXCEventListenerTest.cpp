@@ -3,6 +3,8 @@
 #include "tests/receiver/TaskResult.h"
 #include "tests/support/Await.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,33 @@ TEST(YXCEventListenerTest, SkipsEmptyDatagramsAndKeepsOneFlowPerSender)
     EXPECT_EQ(listener.flows(),
               (QList<EventFlow>{{QHostAddress(QHostAddress::LocalHost), first.localPort()},
                                 {QHostAddress(QHostAddress::LocalHost), second.localPort()}}));
+}
+
+TEST(YXCEventListenerTest, AFloodIsHandedOnInTurnsEachDatagramAtItsOwnSize)
+{
+    Received received;
+    YXCEventListener listener;
+    listener.setOnPacket(received.handler());
+    const quint16 port = test::valueOf(listener.start(0));
+
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
+    constexpr int kSent = 100;
+    const QByteArray event = R"({"main":{"status_updated":true}})";
+    for (int i = 0; i < kSent; ++i)
+        sendFrom(sender, event, port);
+
+    // One turn of the event loop hands on no more than a turn's share; the rest follow.
+    QElapsedTimer waited;
+    waited.start();
+    while (received.datagrams.isEmpty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    EXPECT_LE(received.datagrams.size(), YXCEventListener::kMaxDatagramsPerTurn);
+    ASSERT_TRUE(test::waitUntil([&] { return received.datagrams.size() == kSent; }));
+    for (const EventDatagram &datagram : received.datagrams) {
+        EXPECT_EQ(datagram.bytes, event);
+        EXPECT_LT(datagram.bytes.capacity(), 1024); // not a buffer of the largest datagram
+    }
 }
 
 TEST(YXCEventListenerTest, StopClosesThePortAtOnceAndDeliversNothingMore)

@@ -192,6 +192,41 @@ TEST_F(ReceiverStoreEvents, SignalInfoFollowsStatusUpdatedOfTheSelectedZoneEvenW
     EXPECT_EQ(store.visibleSignalInfo()->audio->format, QStringLiteral("PCM"));
 }
 
+TEST_F(ReceiverStoreEvents, ABurstOfEventsCostsAtMostTwoRunsOfEachRequest)
+{
+    // Every event of the burst makes the main zone's status, what is playing and the signal
+    // due; each request is made once at once and once more after it for the whole burst, and
+    // that last run reads what the receiver says after the burst began.
+    transport->replies.insert(QStringLiteral("main/getStatus"), R"({"response_code":0,"power":"on","volume":10})");
+    transport->replies.insert(QStringLiteral("main/getSignalInfo"),
+                              R"({"response_code":0,"audio":{"error":0,"format":"PCM","fs":"48 kHz","bit":"24 bit"}})");
+    for (const char *path : {"main/getStatus", "netusb/getPlayInfo", "main/getSignalInfo"})
+        transport->delays.insert(QString::fromLatin1(path), std::chrono::milliseconds(40));
+    ReceiverStore &store = connected();
+    store.setSignalStripVisible(true);
+    store.signalDisplayChanged();
+    ASSERT_TRUE(store.shouldFetchSignalInfo());
+
+    const QByteArray datagram = R"({"main":{"status_updated":true},"netusb":{"play_info_updated":true}})";
+    store.handleEvent(datagram);
+    ASSERT_TRUE(waitUntil([&] { return transport->log.contains(QStringLiteral("main/getStatus")); }));
+    transport->replies.insert(QStringLiteral("main/getStatus"), R"({"response_code":0,"power":"on","volume":77})");
+    for (int i = 0; i < 2000; ++i)
+        store.handleEvent(datagram);
+
+    ASSERT_TRUE(waitUntil([&] { return store.status().at(Zone::main).volume == 77; }));
+    QTest::qWait(300); // anything still to come would have come by now
+    EXPECT_EQ(transport->log.count(QStringLiteral("main/getStatus")), 2);
+    EXPECT_EQ(transport->log.count(QStringLiteral("netusb/getPlayInfo")), 2);
+    EXPECT_EQ(transport->log.count(QStringLiteral("main/getSignalInfo")), 2);
+    EXPECT_EQ(store.visibleSignalInfo()->audio->format, QStringLiteral("PCM"));
+
+    // Once the burst is over, a single event is served at once again.
+    transport->log.clear();
+    store.handleEvent(R"({"main":{"volume":20}})");
+    ASSERT_TRUE(waitUntil([&] { return transport->log.contains(QStringLiteral("main/getStatus")); }));
+}
+
 TEST_F(ReceiverStoreEvents, DatagramsAreBelievedOnlyFromTheReceiversAddress)
 {
     FakeReceiver fake(fixturesFolder());

@@ -1,0 +1,64 @@
+#pragma once
+// TaskSlots: a fixed number of slots that tasks take turns at, first come first served, so
+// no more than that many of them run a piece of work at once. A task waits for a slot with a
+// bound and holds it through a lease. One thread only (the one whose event loop runs the
+// tasks).
+
+#include "platform/Sleep.h"
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace tw {
+
+class TaskSlots {
+    struct State;
+
+public:
+    // A taken slot; dropping the lease gives it to the next waiting task.
+    class Lease {
+    public:
+        Lease(Lease &&other) noexcept : state_(std::move(other.state_)) {}
+        Lease &operator=(Lease &&other) noexcept;
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        ~Lease();
+
+    private:
+        friend class TaskSlots;
+        explicit Lease(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        std::shared_ptr<State> state_;
+    };
+
+    explicit TaskSlots(int capacity);
+
+    // A slot, or absent when none came free within the timeout.
+    QCoro::Task<std::optional<Lease>> acquire(Duration timeout);
+
+    int inUse() const;
+    int waiting() const;
+
+private:
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        bool granted = false;
+        bool resumed = false;
+        void resume();
+    };
+    struct WaitForTurn;
+    struct State {
+        int capacity = 1;
+        int inUse = 0;
+        std::deque<std::shared_ptr<Waiter>> waiters;
+        void release();
+        void expire(const std::shared_ptr<Waiter> &waiter);
+    };
+
+    std::shared_ptr<State> state_;
+};
+
+} // namespace tw
