@@ -31,13 +31,18 @@ PlainHttpGet::~PlainHttpGet() = default;
 void PlainHttpGet::start()
 {
     deadline_.start();
-    if (url_.scheme() != QLatin1String("http") || url_.host().isEmpty()) {
-        // Reported from the event loop like every other outcome.
-        QMetaObject::invokeMethod(
-            this, [this] { fail({TransportError::Kind::other, QStringLiteral("unsupported URL")}); },
-            Qt::QueuedConnection);
+    // Everything happens from the event loop: a connect can fail inside connectToHost (no
+    // route to the network fails at once), and its failure must reach a caller that only
+    // waits for finished() after start() has returned.
+    QMetaObject::invokeMethod(this, &PlainHttpGet::connectNow, Qt::QueuedConnection);
+}
+
+void PlainHttpGet::connectNow()
+{
+    if (finished_)
         return;
-    }
+    if (url_.scheme() != QLatin1String("http") || url_.host().isEmpty())
+        return fail({TransportError::Kind::other, QStringLiteral("unsupported URL")});
     socket_->connectToHost(url_.host(), static_cast<quint16>(url_.port(80)));
 }
 

@@ -41,6 +41,7 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void connectNow();
     void onConnected();
     void onReadyRead();
     void onDisconnected();
