@@ -29,6 +29,11 @@ void ReceiverStore::applyEvent(const YXCEvent &event)
         const auto it = status_.find(zone);
         if (it == status_.end())
             continue;
+        // A change that carries no value (only "status_updated") has nothing to publish: the
+        // refresh it makes due publishes the fresh status. A burst of them costs no redraws.
+        if (!change.power && !change.input && !change.mute && !change.soundProgram && !change.extraBass
+            && !change.surroundAi && !change.volume)
+            continue;
         ZoneStatus copy = it->second;
         if (change.power)
             copy.power = change.power;
