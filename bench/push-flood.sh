@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# A flood of push-event datagrams from the receiver's address at the whole application
+# (Release build) connected to the fake receiver of the tests (tests/fakes/fake_receiver.py)
+# on loopback: what a real client's status reads, the receiver, the app's descriptors and its
+# memory see during the flood and after it. The API token lives in a private Secret Service.
+#
+#   bench/push-flood.sh [datagrams per second] [seconds] [app binary]
+# Needs gnome-keyring, secret-tool and dbus-run-session (as the tests do). Without an app
+# binary, this tree's app is built in Release mode (build-bench/).
+set -euo pipefail
+rate=${1:-10000}
+seconds=${2:-10}
+app=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/.." && pwd)
+
+if [[ -z ${TONEWICK_BENCH_IN_KEYRING:-} ]]; then
+    if [[ -z $app ]]; then
+        build_dir=$source_dir/build-bench
+        cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEWICK_TESTS=OFF >/dev/null
+        cmake --build "$build_dir" --target tonewick >/dev/null
+        app=$build_dir/bin/tonewick
+    fi
+    TONEWICK_BENCH_IN_KEYRING=1 exec "$source_dir/tests/scripts/with-secret-service.sh" "$0" "$rate" "$seconds" "$app"
+fi
+
+source "$here/bench-common.sh" # the scratch folder, cleanup and free_port
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME"
+
+python3 "$source_dir/tests/fakes/fake_receiver.py" --folder "$source_dir/tests/data/realdata/yxc/RX-A4A" \
+    >"$work/fake.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q listening "$work/fake.out" && break; sleep 0.05; done
+receiver=$(awk '/listening/ {print $2}' "$work/fake.out")
+api_port=$(free_port)
+printf '[General]\nreceiverHost=%s\napiEnabled=true\napiPort=%s\n' "$receiver" "$api_port" \
+    >"$XDG_CONFIG_HOME/plomet/Tonewick.conf"
+
+"$app" >"$work/tonewick.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+token=
+for _ in $(seq 200); do
+    token=$(secret-tool lookup service com.plomet.Tonewick.api account bearer-token 2>/dev/null || true)
+    registered=$(curl -s "http://$receiver/__fake/requests" | grep -c -i 'x-appport' || true)
+    [[ -n $token && $registered -gt 0 ]] && break
+    sleep 0.1
+done
+[[ -n $token ]] || { echo "push-flood.sh: the app did not start its API" >&2; cat "$work/tonewick.log" >&2; exit 1; }
+sleep 2 # let the connect and the first polls settle
+
+echo "app: $app, receiver: fake_receiver.py (RX-A4A) on $receiver"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 "$here/push-flood/flood.py" "$app_pid" "http://$receiver" "http://127.0.0.1:$api_port" "$token" "$rate" "$seconds"
