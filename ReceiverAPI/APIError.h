@@ -4,6 +4,8 @@
 
 #include "ReceiverAPI/JSONValue.h"
 
+#include "platform/UserFacingError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,7 @@
 
 namespace tw {
 
-class APIError : public std::exception {
+class APIError : public UserFacingError {
 public:
     APIError() = default;
     APIError(int status, QString code, QString message, std::optional<double> cap = std::nullopt,
@@ -28,7 +30,7 @@ public:
     std::optional<int> retryAfterSeconds; // whole seconds to wait (rate limiting only)
 
     // The localized description: the message.
-    QString errorDescription() const { return message; }
+    QString errorDescription() const override { return message; }
     const char *what() const noexcept override;
 
     // The text form of a dB number inside messages: no decimals when whole, else one.

@@ -3,11 +3,9 @@
 #include "ReceiverAPI/APIRouter.h"
 
 #include "platform/Outcome.h"
-#include "ReceiverAPI/FailureDescription.h"
+#include "platform/UserFacingError.h"
 #include "ReceiverAPI/ReceiverControl.h"
-#include "ReceiverAPI/SceneStore.h"
 #include "ReceiverAPI/TokenAuthenticator.h"
-#include "ReceiverAPI/VolumeRateLimiter.h"
 
 namespace tw {
 namespace {
@@ -64,11 +62,11 @@ std::optional<QString> matchPath(const QStringList &path, const QStringList &seg
 APIRouter::APIRouter(std::shared_ptr<ReceiverControl> control, std::shared_ptr<SceneStore> scenes,
                      ReceiverAPIConfiguration configuration, std::shared_ptr<TokenAuthenticator> authenticator,
                      std::shared_ptr<VolumeRateLimiter> rateLimiter)
-    : control_(std::move(control))
-    , scenes_(std::move(scenes))
+    : control_(control)
     , configuration_(configuration)
     , authenticator_(std::move(authenticator))
-    , rateLimiter_(std::move(rateLimiter))
+    , checks_(std::move(control), configuration, std::move(rateLimiter))
+    , scenes_(std::move(scenes), checks_)
 {
 }
 
@@ -89,7 +87,7 @@ QCoro::Task<HTTPResponse> APIRouter::handle(HTTPRequest request)
     } catch (const APIError &error) {
         co_return HTTPResponse::error(error);
     } catch (...) {
-        co_return HTTPResponse::error(receiverError(describeFailure(failure)));
+        co_return HTTPResponse::error(receiverError(errorDescription(failure)));
     }
 }
 

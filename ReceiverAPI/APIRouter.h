@@ -1,16 +1,16 @@
 #pragma once
 // APIRouter: turns one parsed request into exactly one reply. Gate ("/api/v1" prefix, then the
 // bearer token), dispatch with its 404 and 405 rules, the receiver endpoints with their value
-// checks, and the scene endpoints with scene validation and runs.
+// checks, and the scene endpoints over a scene service that shares the router's rate limiter.
 
+#include "ReceiverAPI/APIChecks.h"
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/APIValues.h"
 #include "ReceiverAPI/HTTPRequest.h"
 #include "ReceiverAPI/HTTPResponse.h"
 #include "ReceiverAPI/JSONBody.h"
 #include "ReceiverAPI/ReceiverAPIConfiguration.h"
-#include "ReceiverAPI/ReceiverScene.h"
-#include "ReceiverAPI/SceneRunResult.h"
+#include "ReceiverAPI/SceneService.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -27,12 +27,6 @@ class SceneStore;
 class TokenAuthenticator;
 class VolumeRateLimiter;
 
-// What saving a scene gave: the stored scene and whether its name was new.
-struct SavedScene {
-    ReceiverScene scene;
-    bool created = false;
-};
-
 class APIRouter {
 public:
     APIRouter(std::shared_ptr<ReceiverControl> control, std::shared_ptr<SceneStore> scenes,
@@ -47,32 +41,16 @@ public:
     // APIError or whatever a called operation threw.
     QCoro::Task<HTTPResponse> route(HTTPRequest request, QStringList segments);
 
-    // Validates a scene against the receiver and stores it; throws APIError.
-    QCoro::Task<SavedScene> saveScene(ReceiverScene scene);
-    // Validates the stored scene again and applies it step by step; throws APIError.
-    QCoro::Task<SceneRunResult> runScene(QString name, ReceiverAPI::Zone zone);
-    // The scene with its input and sound-mode names replaced by the receiver's spelling.
-    QCoro::Task<ReceiverScene> validateScene(ReceiverScene scene, ReceiverAPI::Zone zone);
+    // The scenes as the scene endpoints reach them (their volume changes count against this
+    // router's rate limit).
+    const SceneService &scenes() const { return scenes_; }
 
     // The zone of the "zone" query item: main when there is none.
     static ReceiverAPI::Zone zoneFromQuery(const HTTPRequest &request);
     static APIError methodNotAllowed(const QString &allowed);
-    static APIError sceneNotFound(const QString &name);
     static HTTPResponse jsonResponse(const JSONValue &value, int status);
     // 200 with the endpoint's keys plus "ok" (true) and "zone".
     static HTTPResponse zoneReply(ReceiverAPI::Zone zone, JSONValue::Object keys);
-
-    // Value checks shared by the receiver and scene endpoints; each throws an APIError.
-    static ReceiverAPI::PowerState parsePower(const QString &text);
-    static std::optional<QString> readChoice(const JSONObject &body, const QString &key, const QStringList &names);
-    void checkRange(const QString &key, double value, const DbRange &range) const;
-    void checkStep(const QString &key, double value) const;
-    QCoro::Task<void> checkVolume(ReceiverAPI::Zone zone, double value);
-    void checkRateLimit(ReceiverAPI::Zone zone);
-    static QString resolveName(const QString &text, const QStringList &candidates, const QString &kind,
-                               ReceiverAPI::Zone zone);
-    QCoro::Task<QString> resolveSoundMode(QString text, ReceiverAPI::Zone zone);
-    static void requireMainZone(ReceiverAPI::Zone zone);
 
     const ReceiverAPIConfiguration &configuration() const { return configuration_; }
 
@@ -108,10 +86,10 @@ private:
     QCoro::Task<HTTPResponse> postSceneRun(HTTPRequest request, QString name);
 
     std::shared_ptr<ReceiverControl> control_;
-    std::shared_ptr<SceneStore> scenes_;
     const ReceiverAPIConfiguration configuration_;
     std::shared_ptr<TokenAuthenticator> authenticator_;
-    std::shared_ptr<VolumeRateLimiter> rateLimiter_;
+    const APIChecks checks_;
+    const SceneService scenes_;
 };
 
 } // namespace tw

@@ -69,7 +69,7 @@ QCoro::Task<HTTPResponse> APIRouter::postPower(HTTPRequest request, QString)
     const auto text = stringField(QStringLiteral("power"), body);
     if (!text)
         throw missingField(QStringLiteral("\"power\" is required."));
-    const auto power = parsePower(*text);
+    const auto power = checks_.parsePower(*text);
     co_await control_->setPower(power, zone);
     co_return zoneReply(zone, keys("power", JSONValue::string(ReceiverAPI::rawValue(power))));
 }
@@ -79,15 +79,15 @@ QCoro::Task<HTTPResponse> APIRouter::postVolume(HTTPRequest request, QString)
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("db"), QStringLiteral("step")});
     const auto db = numberField(QStringLiteral("db"), body);
-    const auto step = readChoice(body, QStringLiteral("step"), kStepNames);
+    const auto step = checks_.readChoice(body, QStringLiteral("step"), kStepNames);
     if (db && step)
         throw APIError(400, QStringLiteral("invalid_value"), QStringLiteral("Send either \"db\" or \"step\", not both."));
     if (!db && !step)
         throw missingField(QStringLiteral("Send {\"db\": -30} or {\"step\": \"up\"|\"down\"}."));
 
     if (db) {
-        co_await checkVolume(zone, *db);
-        checkRateLimit(zone);
+        co_await checks_.checkVolume(zone, *db);
+        checks_.checkRateLimit(zone);
         co_await control_->setVolume(*db, zone);
         co_return zoneReply(zone, keys("volumeDb", JSONValue::number(*db)));
     }
@@ -100,7 +100,7 @@ QCoro::Task<HTTPResponse> APIRouter::postVolume(HTTPRequest request, QString)
         if (next > cap)
             throw APIError::volumeAboveCap(next, cap);
     }
-    checkRateLimit(zone);
+    checks_.checkRateLimit(zone);
     co_await control_->stepVolume(direction, zone);
     co_return zoneReply(zone, keys("step", JSONValue::string(rawValue(direction))));
 }
@@ -124,7 +124,7 @@ QCoro::Task<HTTPResponse> APIRouter::postInput(HTTPRequest request, QString)
     if (!text)
         throw missingField(QStringLiteral("\"input\" is required."));
     const QStringList names = co_await control_->inputs(zone);
-    const QString name = resolveName(*text, names, QStringLiteral("input"), zone);
+    const QString name = checks_.resolveName(*text, names, QStringLiteral("input"), zone);
     co_await control_->setInput(name, zone);
     co_return zoneReply(zone, keys("input", JSONValue::string(name)));
 }
@@ -136,7 +136,7 @@ QCoro::Task<HTTPResponse> APIRouter::postSoundMode(HTTPRequest request, QString)
     const auto text = stringField(QStringLiteral("soundMode"), body);
     if (!text)
         throw missingField(QStringLiteral("\"soundMode\" is required."));
-    const QString name = co_await resolveSoundMode(*text, zone);
+    const QString name = co_await checks_.resolveSoundMode(*text, zone);
     co_await control_->setSoundMode(name, zone);
     co_return zoneReply(zone, keys("soundMode", JSONValue::string(name)));
 }
@@ -150,9 +150,9 @@ QCoro::Task<HTTPResponse> APIRouter::postTone(HTTPRequest request, QString)
     if (!bass && !treble)
         throw missingField(QStringLiteral("Send \"bass\", \"treble\" or both."));
     if (bass)
-        checkRange(QStringLiteral("bass"), *bass, configuration_.toneRangeDb);
+        checks_.checkRange(QStringLiteral("bass"), *bass, configuration_.toneRangeDb);
     if (treble)
-        checkRange(QStringLiteral("treble"), *treble, configuration_.toneRangeDb);
+        checks_.checkRange(QStringLiteral("treble"), *treble, configuration_.toneRangeDb);
     co_await control_->setTone(bass, treble, zone);
     JSONValue::Object reply;
     if (bass)
@@ -169,8 +169,8 @@ QCoro::Task<HTTPResponse> APIRouter::postSubwoofer(HTTPRequest request, QString)
     const auto db = numberField(QStringLiteral("db"), body);
     if (!db)
         throw missingField(QStringLiteral("\"db\" is required."));
-    requireMainZone(zone);
-    checkRange(QStringLiteral("db"), *db, configuration_.subwooferRangeDb);
+    checks_.requireMainZone(zone);
+    checks_.checkRange(QStringLiteral("db"), *db, configuration_.subwooferRangeDb);
     co_await control_->setSubwoofer(*db, zone);
     co_return zoneReply(zone, keys("subwoofer", JSONValue::number(*db)));
 }
@@ -179,7 +179,7 @@ QCoro::Task<HTTPResponse> APIRouter::postPlayback(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("action")});
-    const auto name = readChoice(body, QStringLiteral("action"), playbackActionNames());
+    const auto name = checks_.readChoice(body, QStringLiteral("action"), playbackActionNames());
     if (!name)
         throw missingField(QStringLiteral("\"action\" is required."));
     const auto action = *ReceiverAPI::playbackActionFromRaw(*name);

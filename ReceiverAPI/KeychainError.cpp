@@ -12,14 +12,8 @@ QString describe(int status, const QString &systemMessage)
 } // namespace
 
 KeychainError::KeychainError(int status, QString systemMessage)
-    : std::runtime_error(describe(status, systemMessage).toStdString()), status_(status),
-      systemMessage_(std::move(systemMessage))
+    : UserFacingError(describe(status, systemMessage)), status_(status)
 {
-}
-
-QString KeychainError::description() const
-{
-    return describe(status_, systemMessage_);
 }
 
 } // namespace tw

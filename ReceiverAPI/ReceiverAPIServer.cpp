@@ -1,16 +1,20 @@
 #include "ReceiverAPI/ReceiverAPIServer.h"
 
+#include "platform/KeychainThread.h"
 #include "ReceiverAPI/APIListener.h"
 #include "ReceiverAPI/APIRouter.h"
 #include "ReceiverAPI/APIToken.h"
 #include "ReceiverAPI/APITokenStore.h"
 #include "ReceiverAPI/FileSceneStore.h"
+#include "ReceiverAPI/KeychainError.h"
 #include "ReceiverAPI/SceneStore.h"
 #include "ReceiverAPI/TokenAuthenticator.h"
 #include "ReceiverAPI/VolumeRateLimiter.h"
 
 #include <QMetaObject>
 #include <QThread>
+
+#include <functional>
 
 namespace tw {
 
@@ -103,27 +107,65 @@ void ReceiverAPIServer::setConfiguration(const ReceiverAPIConfiguration &configu
     configuration_ = configuration;
 }
 
-QString ReceiverAPIServer::token()
+namespace {
+// A token-store operation on the keychain's thread; its time-out is a KeychainError like the
+// store's own failures.
+QCoro::Task<QString> tokenStoreCall(std::function<QString()> operation)
 {
-    std::lock_guard lock(mutex_);
-    return APIToken::loadOrCreate(*tokenStore_);
+    try {
+        co_return co_await keychain::keychainCall<QString>(std::move(operation));
+    } catch (const keychain::Failure &failure) {
+        throw KeychainError(failure.status(), failure.message());
+    }
 }
 
-QString ReceiverAPIServer::regenerateToken()
+QString loadOrCreateToken(const std::shared_ptr<APITokenStore> &store)
 {
-    std::lock_guard lock(mutex_);
+    return APIToken::loadOrCreate(*store);
+}
+
+QString storeNewToken(const std::shared_ptr<APITokenStore> &store)
+{
     const QString token = APIToken::generate();
-    tokenStore_->save(token);
-    authenticator_->setToken(token);
+    store->save(token);
     return token;
 }
+} // namespace
+
+QCoro::Task<QString> ReceiverAPIServer::token()
+{
+    std::function<QString()> load = std::bind(loadOrCreateToken, tokenStore_);
+    co_return co_await tokenStoreCall(std::move(load));
+}
+
+QCoro::Task<QString> ReceiverAPIServer::regenerateToken()
+{
+    const std::shared_ptr<TokenAuthenticator> authenticator = authenticator_;
+    std::function<QString()> store = std::bind(storeNewToken, tokenStore_);
+    const QString token = co_await tokenStoreCall(std::move(store));
+    authenticator->setToken(token);
+    co_return token;
+}
+
+namespace {
+std::shared_ptr<VolumeRateLimiter> emptyRateLimiter(const ReceiverAPIConfiguration &configuration)
+{
+    return std::make_shared<VolumeRateLimiter>(configuration.volumeChangesPerWindow,
+                                               configuration.volumeRateWindowSeconds);
+}
+} // namespace
 
 std::shared_ptr<APIRouter> ReceiverAPIServer::makeRouter() const
 {
     const ReceiverAPIConfiguration configuration = this->configuration();
-    auto limiter = std::make_shared<VolumeRateLimiter>(configuration.volumeChangesPerWindow,
-                                                       configuration.volumeRateWindowSeconds);
-    return std::make_shared<APIRouter>(control_, sceneStore_, configuration, authenticator_, std::move(limiter));
+    return std::make_shared<APIRouter>(control_, sceneStore_, configuration, authenticator_,
+                                       emptyRateLimiter(configuration));
+}
+
+SceneService ReceiverAPIServer::hostScenes() const
+{
+    const ReceiverAPIConfiguration configuration = this->configuration();
+    return SceneService(sceneStore_, APIChecks(control_, configuration, emptyRateLimiter(configuration)));
 }
 
 quint16 ReceiverAPIServer::startNow()
@@ -131,8 +173,16 @@ quint16 ReceiverAPIServer::startNow()
     std::lock_guard lock(mutex_);
     if (listener_ && port_)
         return *port_;
+    return listen(APIToken::loadOrCreate(*tokenStore_));
+}
 
-    authenticator_->setToken(APIToken::loadOrCreate(*tokenStore_));
+quint16 ReceiverAPIServer::listen(const QString &token)
+{
+    std::lock_guard lock(mutex_);
+    if (listener_ && port_)
+        return *port_;
+
+    authenticator_->setToken(token);
 
     const ReceiverAPIConfiguration configuration = configuration_;
     std::shared_ptr<APIRouter> router = makeRouter();
@@ -155,7 +205,15 @@ quint16 ReceiverAPIServer::startNow()
 
 QCoro::Task<quint16> ReceiverAPIServer::start()
 {
-    co_return startNow();
+    if (const std::optional<quint16> running = isRunning() ? port() : std::nullopt)
+        co_return *running;
+    // The keychain may be slow: the token is read on its thread while the caller's goes on.
+    const std::weak_ptr<const bool> alive = alive_;
+    std::function<QString()> load = std::bind(loadOrCreateToken, tokenStore_);
+    const QString token = co_await tokenStoreCall(std::move(load));
+    if (alive.expired())
+        throw ServerError::listenerFailed(QStringLiteral("cancelled"));
+    co_return listen(token);
 }
 
 void ReceiverAPIServer::stop()
@@ -175,8 +233,8 @@ QCoro::Task<QList<ReceiverScene>> ReceiverAPIServer::listScenes()
 
 QCoro::Task<ReceiverScene> ReceiverAPIServer::saveScene(ReceiverScene scene)
 {
-    const std::shared_ptr<APIRouter> router = makeRouter();
-    const SavedScene saved = co_await router->saveScene(std::move(scene));
+    const SceneService scenes = hostScenes();
+    const SavedScene saved = co_await scenes.save(std::move(scene));
     co_return saved.scene;
 }
 
@@ -187,8 +245,8 @@ QCoro::Task<bool> ReceiverAPIServer::deleteScene(QString name)
 
 QCoro::Task<SceneRunResult> ReceiverAPIServer::runScene(QString name, ReceiverAPI::Zone zone)
 {
-    const std::shared_ptr<APIRouter> router = makeRouter();
-    co_return co_await router->runScene(std::move(name), zone);
+    const SceneService scenes = hostScenes();
+    co_return co_await scenes.run(std::move(name), zone);
 }
 
 } // namespace tw

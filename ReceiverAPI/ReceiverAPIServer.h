@@ -1,12 +1,13 @@
 #pragma once
 // ReceiverAPIServer: the local HTTP API's entry point. Owns the listener (on its own thread,
 // "tw.api"), the bearer token in force and the routers; offers the host application its
-// token, a new token, and scene operations that use the router's checks.
+// token, a new token, and scene operations through the scene service the router also uses.
 
 #include "ReceiverAPI/APIValues.h"
 #include "ReceiverAPI/ReceiverAPIConfiguration.h"
 #include "ReceiverAPI/ReceiverScene.h"
 #include "ReceiverAPI/SceneRunResult.h"
+#include "ReceiverAPI/SceneService.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -68,15 +69,18 @@ public:
     // Throws ServerError::alreadyRunning while running (stop, set, start to reconfigure).
     void setConfiguration(const ReceiverAPIConfiguration &configuration);
 
+    // The token operations run on the keychain's thread, with its bound; the caller's thread
+    // goes on meanwhile.
     // The stored token, made and stored when there is none; the next start puts it in force.
     // Throws KeychainError.
-    QString token();
+    QCoro::Task<QString> token();
     // A new token, stored, then put in force at once. On failure nothing changes.
-    QString regenerateToken();
+    QCoro::Task<QString> regenerateToken();
 
     // Starts listening and returns the port (the same port when already running). Throws
     // KeychainError (token) or ServerError::listenerFailed; the server then stays stopped.
     QCoro::Task<quint16> start();
+    // The same, reading the token on the calling thread.
     quint16 startNow();
     // Stops listening and closes every open connection; idempotent.
     void stop();
@@ -85,8 +89,12 @@ public:
     // limiter of its own.
     std::shared_ptr<APIRouter> makeRouter() const;
 
-    // Scene operations for the host application (names checked as over HTTP; the host's runs
-    // never count against the callers' volume rate limit). Throw APIError or SceneStoreError.
+    // The scene service for one host call: the router's checks with an empty rate limiter of
+    // its own, so the host's runs never count against, nor wait for, the HTTP callers.
+    SceneService hostScenes() const;
+
+    // Scene operations for the host application, each on its own hostScenes(). Throw APIError
+    // or SceneStoreError.
     QCoro::Task<QList<ReceiverScene>> listScenes();
     QCoro::Task<ReceiverScene> saveScene(ReceiverScene scene);
     QCoro::Task<bool> deleteScene(QString name);
@@ -100,6 +108,8 @@ public:
     int openConnections() const;
 
 private:
+    // Puts the token in force and starts listening (unless already running); returns the port.
+    quint16 listen(const QString &token);
     // Runs fn on the server's thread and waits for it.
     template <typename Fn>
     void onServerThread(Fn &&fn) const;
@@ -116,6 +126,8 @@ private:
 
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<QObject> threadContext_; // lives on the server's thread
+    // Gone with the server: a start still waiting for the keychain then ends without it.
+    const std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 } // namespace tw

@@ -2,6 +2,7 @@
 // SceneStore: where the API keeps its scenes. Names match after trimming spaces and tabs,
 // ignoring letter case without locale.
 
+#include "platform/UserFacingError.h"
 #include "ReceiverAPI/ReceiverScene.h"
 
 #include <QCoroTask>
@@ -9,20 +10,15 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace tw {
 
 // A failure of the scene store (file not readable or writable, content not valid); the
 // router answers it with 500 "scene_store_error" and description() as the message.
-class SceneStoreError : public std::runtime_error {
+class SceneStoreError : public UserFacingError {
 public:
-    explicit SceneStoreError(QString description)
-        : std::runtime_error(description.toStdString()), description_(std::move(description)) {}
-    const QString &description() const { return description_; }
-
-private:
-    QString description_;
+    explicit SceneStoreError(const QString &description) : UserFacingError(description) {}
+    QString description() const { return errorDescription(); }
 };
 
 class SceneStore {

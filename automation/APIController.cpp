@@ -4,16 +4,15 @@
 #include "platform/Outcome.h"
 #include "platform/RunOn.h"
 #include "platform/SettingsValues.h"
-#include "ReceiverAPI/APIError.h"
+#include "platform/UserFacingError.h"
 #include "ReceiverAPI/APILogging.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
-#include "ReceiverAPI/KeychainError.h"
 #include "ReceiverAPI/KeychainTokenStore.h"
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "ReceiverAPI/SceneStore.h"
+#include "ReceiverAPI/TokenAuthenticator.h"
 #include "receiver/VolumeLevels.h"
-#include "receiver/YXCError.h"
 #include "store/ReceiverStore.h"
 
 #include <QHostInfo>
@@ -197,25 +196,16 @@ QString APIController::statusText(const State &state)
 
 QString APIController::message(std::exception_ptr error)
 {
+    // The server's own failures come without text: the application words them.
     try {
         std::rethrow_exception(error);
     } catch (const ReceiverAPIServer::ServerError &e) {
         if (e.kind() == ReceiverAPIServer::ServerError::Kind::alreadyRunning)
             return QStringLiteral("The API is already running.");
         return QStringLiteral("Couldn't listen: ") + e.text();
-    } catch (const KeychainError &e) {
-        return e.description();
-    } catch (const APIError &e) {
-        return e.message;
-    } catch (const SceneStoreError &e) {
-        return e.description();
-    } catch (const YXCError &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error.");
     }
+    return errorDescription(error);
 }
 
 // ---- server life cycle ----
@@ -262,7 +252,9 @@ QCoro::Task<void> APIController::applyNow()
         setState(State::failed(message(bound.failure)));
         co_return;
     }
-    refreshToken();
+    // The start read the token (off the main thread): the one in force is the stored one.
+    setToken(server_->authenticator()->token());
+    setTokenError(std::nullopt);
     setState(State::running(runningURL(*bound.value)));
 }
 
@@ -278,24 +270,28 @@ QString APIController::runningURL(quint16 boundPort) const
         + QString::fromLatin1(kBasePath);
 }
 
-void APIController::refreshToken()
+QCoro::Task<void> APIController::refreshToken()
 {
-    try {
-        setToken(server_->token());
-        setTokenError(std::nullopt);
-    } catch (...) {
-        setTokenError(message(std::current_exception()));
-    }
+    co_await takeToken(server_->token());
 }
 
-void APIController::regenerateToken()
+QCoro::Task<void> APIController::regenerateToken()
 {
-    try {
-        setToken(server_->regenerateToken());
-        setTokenError(std::nullopt);
-    } catch (...) {
-        setTokenError(message(std::current_exception()));
+    co_await takeToken(server_->regenerateToken());
+}
+
+QCoro::Task<void> APIController::takeToken(QCoro::Task<QString> made)
+{
+    QPointer<APIController> self(this);
+    const Outcome<QString> token = co_await outcomeOf(std::move(made));
+    if (!self)
+        co_return;
+    if (token.failure) {
+        setTokenError(message(token.failure));
+        co_return;
     }
+    setToken(*token.value);
+    setTokenError(std::nullopt);
 }
 
 // ---- scenes ----

@@ -96,9 +96,10 @@ public:
     // one after the other, so the last call's settings win and the state is the server's.
     QCoro::Task<void> apply();
     // token ← the server's token (made when none is stored); a failure goes to tokenError.
-    void refreshToken();
+    // The keychain is read off the main thread.
+    QCoro::Task<void> refreshToken();
     // token ← a new token that replaces the old one at once; a failure goes to tokenError.
-    void regenerateToken();
+    QCoro::Task<void> regenerateToken();
 
     // Runs a stored scene in the store's selected zone; true when it ran. Feedback goes to
     // sceneMessage.
@@ -131,6 +132,7 @@ protected:
 
 private:
     QCoro::Task<void> applyNow();
+    QCoro::Task<void> takeToken(QCoro::Task<QString> made);
     void setState(State state);
     void setToken(const std::optional<QString> &value);
     void setTokenError(const std::optional<QString> &value);

@@ -2,6 +2,8 @@
 // IntentError: the intents' own failures (volume above the cap, below the receiver's range,
 // application still starting) with the sentences the user sees.
 
+#include "platform/UserFacingError.h"
+
 #include <QString>
 
 #include <exception>
@@ -16,7 +18,7 @@ QString formatOneDecimal(double db);
 // The dB text of the intents' error sentences: snapped, then printed like "%.1f".
 QString formatIntentDb(double db);
 
-class IntentError : public std::exception {
+class IntentError : public UserFacingError {
 public:
     enum class Kind { aboveCap, outOfRange, notReady };
 
@@ -30,6 +32,7 @@ public:
 
     // The sentence shown when an intent fails; built afresh on each call.
     QString sentence() const;
+    QString errorDescription() const override { return sentence(); }
     // The case name, as error names outside the process spell it ("AboveCap", ...).
     QString name() const;
 

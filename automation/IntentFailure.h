@@ -1,7 +1,6 @@
 #pragma once
 // IntentFailure: what a failed intent tells the person or program that ran it — the error's
-// name and its sentence (the intent error's sentence, an API error's message, or any other
-// error's own description).
+// name, its sentence (the one user-facing text of any failure) and the API error's code.
 
 #include <QString>
 

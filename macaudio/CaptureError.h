@@ -1,6 +1,8 @@
 #pragma once
 // CaptureError: why the desktop's sound could not be captured, with the sentence the user reads.
 
+#include "platform/UserFacingError.h"
+
 #include <QString>
 
 #include <exception>
@@ -8,7 +10,7 @@
 
 namespace tw {
 
-class CaptureError : public std::exception {
+class CaptureError : public UserFacingError {
 public:
     enum class Kind { coreAudio, unsupportedFormat, requiresNewerMacOS, noOutputDevice };
 
@@ -23,7 +25,7 @@ public:
     const QString &detail() const { return text_; } // unsupportedFormat
     qint32 status() const { return status_; }       // coreAudio
 
-    QString errorDescription() const;
+    QString errorDescription() const override;
     const char *what() const noexcept override { return utf8_.c_str(); }
 
     friend bool operator==(const CaptureError &a, const CaptureError &b)

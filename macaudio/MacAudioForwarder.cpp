@@ -7,6 +7,7 @@
 #include "macaudio/ForwarderTexts.h"
 #include "platform/Detached.h"
 #include "platform/SleepInhibitor.h"
+#include "platform/UserFacingError.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -36,17 +37,6 @@ std::shared_ptr<QObject> systemSleepInhibitor(const LogAction &log)
     auto inhibitor = std::make_shared<SleepInhibitor>(bus, QStringLiteral("Tonewick"), forwarderText::activityReason());
     QObject::connect(inhibitor.get(), &SleepInhibitor::unavailable, inhibitor.get(), noLogind);
     return inhibitor;
-}
-
-QString sentence(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
 }
 
 } // namespace
@@ -191,7 +181,7 @@ void MacAudioForwarder::fail(const std::exception_ptr &error)
     shutDownStreaming(false);
     endActivity();
     target_.reset();
-    setState(State::failed(sentence(error)));
+    setState(State::failed(errorDescription(error)));
 }
 
 void MacAudioForwarder::shutDownStreaming(bool sync)

@@ -2,6 +2,8 @@
 // RAOPError: why an AirPlay session could not start or ended, with the sentence the user reads.
 // The forwarder reconnects on network and timeout only.
 
+#include "platform/UserFacingError.h"
+
 #include <QString>
 
 #include <exception>
@@ -9,7 +11,7 @@
 
 namespace tw {
 
-class RAOPError : public std::exception {
+class RAOPError : public UserFacingError {
 public:
     enum class Kind { network, refused, timeout, protocolError, closedByReceiver };
 
@@ -26,7 +28,7 @@ public:
     int status() const { return status_; }           // refused
 
     // The sentence shown to the user; what() holds it in UTF-8.
-    QString errorDescription() const;
+    QString errorDescription() const override;
     const char *what() const noexcept override { return utf8_.c_str(); }
 
     friend bool operator==(const RAOPError &a, const RAOPError &b)

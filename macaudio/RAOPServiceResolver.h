@@ -5,6 +5,7 @@
 
 #include "macaudio/LogAction.h"
 #include "macaudio/RAOPEndpoint.h"
+#include "platform/UserFacingError.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -39,7 +40,7 @@ public:
     static std::optional<QString> resolveIPv4(const QString &host);
 
     // A failed lookup, with the sentence the user reads.
-    class ResolveError : public std::exception {
+    class ResolveError : public UserFacingError {
     public:
         enum class Kind { hostUnresolvable, notFound };
 
@@ -50,7 +51,7 @@ public:
         const QString &host() const { return text_; }    // hostUnresolvable: as passed in
         const QString &address() const { return text_; } // notFound: the receiver's IPv4 address
 
-        QString errorDescription() const;
+        QString errorDescription() const override;
         const char *what() const noexcept override { return utf8_.c_str(); }
 
         friend bool operator==(const ResolveError &a, const ResolveError &b)

@@ -4,7 +4,7 @@ namespace tw {
 
 VolumeSafetyError::VolumeSafetyError(Kind kind, const QString &text, QString detail, qint64 observed,
                                      qint64 allowed)
-    : std::runtime_error(text.toStdString()), kind_(kind), detail_(std::move(detail)), observed_(observed),
+    : UserFacingError(text), kind_(kind), detail_(std::move(detail)), observed_(observed),
       allowed_(allowed)
 {
 }

@@ -2,13 +2,14 @@
 // VolumeSafetyError: the two ways the volume check before sending audio can fail, each with
 // the sentence the user reads (what()).
 
+#include "platform/UserFacingError.h"
+
 #include <QString>
 
-#include <stdexcept>
 
 namespace tw {
 
-class VolumeSafetyError : public std::runtime_error {
+class VolumeSafetyError : public UserFacingError {
 public:
     enum class Kind { couldNotRead, stillTooLoud };
 
@@ -21,7 +22,6 @@ public:
     const QString &detail() const { return detail_; } // couldNotRead
     qint64 observed() const { return observed_; }      // stillTooLoud
     qint64 allowed() const { return allowed_; }        // stillTooLoud
-    QString errorDescription() const { return QString::fromUtf8(what()); }
 
     friend bool operator==(const VolumeSafetyError &a, const VolumeSafetyError &b)
     {

@@ -10,6 +10,9 @@ namespace tw::keychain {
 
 namespace {
 
+// The cancellable of the Scope this thread is in (none outside one).
+thread_local GCancellable *tCancellable = nullptr;
+
 // Items are matched by their two attributes only, so that tools such as secret-tool find them.
 const SecretSchema *tokenSchema()
 {
@@ -63,7 +66,7 @@ struct ItemList {
 ServicePtr service()
 {
     GError *error = nullptr;
-    SecretService *svc = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService *svc = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, tCancellable, &error);
     if (!svc)
         fail(error, "No Secret Service is available");
     return ServicePtr(svc);
@@ -86,7 +89,7 @@ ItemList search(SecretService *svc, const QString &serviceName, const QString &a
     GError *error = nullptr;
     ItemList items;
     items.list = secret_service_search_sync(svc, tokenSchema(), attrs.get(),
-                                            static_cast<SecretSearchFlags>(flags), nullptr, &error);
+                                            static_cast<SecretSearchFlags>(flags), tCancellable, &error);
     if (error)
         fail(error, "The Secret Service could not search its items");
     return items;
@@ -99,6 +102,28 @@ std::unique_ptr<SecretValue, ValueUnref> makeValue(const QByteArray &secret)
 }
 
 } // namespace
+
+Cancellation::Cancellation() : cancellable_(g_cancellable_new()) {}
+
+Cancellation::~Cancellation()
+{
+    g_object_unref(static_cast<GCancellable *>(cancellable_));
+}
+
+void Cancellation::cancel()
+{
+    g_cancellable_cancel(static_cast<GCancellable *>(cancellable_));
+}
+
+Cancellation::Scope::Scope(const Cancellation &cancellation)
+    : previous_(std::exchange(tCancellable, static_cast<GCancellable *>(cancellation.cancellable_)))
+{
+}
+
+Cancellation::Scope::~Scope()
+{
+    tCancellable = static_cast<GCancellable *>(previous_);
+}
 
 Failure::Failure(int status, QString message)
     : std::runtime_error(message.toStdString()), status_(status), message_(std::move(message))
@@ -128,7 +153,7 @@ bool update(const QString &serviceName, const QString &account, const QByteArray
         return false;
     auto value = makeValue(secret);
     GError *error = nullptr;
-    if (!secret_item_set_secret_sync(static_cast<SecretItem *>(items.list->data), value.get(), nullptr, &error))
+    if (!secret_item_set_secret_sync(static_cast<SecretItem *>(items.list->data), value.get(), tCancellable, &error))
         fail(error, "The Secret Service could not update the item");
     return true;
 }
@@ -141,7 +166,7 @@ void add(const QString &serviceName, const QString &account, const QString &labe
     GError *error = nullptr;
     const QByteArray labelText = label.toUtf8();
     if (!secret_service_store_sync(svc.get(), tokenSchema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                   labelText.constData(), value.get(), nullptr, &error))
+                                   labelText.constData(), value.get(), tCancellable, &error))
         fail(error, "The Secret Service could not store the item");
 }
 
@@ -150,7 +175,7 @@ bool remove(const QString &serviceName, const QString &account)
     ServicePtr svc = service();
     auto attrs = attributes(serviceName, account);
     GError *error = nullptr;
-    const gboolean removed = secret_service_clear_sync(svc.get(), tokenSchema(), attrs.get(), nullptr, &error);
+    const gboolean removed = secret_service_clear_sync(svc.get(), tokenSchema(), attrs.get(), tCancellable, &error);
     if (error)
         fail(error, "The Secret Service could not remove the item");
     return removed;

@@ -1,6 +1,8 @@
 #pragma once
 // Keychain: one secret per service and account on the desktop's Secret Service (libsecret).
-// There is no plain-text fallback: without a Secret Service every operation fails.
+// There is no plain-text fallback: without a Secret Service every operation fails. These
+// calls block until the service answers: the application makes them only through
+// keychainCall (platform/KeychainThread.h), never on the main thread.
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +22,34 @@ public:
 private:
     int status_;
     QString message_;
+};
+
+// A way to stop the operations of one thread early (a bound that ran out). Operations run
+// inside a Scope of a cancelled Cancellation fail at once.
+class Cancellation {
+public:
+    Cancellation();
+    ~Cancellation();
+    Cancellation(const Cancellation &) = delete;
+    Cancellation &operator=(const Cancellation &) = delete;
+
+    // From any thread.
+    void cancel();
+
+    // While a Scope lives, the operations of its thread use this cancellation.
+    class Scope {
+    public:
+        explicit Scope(const Cancellation &cancellation);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        void *previous_;
+    };
+
+private:
+    void *cancellable_; // GCancellable
 };
 
 // The secret of the item with these attributes; absent when there is no such item.

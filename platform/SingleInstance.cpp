@@ -70,12 +70,12 @@ SingleInstance::Role SingleInstance::claim()
     return role_ = Role::secondary;
 }
 
-QCoro::Task<bool> SingleInstance::handOver(QStringList arguments)
+QCoro::Task<SingleInstance::HandOverResult> SingleInstance::handOver(QStringList arguments)
 {
     if (!acceptableArguments(arguments)) {
         qCWarning(lcInstance, "Not handing over %lld arguments: too many or too long.",
                   static_cast<long long>(arguments.size()));
-        co_return false;
+        co_return HandOverResult::refused;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(),
                                                        QStringLiteral("HandOver"));
@@ -85,9 +85,10 @@ QCoro::Task<bool> SingleInstance::handOver(QStringList arguments)
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCWarning(lcInstance, "The running Tonewick did not take the launch: %s",
                   qUtf8Printable(reply.errorMessage()));
-        co_return false;
+        co_return reply.errorName() == QLatin1String(kInstanceBadArgumentsError) ? HandOverResult::refused
+                                                                                : HandOverResult::unanswered;
     }
-    co_return true;
+    co_return HandOverResult::taken;
 }
 
 bool SingleInstance::acceptableArguments(const QStringList &arguments)

@@ -26,6 +26,10 @@ class SingleInstance : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "com.plomet.Tonewick.Instance1")
 public:
     enum class Role { undecided, primary, secondary, lone };
+    // How a hand-over ended: the primary took the arguments; they were refused as too many or
+    // too long (by this process or the primary; the refusal is logged); or the primary did
+    // not answer.
+    enum class HandOverResult { taken, refused, unanswered };
 
     explicit SingleInstance(QDBusConnection bus, QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -36,8 +40,7 @@ public:
     Role role() const { return role_; }
 
     // From a secondary: passes the arguments to the primary, which shows its window.
-    // True when the primary took them.
-    QCoro::Task<bool> handOver(QStringList arguments);
+    QCoro::Task<HandOverResult> handOver(QStringList arguments);
 
     // Whether a hand-over's arguments are within the limits above.
     static bool acceptableArguments(const QStringList &arguments);

@@ -2,20 +2,18 @@
 // A failure below the receiver protocol: no connection, no answer in time, a body too large,
 // a cancelled request. what() is the sentence shown to the user.
 
+#include "platform/UserFacingError.h"
+
 #include <QString>
 
-#include <stdexcept>
 
 namespace tw {
 
-class TransportError : public std::runtime_error {
+class TransportError : public UserFacingError {
 public:
     enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, tooLarge, cancelled, other };
 
-    TransportError(Kind kind, const QString &description)
-        : std::runtime_error(description.toStdString()), kind_(kind)
-    {
-    }
+    TransportError(Kind kind, const QString &description) : UserFacingError(description), kind_(kind) {}
 
     static TransportError timedOut() { return {Kind::timedOut, QStringLiteral("The request timed out.")}; }
     static TransportError tooLarge()
@@ -24,7 +22,6 @@ public:
     }
 
     Kind kind() const { return kind_; }
-    QString errorDescription() const { return QString::fromStdString(what()); }
 
 private:
     Kind kind_;

@@ -1,6 +1,8 @@
 #pragma once
 // The failure of a receiver request, with the sentence the user reads for it.
 
+#include "platform/UserFacingError.h"
+
 #include <QString>
 
 #include <exception>
@@ -8,7 +10,7 @@
 
 namespace tw {
 
-class YXCError : public std::exception {
+class YXCError : public UserFacingError {
 public:
     enum class Kind { invalidHost, readOnlyBlocked, http, unreadable, responseCode };
 
@@ -26,7 +28,7 @@ public:
     qint64 code() const { return number_; }             // responseCode
 
     // The sentence shown to the user.
-    QString errorDescription() const;
+    QString errorDescription() const override;
     const char *what() const noexcept override { return what_.c_str(); }
 
     friend bool operator==(const YXCError &a, const YXCError &b)

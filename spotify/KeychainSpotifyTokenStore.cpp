@@ -1,7 +1,10 @@
 #include "spotify/KeychainSpotifyTokenStore.h"
 
 #include "platform/Keychain.h"
+#include "platform/KeychainThread.h"
 #include "spotify/SpotifyLogging.h"
+
+#include <functional>
 
 namespace tw {
 
@@ -47,6 +50,31 @@ void KeychainSpotifyTokenStore::clear()
         qCWarning(lcSpotify, "Could not remove the Spotify sign-in from the keychain: %s",
                   qUtf8Printable(failure.message()));
     }
+}
+
+// The background operations work on a copy of the store: the call may outlive this one.
+
+QCoro::Task<std::optional<SpotifyTokens>> KeychainSpotifyTokenStore::loadInBackground()
+{
+    KeychainSpotifyTokenStore copy = *this;
+    std::function<std::optional<SpotifyTokens>()> read = [copy]() mutable { return copy.load(); };
+    try {
+        co_return co_await keychain::keychainCall<std::optional<SpotifyTokens>>(std::move(read));
+    } catch (const keychain::Failure &failure) {
+        qCWarning(lcSpotify, "Could not read the Spotify sign-in from the keychain: %s",
+                  qUtf8Printable(failure.message()));
+    }
+    co_return std::nullopt;
+}
+
+void KeychainSpotifyTokenStore::saveInBackground(const SpotifyTokens &tokens)
+{
+    keychain::keychainPost([copy = *this, tokens]() mutable { copy.save(tokens); });
+}
+
+void KeychainSpotifyTokenStore::clearInBackground()
+{
+    keychain::keychainPost([copy = *this]() mutable { copy.clear(); });
 }
 
 } // namespace tw

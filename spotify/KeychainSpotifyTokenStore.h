@@ -27,6 +27,11 @@ public:
     // Updates the item's data, or adds the item with its label when there is none.
     void save(const SpotifyTokens &tokens) override;
     void clear() override;
+    // On the keychain's thread (platform/KeychainThread.h); a read that runs out of time
+    // gives no tokens.
+    QCoro::Task<std::optional<SpotifyTokens>> loadInBackground() override;
+    void saveInBackground(const SpotifyTokens &tokens) override;
+    void clearInBackground() override;
 
 private:
     QString service_;

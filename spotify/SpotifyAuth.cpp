@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <QCoroSignal>
+
 namespace tw {
 namespace {
 
@@ -66,9 +68,34 @@ SpotifyAuth::SpotifyAuth(std::shared_ptr<SpotifyHTTP> http, std::shared_ptr<Spot
       webAuth_(std::move(webAuth)),
       now_(std::move(now)),
       random_(std::move(random)),
-      accountsOrigin_(std::move(accountsOrigin)),
-      tokens_(store_->load())
+      accountsOrigin_(std::move(accountsOrigin))
 {
+    // A store that answers at once has been read when this returns.
+    spawnDetached(readStored(), QStringLiteral("read the stored Spotify sign-in"));
+}
+
+QCoro::Task<void> SpotifyAuth::readStored()
+{
+    QPointer<SpotifyAuth> self(this);
+    const std::shared_ptr<SpotifyTokenStore> store = store_;
+    const quint64 changes = signInChanges_;
+    std::optional<SpotifyTokens> stored = co_await store->loadInBackground();
+    if (!self)
+        co_return;
+    readingStored_ = false;
+    // A sign-in or sign-out while the store was read is newer than what it held.
+    if (changes == signInChanges_) {
+        tokens_ = std::move(stored);
+        qCInfo(lcSpotify, "%s", tokens_ ? "A stored Spotify sign-in was found." : "No Spotify sign-in is stored.");
+    }
+    Q_EMIT storedTokensRead();
+}
+
+QCoro::Task<void> SpotifyAuth::storedRead()
+{
+    QPointer<SpotifyAuth> self(this);
+    while (self && readingStored_)
+        co_await qCoro(this, &SpotifyAuth::storedTokensRead);
 }
 
 SpotifyAuth::~SpotifyAuth()
@@ -141,13 +168,16 @@ QCoro::Task<void> SpotifyAuth::signIn(QString clientID)
     // A refresh still running belongs to the account before: it runs on, and its result is
     // dropped.
     abandonRefresh(false);
+    ++signInChanges_;
     tokens_ = tokens;
-    store_->save(tokens);
+    store_->saveInBackground(tokens);
     qCInfo(lcSpotify, "Signed in to Spotify.");
 }
 
 QCoro::Task<QString> SpotifyAuth::accessToken()
 {
+    if (readingStored_)
+        co_await storedRead();
     if (!tokens_)
         throw SpotifyError::notSignedIn();
     if (tokens_->expiresAt - now_() > kSpotifyExpiryMargin) {
@@ -184,7 +214,7 @@ QCoro::Task<void> SpotifyAuth::runRefresh(std::shared_ptr<RefreshFlight> flight,
         refresh_.reset();
         if (outcome.value) {
             tokens_ = *outcome.value;
-            store_->save(*outcome.value);
+            store_->saveInBackground(*outcome.value);
         } else if (isSignInExpired(outcome.failure)) {
             qCWarning(lcSpotify, "Spotify refused to renew the sign-in; signed out.");
             signOut();
@@ -207,8 +237,9 @@ void SpotifyAuth::signOut()
 {
     signInCancel_.cancel();
     abandonRefresh(true);
+    ++signInChanges_;
     tokens_.reset();
-    store_->clear();
+    store_->clearInBackground();
 }
 
 void SpotifyAuth::setUser(const QString &userID, const std::optional<QString> &userName)
@@ -217,7 +248,7 @@ void SpotifyAuth::setUser(const QString &userID, const std::optional<QString> &u
         return;
     tokens_->userID = userID;
     tokens_->userName = userName;
-    store_->save(*tokens_);
+    store_->saveInBackground(*tokens_);
 }
 
 } // namespace tw

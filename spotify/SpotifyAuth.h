@@ -44,7 +44,12 @@ public:
     // A running refresh is cancelled and its result dropped.
     ~SpotifyAuth() override;
 
+    // Absent until the stored sign-in has been read (see readingStored).
     const std::optional<SpotifyTokens> &tokens() const { return tokens_; }
+    // True while the stored sign-in is still being read (the keychain may be slow).
+    bool readingStored() const { return readingStored_; }
+    // Waits until the stored sign-in has been read.
+    QCoro::Task<void> storedRead();
     SpotifyTokenStore &store() const { return *store_; }
     bool isRefreshing() const { return static_cast<bool>(refresh_); }
 
@@ -67,7 +72,13 @@ public:
     // The authorize URL of a sign-in.
     QUrl authorizeURL(const QString &clientID, const QString &challenge, const QString &state) const;
 
+Q_SIGNALS:
+    // The stored sign-in has been read; tokens() holds it unless a sign-in or sign-out came first.
+    void storedTokensRead();
+
 private:
+    QCoro::Task<void> readStored();
+
     struct RefreshFlight {
         SharedOutcome<SpotifyTokens> outcome;
         CancelToken cancel;
@@ -83,6 +94,8 @@ private:
     RandomString random_;
     QUrl accountsOrigin_;
     std::optional<SpotifyTokens> tokens_;
+    bool readingStored_ = true;
+    quint64 signInChanges_ = 0; // sign-ins and sign-outs so far
     std::shared_ptr<RefreshFlight> refresh_;
     CancelToken signInCancel_;
 };

@@ -2,6 +2,8 @@
 // SpotifyError: the one error of every Spotify operation (sign-in, token upkeep, Web API
 // calls, the fixture service). Its description is the sentence the user sees.
 
+#include "platform/UserFacingError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,7 +15,7 @@ namespace tw {
 
 struct SpotifyEndpoint;
 
-class SpotifyError : public std::exception {
+class SpotifyError : public UserFacingError {
 public:
     enum class Kind {
         signInFailed, rateLimited, network, http, noClientID, notSignedIn, signInCancelled,
@@ -42,7 +44,7 @@ public:
     qint64 seconds() const { return number_; }                          // rateLimited
     qint64 status() const { return number_; }                           // http
 
-    QString errorDescription() const;
+    QString errorDescription() const override;
     const char *what() const noexcept override { return what_.c_str(); }
 
     friend bool operator==(const SpotifyError &a, const SpotifyError &b)

@@ -24,6 +24,8 @@ public:
     virtual ~SpotifyServicing() = default;
 
     virtual bool isSignedIn() const = 0;
+    // Waits until the stored sign-in has been read (signed out until then); at once by default.
+    virtual QCoro::Task<void> storedSignInRead() { co_return; }
     virtual std::optional<QString> userID() const = 0;
     // The display name, else the user id; none while signed out.
     virtual std::optional<QString> userName() const = 0;

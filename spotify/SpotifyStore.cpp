@@ -2,7 +2,9 @@
 // operations share (client id, the receiver's name and device, the error rule).
 #include "spotify/SpotifyStore.h"
 
+#include "platform/Detached.h"
 #include "platform/UnicodeText.h"
+#include "platform/UserFacingError.h"
 #include "spotify/SpotifyStoreErrors.h"
 #include "store/ReceiverStore.h"
 
@@ -24,6 +26,16 @@ SpotifyStore::SpotifyStore(ReceiverStore &receiver, std::shared_ptr<SpotifyServi
 {
     isSignedIn_ = service_->isSignedIn();
     userName_ = service_->userName();
+    spawnDetached(followStoredSignIn(), QStringLiteral("stored Spotify sign-in"));
+}
+
+QCoro::Task<void> SpotifyStore::followStoredSignIn()
+{
+    QPointer<SpotifyStore> self(this);
+    const std::shared_ptr<SpotifyServicing> service = service_;
+    co_await service->storedSignInRead();
+    if (self)
+        refreshSignInState();
 }
 
 template <class T>
@@ -148,7 +160,7 @@ void SpotifyStore::cancelSeekPreview()
 
 void SpotifyStore::reportError(const std::exception_ptr &error)
 {
-    setMessage(spotifyUserText(error));
+    setMessage(errorDescription(error));
     if (needsSignInCheck(error))
         refreshSignInState();
 }

@@ -178,6 +178,8 @@ public:
     QString playlistStatusText() const;
     // Re-reads isSignedIn and userName from the service.
     void refreshSignInState();
+    // Takes the stored sign-in once it has been read (the keychain may be slow).
+    QCoro::Task<void> followStoredSignIn();
     // Whether this Spotify device is the receiver: its name, trimmed of spaces and tabs,
     // equals the receiver's network name ignoring letter case.
     bool isReceiverDevice(const SpotifyDevice &device) const;

@@ -5,7 +5,7 @@
 #include "platform/Detached.h"
 #include "platform/Outcome.h"
 #include "platform/UnicodeText.h"
-#include "spotify/SpotifyStoreErrors.h"
+#include "platform/UserFacingError.h"
 
 namespace tw {
 
@@ -44,7 +44,7 @@ QCoro::Task<void> SpotifyStore::signIn()
     if (!h)
         co_return;
     if (failure) {
-        setSettingsMessage(spotifyUserText(failure));
+        setSettingsMessage(errorDescription(failure));
         refreshSignInState();
         setSigningIn(false);
         co_return;
@@ -153,7 +153,7 @@ QCoro::Task<void> SpotifyStore::loadTracks(bool reset)
         copy.tracks = reset ? reply.value->items : copy.tracks + reply.value->items;
         copy.nextOffset = nextPageOffset(*reply.value);
     } else {
-        copy.message = spotifyUserText(reply.failure);
+        copy.message = errorDescription(reply.failure);
     }
     copy.loading = false;
     setTrackList(copy);

@@ -1,7 +1,6 @@
 #include "spotify/SpotifyStoreErrors.h"
 
 #include "spotify/SpotifyError.h"
-#include "store/StoreErrors.h"
 
 #include <optional>
 
@@ -22,12 +21,6 @@ std::optional<SpotifyError::Kind> spotifyErrorKind(const std::exception_ptr &err
 }
 
 } // namespace
-
-QString spotifyUserText(const std::exception_ptr &error)
-{
-    // A SpotifyError's what() is its description; any other error is described by its own text.
-    return errorDescription(error);
-}
 
 bool needsSignInCheck(const std::exception_ptr &error)
 {

@@ -3,6 +3,7 @@
 #include "spotify/SpotifyStore.h"
 
 #include "platform/Outcome.h"
+#include "platform/UserFacingError.h"
 #include "spotify/SpotifyStoreErrors.h"
 #include "spotify/SpotifyStoreSnapshotParts.h"
 #include "store/ReceiverStore.h"
@@ -190,7 +191,7 @@ void SpotifyStore::endSeekFailed(const std::exception_ptr &error, bool stale)
     if (!stale) {
         if (needsSignInCheck(error))
             refreshSignInState();
-        setSeekMessage(QStringLiteral("Could not seek: ") + spotifyUserText(error));
+        setSeekMessage(QStringLiteral("Could not seek: ") + errorDescription(error));
     }
     endSeekQuietly();
 }

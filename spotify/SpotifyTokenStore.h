@@ -4,6 +4,8 @@
 // keeps nothing.
 #include "spotify/SpotifyTokens.h"
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace tw {
@@ -15,6 +17,12 @@ public:
     virtual std::optional<SpotifyTokens> load() = 0;
     virtual void save(const SpotifyTokens &tokens) = 0;
     virtual void clear() = 0;
+
+    // The same for the main thread, where a slow store must not hold the caller up. Here they
+    // run at once; a store that may block runs them on a thread of its own, in the order asked.
+    virtual QCoro::Task<std::optional<SpotifyTokens>> loadInBackground() { co_return load(); }
+    virtual void saveInBackground(const SpotifyTokens &tokens) { save(tokens); }
+    virtual void clearInBackground() { clear(); }
 };
 
 // Keeps the tokens in memory only.

@@ -71,6 +71,12 @@ SpotifyWebService::SpotifyWebService(std::shared_ptr<SpotifyAuth> auth, std::sha
 {
 }
 
+QCoro::Task<void> SpotifyWebService::storedSignInRead()
+{
+    const std::shared_ptr<SpotifyAuth> auth = auth_;
+    co_await auth->storedRead();
+}
+
 bool SpotifyWebService::isSignedIn() const
 {
     return auth_->tokens().has_value();

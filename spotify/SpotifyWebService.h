@@ -17,6 +17,7 @@ public:
     SpotifyAuth &auth() const { return *auth_; }
 
     bool isSignedIn() const override;
+    QCoro::Task<void> storedSignInRead() override;
     std::optional<QString> userID() const override;
     std::optional<QString> userName() const override;
     // The sign-in, then the user's profile; a profile that cannot be read signs out again.

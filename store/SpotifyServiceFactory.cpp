@@ -1,7 +1,6 @@
 #include "store/SpotifyServiceFactory.h"
 
 #include "spotify/MockSpotifyService.h"
-#include "spotify/SpotifyLogging.h"
 #include "spotify/SpotifyWebService.h"
 #include "spotify/SystemSpotifyWebAuth.h"
 #include "store/ReceiverStore.h"
@@ -46,7 +45,6 @@ std::shared_ptr<SpotifyWebService> makeWebSpotifyService(WebSpotifyServiceSetup 
         setup.webAuth ? setup.webAuth : std::make_shared<SystemSpotifyWebAuth>();
     std::shared_ptr<SpotifyHTTP> http = setup.http ? setup.http : std::make_shared<SpotifyNetworkSession>();
     auto auth = std::make_shared<SpotifyAuth>(http, store, webAuth, SpotifyClock::now, randomString, setup.origins.accounts);
-    qCInfo(lcSpotify, "%s", auth->tokens() ? "A stored Spotify sign-in was found." : "No Spotify sign-in is stored.");
     auto client = std::make_shared<SpotifyAPIClient>(http, auth, spotifyTaskSleep, setup.origins.api);
     return std::make_shared<SpotifyWebService>(auth, client);
 }

@@ -1,5 +1,7 @@
 #pragma once
-// Errors the receiver store raises itself, and the user-facing text of any error it meets.
+// Errors the receiver store raises itself.
+
+#include "platform/UserFacingError.h"
 
 #include <QString>
 
@@ -9,22 +11,15 @@
 namespace tw {
 
 // An error with a sentence for the user (the saved address answering as another receiver).
-class ReceiverStoreError : public std::runtime_error {
+class ReceiverStoreError : public UserFacingError {
 public:
-    explicit ReceiverStoreError(const QString &description)
-        : std::runtime_error(description.toStdString()), description_(description)
-    {
-    }
-    const QString &description() const { return description_; }
+    explicit ReceiverStoreError(const QString &description) : UserFacingError(description) {}
 
     // The saved address answered with another device id.
     static ReceiverStoreError deviceMismatch()
     {
         return ReceiverStoreError(QStringLiteral("The saved address belongs to another receiver."));
     }
-
-private:
-    QString description_;
 };
 
 // A connect whose transport was replaced while it ran: its result belongs to nobody.
@@ -35,9 +30,5 @@ public:
 
 // Whether an error is a SupersededError (work that belongs to an older connection).
 bool isSuperseded(const std::exception_ptr &error);
-
-// The sentence shown for an error: a receiver error's own sentence, else its text.
-QString errorDescription(const std::exception &error);
-QString errorDescription(const std::exception_ptr &error);
 
 } // namespace tw

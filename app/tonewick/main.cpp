@@ -1,5 +1,6 @@
 // Tonewick's entry point: one instance per session, then start-up and the windows.
 #include "automation/AutomationService.h"
+#include "platform/KeychainThread.h"
 #include "platform/PrivateSinkRouting.h"
 #include "platform/SoundServerCapture.h"
 #include "platform/SoundServerQueue.h"
@@ -18,6 +19,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -26,6 +28,7 @@ Q_LOGGING_CATEGORY(lcApp, "com.plomet.Tonewick.app", QtWarningMsg)
 constexpr int kDrainMs = 50;
 // How long the end waits for the sound server to take back the desktop's sound.
 constexpr std::chrono::milliseconds kSoundReleaseBound{3000};
+constexpr std::chrono::milliseconds kKeychainWriteGraceMs{2000};
 
 bool haveDisplay()
 {
@@ -45,8 +48,14 @@ void fatal(const QString &message)
 // running instance, which shows its window.
 int handOver(tw::SingleInstance &instance, const QStringList &arguments)
 {
-    if (QCoro::waitFor(instance.handOver(arguments)))
+    switch (QCoro::waitFor(instance.handOver(arguments))) {
+    case tw::SingleInstance::HandOverResult::taken:
         return 0;
+    case tw::SingleInstance::HandOverResult::refused:
+        return 1; // the refusal has said why
+    case tw::SingleInstance::HandOverResult::unanswered:
+        break;
+    }
     fatal(QStringLiteral("Tonewick is already running but did not answer."));
     return 1;
 }
@@ -135,5 +144,7 @@ int main(int argc, char **argv)
     drainEvents();
     // The desktop's sound goes back to its sinks before the process ends.
     tw::SoundServerCapture::finishAtExit(kSoundReleaseBound);
+    // A sign-in written to the keychain last is kept if the keychain answers in time.
+    tw::keychain::keychainFinish(kKeychainWriteGraceMs);
     return code;
 }

@@ -206,14 +206,14 @@ TEST(APIRouterScenes, ApplicationSaveAndRunUseTheSameChecks)
 {
     RouterHarness h;
     const SavedScene saved = tw::test::awaitOrThrow(
-        h.router.saveScene(scene("Late", [](auto &s) { s.input = "av1"; })));
+        h.router.scenes().save(scene("Late", [](auto &s) { s.input = "av1"; })));
     EXPECT_TRUE(saved.created);
     EXPECT_EQ(saved.scene.input, "AV 1");
     EXPECT_EQ(saved.scene.zone, std::nullopt);
 
-    const SceneRunResult result = tw::test::awaitOrThrow(h.router.runScene("late", ReceiverAPI::Zone::main));
+    const SceneRunResult result = tw::test::awaitOrThrow(h.router.scenes().run("late", ReceiverAPI::Zone::main));
     EXPECT_EQ(result, (SceneRunResult{"Late", ReceiverAPI::Zone::main, {"input"}}));
-    EXPECT_THROW(tw::test::awaitOrThrow(h.router.runScene("late", ReceiverAPI::Zone::zone2)), APIError);
+    EXPECT_THROW(tw::test::awaitOrThrow(h.router.scenes().run("late", ReceiverAPI::Zone::zone2)), APIError);
 }
 
 } // namespace

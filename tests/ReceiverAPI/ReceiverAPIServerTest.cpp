@@ -376,12 +376,12 @@ TEST_F(ServerTest, ANewTokenTakesEffectAtOnceAndAFailedSaveKeepsTheOldOne)
     auto empty = std::make_shared<InMemoryTokenStore>();
     server = makeServer(configuration(), empty);
     // A token made while stopped is the one the next start puts in force.
-    const QString made = server->token();
+    const QString made = test::await(server->token());
     EXPECT_EQ(empty->load(), made);
     const quint16 port = server->startNow();
     EXPECT_EQ(server->authenticator()->token(), made);
 
-    const QString fresh = server->regenerateToken();
+    const QString fresh = test::await(server->regenerateToken());
     EXPECT_NE(fresh, made);
     EXPECT_EQ(empty->load(), fresh);
     Client oldClient;
@@ -396,7 +396,7 @@ TEST_F(ServerTest, ANewTokenTakesEffectAtOnceAndAFailedSaveKeepsTheOldOne)
     auto failing = std::make_shared<FailingSaveStore>(kToken);
     auto locked = makeServer(configuration(), failing);
     locked->startNow();
-    EXPECT_THROW(locked->regenerateToken(), KeychainError);
+    EXPECT_THROW(test::await(locked->regenerateToken()), KeychainError);
     EXPECT_EQ(locked->authenticator()->token(), kToken);
 }
 

@@ -2,6 +2,7 @@
 // over to the first on a private session bus, and the fatal stops with their messages.
 #include "PrivateXdgDirs.h"
 
+#include "platform/SingleInstance.h"
 #include "tests/support/Await.h"
 #include "tests/support/PrivateSessionBus.h"
 
@@ -114,6 +115,13 @@ TEST_F(AppProcessTest, MockLaunchGoesLiveAndASecondLaunchHandsOver)
     EXPECT_EQ(link.finish(), 0);
     EXPECT_TRUE(first.waitForErr(QStringLiteral("Ignored a tonewick: link")));
     EXPECT_FALSE(first.err().contains("SECRETCODE"));
+
+    // A launch with too many arguments says so, and only so: the running one did answer.
+    AppProcess refused(environment(), QStringList(kMaxHandOverArguments + 1, QStringLiteral("--settings")));
+    EXPECT_EQ(refused.finish(), 1);
+    EXPECT_TRUE(refused.err().contains(QStringLiteral("too many or too long."))) << refused.err().toStdString();
+    EXPECT_FALSE(refused.err().contains(QStringLiteral("did not answer"))) << refused.err().toStdString();
+    EXPECT_TRUE(first.isRunning());
 }
 
 TEST_F(AppProcessTest, SigtermQuitsInOrder)

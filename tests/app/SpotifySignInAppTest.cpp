@@ -106,11 +106,13 @@ TEST(SpotifySignInApp, SignsInKeepsRefreshesAndSurvivesARestart)
         await(running.spotify().signIn(kClientID));
         EXPECT_TRUE(running.spotify().isSignedIn());
         EXPECT_EQ(running.spotify().userName(), QString::fromLatin1(FakeSpotify::kUserName));
-        EXPECT_TRUE(storedSignIn().contains(QStringLiteral(R"("userID":"stand-in-listener")"))) << storedSignIn().toStdString();
+        // The keychain is written on its own thread.
+        EXPECT_TRUE(waitUntil([] { return storedSignIn().contains(QStringLiteral(R"("userID":"stand-in-listener")")); }))
+            << storedSignIn().toStdString();
         EXPECT_NE(lookupSecret(kService, QString::fromLatin1(kSpotifyKeychainAccount)).exitCode, 0)
             << "a stand-in's sign-in must never take the real item";
         EXPECT_EQ(tokenRequests(spotify), 2);
-        EXPECT_TRUE(storedSignIn().contains(QStringLiteral(R"("accessToken":"access-2")")));
+        EXPECT_TRUE(waitUntil([] { return storedSignIn().contains(QStringLiteral(R"("accessToken":"access-2")")); }));
         await(running.spotify().myPlaylists(0));
         EXPECT_EQ(tokenRequests(spotify), 2);
 
@@ -161,10 +163,11 @@ TEST(SpotifySignInApp, SignsInKeepsRefreshesAndSurvivesARestart)
     EXPECT_EQ(storedSignIn(), before);
     EXPECT_EQ(tokenRequests(spotify), 3);
 
-    // Started in-process once more: signed in at once; a refused refresh signs out.
+    // Started in-process once more: signed in as soon as the keychain has been read; a refused
+    // refresh signs out.
     {
         RunningApp running;
-        EXPECT_TRUE(running.spotify().isSignedIn());
+        EXPECT_TRUE(waitUntil([&] { return running.spotify().isSignedIn(); }));
         spotify.expireAccessTokens();
         spotify.revokeRefreshTokens();
         try {
@@ -174,6 +177,6 @@ TEST(SpotifySignInApp, SignsInKeepsRefreshesAndSurvivesARestart)
             EXPECT_EQ(error.kind(), SpotifyError::Kind::signInExpired);
         }
         EXPECT_FALSE(running.spotify().isSignedIn());
-        EXPECT_NE(lookupSecret(kService, kStandInAccount).exitCode, 0);
+        EXPECT_TRUE(waitUntil([] { return lookupSecret(kService, kStandInAccount).exitCode != 0; }));
     }
 }

@@ -259,9 +259,9 @@ TEST_F(APIControllerTest, SameStateTwiceLogsTwiceNotifiesOnce)
 TEST_F(APIControllerTest, TokenRefreshAndRegenerate)
 {
     auto controller = makeController();
-    controller->refreshToken();
+    await(controller->refreshToken());
     EXPECT_EQ(controller->token(), QStringLiteral("tok-1"));
-    controller->regenerateToken();
+    await(controller->regenerateToken());
     ASSERT_TRUE(controller->token().has_value());
     EXPECT_NE(controller->token(), QStringLiteral("tok-1"));
     EXPECT_FALSE(controller->tokenError().has_value());
@@ -336,20 +336,20 @@ TEST_F(APIControllerTest, TokenFailureKeepsTheShownTokenUntilTheNextRead)
     auto tokens = std::make_shared<FlakyTokenStore>(QStringLiteral("tok-1"));
     APIController controller(*fixture.store, *defaults, tokens,
                              std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json")));
-    controller.refreshToken();
+    await(controller.refreshToken());
     ASSERT_EQ(controller.token(), QStringLiteral("tok-1"));
 
     tokens->failing = true;
     const QString keychainText = KeychainError(-25308, QStringLiteral("interaction not allowed")).description();
-    controller.refreshToken();
+    await(controller.refreshToken());
     EXPECT_EQ(controller.token(), QStringLiteral("tok-1"));
     EXPECT_EQ(controller.tokenError(), keychainText);
-    controller.regenerateToken();
+    await(controller.regenerateToken());
     EXPECT_EQ(controller.token(), QStringLiteral("tok-1"));
     EXPECT_EQ(controller.tokenError(), keychainText);
 
     tokens->failing = false;
-    controller.refreshToken();
+    await(controller.refreshToken());
     EXPECT_EQ(controller.token(), QStringLiteral("tok-1"));
     EXPECT_EQ(controller.tokenError(), std::nullopt);
 }

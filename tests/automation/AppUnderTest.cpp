@@ -138,6 +138,21 @@ bool PrivateSessionBus::startSecretService()
         return false;
     keyring_.write("x");
     keyring_.closeWriteChannel();
+    return waitForSecretService(environment);
+}
+
+bool PrivateSessionBus::startSilentSecretService()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    keyring_.setProcessEnvironment(environment);
+    keyring_.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(TONEWICK_TEST_SCRIPTS_DIR "/silent-secret-service.py")});
+    return keyring_.waitForStarted(5000) && waitForSecretService(environment);
+}
+
+bool PrivateSessionBus::waitForSecretService(const QProcessEnvironment &environment)
+{
     // Ready once the Secret Service name is on the bus.
     const QString ask = QStringLiteral("dbus-send");
     const QStringList query{QStringLiteral("--bus=") + address_, QStringLiteral("--print-reply"),

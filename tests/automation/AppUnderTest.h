@@ -51,10 +51,16 @@ public:
     // Services the bus activates inherit `environment` (the system's when empty).
     bool start(QProcessEnvironment environment = {});
     bool startSecretService();
+    // A Secret Service that takes every call and never answers (a keyring stuck behind a
+    // password prompt).
+    bool startSilentSecretService();
     QString address() const { return address_; }
     QString serviceDirectory() const { return serviceDir_; }
 
 private:
+    // Waits until org.freedesktop.secrets has an owner.
+    bool waitForSecretService(const QProcessEnvironment &environment);
+
     QString home_;
     QString serviceDir_;
     QString address_;

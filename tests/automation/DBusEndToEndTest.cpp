@@ -1,7 +1,7 @@
 // The intents on the session bus and through tonewickctl, end to end: the app in fixture mode
 // on a private session bus, tonewickctl's output and exit codes, the bus errors' names, the
-// desktop entry's actions, read-only refusals against a fake receiver, and starting the app
-// through bus activation.
+// desktop entry's actions, read-only refusals and a Secret Service that never answers against
+// a fake receiver, and starting the app through bus activation.
 #include "automation/CtlArguments.h"
 #include "tests/automation/AppUnderTest.h"
 #include "tests/support/QtPrinters.h"
@@ -168,22 +168,48 @@ TEST_F(DBusIntentTest, DesktopActionsRunThroughTheSameIntents)
 // Read-only against a receiver: every intent that would change it is refused with the
 // read-only sentence (exit 1, bus error ReadOnly), also while the local API is off; reads still
 // answer, and the receiver sees no set command.
-TEST(DBusReadOnly, RefusalsCarryTheReadOnlySentence)
-{
-    if (!haveTools())
-        GTEST_SKIP() << "build tonewick and tonewickctl first";
-    FakeReceiver receiver(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A"));
-    ASSERT_TRUE(receiver.listen());
+// The real app outside mock mode on a private session bus, its receiver a fake on loopback.
+class LiveApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools())
+            GTEST_SKIP() << "build tonewick and tonewickctl first";
+        ASSERT_TRUE(receiver.listen());
+        ASSERT_TRUE(bus.start());
+        app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    }
+    // Starts the app with the receiver's address and `settings`, and waits for its bus name.
+    bool start(const QStringList &arguments, QMap<QString, QString> settings = {})
+    {
+        settings.insert(QStringLiteral("receiverHost"), receiver.host());
+        app.writeSettings(QStringLiteral("Tonewick"), settings);
+        return app.start(arguments) && app.waitForBusName();
+    }
+    ProcessResult ctl(const QStringList &arguments, int timeoutMs = 20000)
+    {
+        return runProcess(builtProgram(QStringLiteral("tonewickctl")), arguments, app.environment(), timeoutMs);
+    }
+    // Whether the receiver was sent `command` with the query item name=value.
+    bool received(const char *command, const char *name, const char *value) const
+    {
+        for (const RecordedRequest &request : receiver.requests()) {
+            if (request.command() == QLatin1String(command) && request.queryValue(QString::fromLatin1(name)) == QLatin1String(value))
+                return true;
+        }
+        return false;
+    }
+
+    FakeReceiver receiver{QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A")};
     AppUnderTest app;
-    PrivateSessionBus bus(app.home() + QStringLiteral("/bus"));
-    ASSERT_TRUE(bus.start());
-    app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    app.writeSettings(QStringLiteral("Tonewick"), {{QStringLiteral("receiverHost"), receiver.host()}});
-    ASSERT_TRUE(app.start({QStringLiteral("--read-only")}));
-    ASSERT_TRUE(app.waitForBusName()) << app.log().toStdString();
-    const auto ctl = [&](const QStringList &arguments) {
-        return runProcess(builtProgram(QStringLiteral("tonewickctl")), arguments, app.environment());
-    };
+    PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
+};
+
+using DBusReadOnly = LiveApp;
+
+TEST_F(DBusReadOnly, RefusalsCarryTheReadOnlySentence)
+{
+    ASSERT_TRUE(start({QStringLiteral("--read-only")})) << app.log().toStdString();
 
     const ProcessResult inputs = ctl({QStringLiteral("list"), QStringLiteral("inputs")});
     ASSERT_EQ(inputs.exitCode, 0) << inputs.err.toStdString();
@@ -223,6 +249,28 @@ TEST(DBusReadOnly, RefusalsCarryTheReadOnlySentence)
         EXPECT_FALSE(request.command().section(QLatin1Char('/'), 1).startsWith(QLatin1String("set")))
             << "the receiver got " << request.command().toStdString();
     }
+}
+
+// A Secret Service that never answers holds nothing up: an intent is answered at once with its
+// real outcome while the API waits for its token ("API starting…"), and the Spotify sign-in is
+// read without blocking.
+using SlowKeychain = LiveApp;
+
+TEST_F(SlowKeychain, IntentsAnswerWhileTheApiWaitsForItsToken)
+{
+    ASSERT_TRUE(bus.startSilentSecretService());
+    ASSERT_TRUE(start({}, {{QStringLiteral("apiEnabled"), QStringLiteral("true")},
+                           {QStringLiteral("apiPort"), QString::number(freeLoopbackPort())}}))
+        << app.log().toStdString();
+
+    // Well inside tonewickctl's own time-out, and with the action really done.
+    const ProcessResult unmuted = ctl({QStringLiteral("unmute")}, 10000);
+    EXPECT_EQ(unmuted.exitCode, 0) << unmuted.err.toStdString() << app.log().toStdString();
+    EXPECT_EQ(unmuted.out, "Unmuted.\n");
+    EXPECT_TRUE(received("main/setMute", "enable", "false"));
+
+    EXPECT_TRUE(waitUntil([&] { return app.log().contains("API state: API starting\u2026"); }));
+    EXPECT_FALSE(app.log().contains("API state: API running")) << app.log().toStdString();
 }
 
 // With no Tonewick on the bus, tonewickctl starts it through bus activation and waits for it.

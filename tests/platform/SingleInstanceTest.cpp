@@ -43,15 +43,15 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst)
         SingleInstance second(connection("tw-second"));
         ASSERT_EQ(second.claim(), SingleInstance::Role::secondary);
         const QStringList url{QStringLiteral("tonewick://spotify-callback?code=abc&state=x")};
-        EXPECT_TRUE(test::await(second.handOver(url)));
+        EXPECT_EQ(test::await(second.handOver(url)), SingleInstance::HandOverResult::taken);
         EXPECT_EQ(received, url);
-        EXPECT_TRUE(test::await(second.handOver({})));
+        EXPECT_EQ(test::await(second.handOver({})), SingleInstance::HandOverResult::taken);
         EXPECT_EQ(received, QStringList());
         EXPECT_EQ(calls, 2);
 
         // Over-long hand-overs are refused on both sides, and the primary sees nothing.
         const QStringList tooLong{QString(kMaxHandOverArgumentLength + 1, QLatin1Char('x'))};
-        EXPECT_FALSE(test::await(second.handOver(tooLong)));
+        EXPECT_EQ(test::await(second.handOver(tooLong)), SingleInstance::HandOverResult::refused);
         QDBusMessage raw = QDBusMessage::createMethodCall(
             QString::fromLatin1(kInstanceServiceName), QString::fromLatin1(kInstanceObjectPath),
             QString::fromLatin1(kInstanceInterface), QStringLiteral("HandOver"));
@@ -73,7 +73,7 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst)
 TEST_F(SingleInstanceTest, HandOverWithoutAPrimaryFails)
 {
     SingleInstance lonely(connection("tw-second"));
-    EXPECT_FALSE(test::await(lonely.handOver({})));
+    EXPECT_EQ(test::await(lonely.handOver({})), SingleInstance::HandOverResult::unanswered);
 }
 
 TEST(SingleInstanceNoBus, WithoutASessionBusRunsAlone)

@@ -1,10 +1,14 @@
 // Keeping a signed-in account's tokens usable against the loopback stand-in: refresh within
 // the expiry margin, one refresh for every caller, what a refresh reply keeps and drops, the
-// refusals that sign out, and refreshes that end after the account changed.
+// refusals that sign out, refreshes that end after the account changed, and a store that
+// reads slowly (a keychain that takes its time).
 #include "SpotifyErrorMatch.h"
 #include "SpotifyRig.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <QCoroSignal>
 
 using namespace tw;
 using namespace tw::test;
@@ -19,6 +23,19 @@ std::unique_ptr<SpotifyRig> signedInRig(seconds left)
     rig->signInWith(left);
     return rig;
 }
+
+// A store whose background read hands over what it held when asked, once the gate opens.
+struct SlowTokenStore : InMemorySpotifyTokenStore {
+    using InMemorySpotifyTokenStore::InMemorySpotifyTokenStore;
+    QCoro::Task<std::optional<SpotifyTokens>> loadInBackground() override
+    {
+        const std::optional<SpotifyTokens> held = tokens;
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return held;
+    }
+    void open() { gate.start(0); }
+    QTimer gate;
+};
 
 int tokenRequests(const SpotifyRig &rig)
 {
@@ -198,6 +215,35 @@ TEST(SpotifyTokenUpkeep, SetUserAndSignOutWhileSignedOut)
     EXPECT_EQ(held->store->tokens->userID, QStringLiteral("u2"));
     EXPECT_EQ(held->store->tokens->userName, std::nullopt);
     EXPECT_EQ(held->store->tokens->accessToken, QStringLiteral("held-access"));
+}
+
+TEST(SpotifyTokenUpkeep, AStoreThatReadsSlowlyHoldsNothingUp)
+{
+    SpotifyRig rig;
+    const SpotifyTokens held = rig.heldTokens(seconds(3600));
+    const auto makeAuth = [&rig](std::shared_ptr<SpotifyTokenStore> store) {
+        return std::make_shared<SpotifyAuth>(rig.http, std::move(store), rig.webAuth, rig.clock.function(),
+                                             randomString, rig.spotify.origin());
+    };
+
+    // Signed out while the read runs; a caller who needs the token waits for it.
+    auto slow = std::make_shared<SlowTokenStore>(held);
+    auto auth = makeAuth(slow);
+    EXPECT_TRUE(auth->readingStored());
+    EXPECT_FALSE(auth->tokens());
+    QCoro::Task<QString> asked = auth->accessToken();
+    slow->open();
+    EXPECT_EQ(test::await(std::move(asked)), QStringLiteral("held-access"));
+    EXPECT_EQ(auth->tokens(), held);
+
+    // A sign-out made while the read runs is newer than what the store held.
+    auto late = std::make_shared<SlowTokenStore>(held);
+    auto signedOut = makeAuth(late);
+    signedOut->signOut();
+    late->open();
+    EXPECT_TRUE(test::waitUntil([&] { return !signedOut->readingStored(); }));
+    EXPECT_FALSE(signedOut->tokens());
+    EXPECT_THROW(test::await(signedOut->accessToken()), SpotifyError);
 }
 
 TEST(SpotifyTokenUpkeep, NoSecretReachesTheLog)

@@ -153,8 +153,8 @@ TEST(APISettingsSection, TokenIsOnNoSurfaceWhileHidden)
     EXPECT_EQ(section.tokenLabel().text(), QStringLiteral("\u2014"));
     section.showButton().click();
 
-    section.show();
-    ASSERT_EQ(rig.api.token(), QStringLiteral("tok-secret-1"));
+    section.show(); // the token is read off the main thread
+    ASSERT_TRUE(waitUntil([&] { return rig.api.token() == QStringLiteral("tok-secret-1"); }));
     section.tokenLabel().setSelection(0, int(bullets.size()));
     EXPECT_EQ(section.tokenLabel().selectedText(), bullets);
     EXPECT_FALSE(anyContains(surfaces(section), QStringLiteral("tok-secret-1")));
@@ -172,8 +172,7 @@ TEST(APISettingsSection, TokenIsOnNoSurfaceWhileHidden)
 
     section.regenerateButton().click();
     EXPECT_EQ(section.copyButton().text(), QStringLiteral("Copy"));
-    ASSERT_TRUE(rig.api.token().has_value());
-    EXPECT_NE(*rig.api.token(), QStringLiteral("tok-secret-1"));
+    ASSERT_TRUE(waitUntil([&] { return rig.api.token() && *rig.api.token() != QStringLiteral("tok-secret-1"); }));
     EXPECT_EQ(section.tokenLabel().text(), *rig.api.token());
 
     section.showButton().click();

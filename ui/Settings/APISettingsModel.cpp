@@ -100,7 +100,7 @@ void APISettingsModel::setShown(bool shown)
         return;
     shown_ = shown;
     if (shown_)
-        api_.refreshToken();
+        spawnDetached(api_.refreshToken(), QStringLiteral("API token"));
 }
 
 bool APISettingsModel::commitPort(const QString &text)
@@ -139,7 +139,7 @@ void APISettingsModel::regenerateToken()
 {
     copied_ = false;
     Q_EMIT changed();
-    api_.regenerateToken();
+    spawnDetached(api_.regenerateToken(), QStringLiteral("new API token"));
 }
 
 void APISettingsModel::startApply()

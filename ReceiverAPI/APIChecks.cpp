@@ -1,6 +1,4 @@
-// The router's value checks, shared by the receiver endpoints and the scene endpoints.
-
-#include "ReceiverAPI/APIRouter.h"
+#include "ReceiverAPI/APIChecks.h"
 
 #include "ReceiverAPI/NameMatcher.h"
 #include "ReceiverAPI/ReceiverControl.h"
@@ -37,7 +35,13 @@ int retryAfterSeconds(double wait)
 
 } // namespace
 
-ReceiverAPI::PowerState APIRouter::parsePower(const QString &text)
+APIChecks::APIChecks(std::shared_ptr<ReceiverControl> control, ReceiverAPIConfiguration configuration,
+                     std::shared_ptr<VolumeRateLimiter> rateLimiter)
+    : control_(std::move(control)), configuration_(configuration), rateLimiter_(std::move(rateLimiter))
+{
+}
+
+ReceiverAPI::PowerState APIChecks::parsePower(const QString &text)
 {
     const QString word = text.toLower();
     if (word == QLatin1String("on"))
@@ -47,7 +51,7 @@ ReceiverAPI::PowerState APIRouter::parsePower(const QString &text)
     throw badRequest("invalid_value", QStringLiteral("\"power\" must be \"on\" or \"standby\" (\"off\" also works)."));
 }
 
-std::optional<QString> APIRouter::readChoice(const JSONObject &body, const QString &key, const QStringList &names)
+std::optional<QString> APIChecks::readChoice(const JSONObject &body, const QString &key, const QStringList &names)
 {
     const auto text = stringField(key, body);
     if (!text)
@@ -61,7 +65,7 @@ std::optional<QString> APIRouter::readChoice(const JSONObject &body, const QStri
                      quoted(key) + QStringLiteral(" must be one of: ") + names.join(QStringLiteral(", ")) + u'.');
 }
 
-void APIRouter::checkStep(const QString &key, double value) const
+void APIChecks::checkStep(const QString &key, double value) const
 {
     const double quotient = value / configuration_.dbStep;
     if (std::fabs(quotient - std::round(quotient)) < kStepTolerance)
@@ -70,7 +74,7 @@ void APIRouter::checkStep(const QString &key, double value) const
                                          + APIError::formatDb(configuration_.dbStep) + QStringLiteral(" dB."));
 }
 
-void APIRouter::checkRange(const QString &key, double value, const DbRange &range) const
+void APIChecks::checkRange(const QString &key, double value, const DbRange &range) const
 {
     if (!range.contains(value)) {
         throw badRequest("out_of_range", quoted(key) + QStringLiteral(" must be between ")
@@ -80,7 +84,7 @@ void APIRouter::checkRange(const QString &key, double value, const DbRange &rang
     checkStep(key, value);
 }
 
-QCoro::Task<void> APIRouter::checkVolume(ReceiverAPI::Zone zone, double value)
+QCoro::Task<void> APIChecks::checkVolume(ReceiverAPI::Zone zone, double value) const
 {
     const double cap = co_await control_->volumeCapDb(zone);
     if (value > cap)
@@ -93,7 +97,7 @@ QCoro::Task<void> APIRouter::checkVolume(ReceiverAPI::Zone zone, double value)
     checkStep(QStringLiteral("volume"), value);
 }
 
-void APIRouter::checkRateLimit(ReceiverAPI::Zone zone)
+void APIChecks::checkRateLimit(ReceiverAPI::Zone zone) const
 {
     const auto wait = rateLimiter_->check(zone, 1);
     if (!wait)
@@ -105,7 +109,7 @@ void APIRouter::checkRateLimit(ReceiverAPI::Zone zone)
                    std::nullopt, std::nullopt, retryAfterSeconds(*wait));
 }
 
-QString APIRouter::resolveName(const QString &text, const QStringList &candidates, const QString &kind,
+QString APIChecks::resolveName(const QString &text, const QStringList &candidates, const QString &kind,
                                ReceiverAPI::Zone zone)
 {
     const NameMatcher::Result result = NameMatcher::match(text, candidates);
@@ -126,7 +130,7 @@ QString APIRouter::resolveName(const QString &text, const QStringList &candidate
                      candidates);
 }
 
-QCoro::Task<QString> APIRouter::resolveSoundMode(QString text, ReceiverAPI::Zone zone)
+QCoro::Task<QString> APIChecks::resolveSoundMode(QString text, ReceiverAPI::Zone zone) const
 {
     const QStringList modes = co_await control_->soundModes(zone);
     if (modes.isEmpty())
@@ -134,7 +138,7 @@ QCoro::Task<QString> APIRouter::resolveSoundMode(QString text, ReceiverAPI::Zone
     co_return resolveName(text, modes, QStringLiteral("sound mode"), zone);
 }
 
-void APIRouter::requireMainZone(ReceiverAPI::Zone zone)
+void APIChecks::requireMainZone(ReceiverAPI::Zone zone)
 {
     if (zone != ReceiverAPI::Zone::main)
         throw badRequest("not_supported", QStringLiteral("Subwoofer trim is only available in main."));
