@@ -34,7 +34,7 @@ void ReceiverStore::send(const YXCCommand &command)
     // not a number.
     const Zone zone = command.zone().value_or(Zone::main);
     if (command.kind() == YXCCommand::Kind::setVolume && !volumeScale(zone)) {
-        setLastError(WriteGate::noVolumeRange(zone).description());
+        setLastError(WriteGate::noVolumeRange(zone).errorDescription());
         return;
     }
     if (command.kind() == YXCCommand::Kind::setActualVolume && !std::isfinite(command.dB())) {
