@@ -32,13 +32,20 @@ std::optional<SpotifyTokens> KeychainSpotifyTokenStore::load()
 
 void KeychainSpotifyTokenStore::save(const SpotifyTokens &tokens)
 {
+    write(tokens);
+}
+
+bool KeychainSpotifyTokenStore::write(const SpotifyTokens &tokens)
+{
     try {
         const QByteArray data = encodeStoredTokens(tokens);
         if (!keychain::update(service_, account_, data))
             keychain::add(service_, account_, QString::fromLatin1(kSpotifyKeychainLabel), data);
+        return true;
     } catch (const keychain::Failure &failure) {
         qCWarning(lcSpotify, "Could not keep the Spotify sign-in in the keychain: %s",
                   qUtf8Printable(failure.message()));
+        return false;
     }
 }
 
@@ -70,6 +77,19 @@ QCoro::Task<std::optional<SpotifyTokens>> KeychainSpotifyTokenStore::loadInBackg
 void KeychainSpotifyTokenStore::saveInBackground(const SpotifyTokens &tokens)
 {
     keychain::keychainPost([copy = *this, tokens]() mutable { copy.save(tokens); });
+}
+
+QCoro::Task<bool> KeychainSpotifyTokenStore::keepInBackground(SpotifyTokens tokens)
+{
+    KeychainSpotifyTokenStore copy = *this;
+    std::function<bool()> run = [copy, tokens]() mutable { return copy.write(tokens); };
+    try {
+        co_return co_await keychain::keychainCall<bool>(std::move(run));
+    } catch (const keychain::Failure &failure) {
+        qCWarning(lcSpotify, "Could not keep the Spotify sign-in in the keychain: %s",
+                  qUtf8Printable(failure.message()));
+    }
+    co_return false;
 }
 
 void KeychainSpotifyTokenStore::clearInBackground()

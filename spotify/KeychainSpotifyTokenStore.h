@@ -32,8 +32,14 @@ public:
     QCoro::Task<std::optional<SpotifyTokens>> loadInBackground() override;
     void saveInBackground(const SpotifyTokens &tokens) override;
     void clearInBackground() override;
+    // False when the Secret Service did not take the tokens (none running, a refusal, or no
+    // answer in time).
+    QCoro::Task<bool> keepInBackground(SpotifyTokens tokens) override;
 
 private:
+    // save(), telling whether the item was written.
+    bool write(const SpotifyTokens &tokens);
+
     QString service_;
     QString account_;
     SpotifyNow now_;

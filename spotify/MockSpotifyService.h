@@ -54,7 +54,10 @@ public:
     std::optional<QString> userID() const override;
     std::optional<QString> userName() const override;
     QCoro::Task<void> signIn(QString clientID) override;
+    // Its sign-in never waits: nothing to cancel.
+    void cancelSignIn() override {}
     void signOut() override { signedIn = false; }
+    bool remembersSignIn() const override { return keepsSignIn; }
 
     QCoro::Task<SpotifySearchResponse> search(QString query, QList<SpotifySearchType> types,
                                               qint64 offset) override;
@@ -82,6 +85,7 @@ public:
     // The state, all of it open to tests. The operations change only signedIn, deviceList,
     // positionMS, calls, playlists, playlistSongs, saved, context and nowPlaying.
     bool signedIn;
+    bool keepsSignIn = true; // false: a sign-in lasts for this session only
     ReceiverNameFunction receiverName; // called each time the device list is built afresh
     // Stored by a confirmed play request; while absent the list is built afresh each time.
     std::optional<QList<SpotifyDevice>> deviceList;

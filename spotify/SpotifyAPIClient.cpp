@@ -12,6 +12,9 @@ namespace {
 QCoro::Task<QByteArray> sendWithRetries(std::shared_ptr<SpotifyHTTP> http, std::shared_ptr<SpotifyAuth> auth,
                                         SpotifySleepFunction sleep, QUrl origin, SpotifyEndpoint endpoint)
 {
+    // Answered as Spotify answers an id it does not know, before anything is sent.
+    if (endpoint.hasUnusableID())
+        throw SpotifyError::http(404, std::nullopt);
     int waits = 0;
     bool refreshed = false;
     for (;;) {

@@ -170,7 +170,12 @@ QCoro::Task<void> SpotifyAuth::signIn(QString clientID)
     abandonRefresh(false);
     ++signInChanges_;
     tokens_ = tokens;
-    store_->saveInBackground(tokens);
+    // The sign-in waits for the save, so that it can say whether the next launch keeps it.
+    const std::shared_ptr<SpotifyTokenStore> store = store_;
+    const bool kept = co_await store->keepInBackground(tokens);
+    if (!self || cancel.isCancelled())
+        throw SpotifyError::signInCancelled();
+    signInKept_ = kept;
     qCInfo(lcSpotify, "Signed in to Spotify.");
 }
 
@@ -231,6 +236,11 @@ void SpotifyAuth::abandonRefresh(bool cancel)
     const std::shared_ptr<RefreshFlight> flight = std::move(refresh_);
     if (flight && cancel)
         flight->cancel.cancel();
+}
+
+void SpotifyAuth::cancelSignIn()
+{
+    signInCancel_.cancel();
 }
 
 void SpotifyAuth::signOut()

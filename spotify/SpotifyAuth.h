@@ -62,8 +62,13 @@ public:
     // New tokens from the refresh token: one request for every caller waiting at the time.
     // A refused refresh signs out and fails with signInExpired.
     QCoro::Task<SpotifyTokens> refresh();
+    // Ends a sign-in still under way with signInCancelled; the tokens stay as they were.
+    void cancelSignIn();
     // Ends a waiting sign-in, cancels a running refresh, forgets and deletes the tokens.
     void signOut();
+    // Whether the tokens held were kept for the next launch (false when the token store could
+    // not write them).
+    bool signInKept() const { return signInKept_; }
     // Keeps the user's id and name with the tokens (nothing while signed out).
     void setUser(const QString &userID, const std::optional<QString> &userName);
 
@@ -89,6 +94,7 @@ private:
 
     std::shared_ptr<SpotifyHTTP> http_;
     std::shared_ptr<SpotifyTokenStore> store_;
+    bool signInKept_ = true;
     std::shared_ptr<SpotifyWebAuthenticating> webAuth_;
     SpotifyNow now_;
     RandomString random_;

@@ -198,13 +198,13 @@ QList<QPair<QString, QString>> SpotifyEndpoint::queryItems() const
             typeNames.append(rawValue(type));
         QList<QPair<QString, QString>> items{{QStringLiteral("q"), query},
                                              {QStringLiteral("type"), joined(typeNames)}};
-        return items + pageQuery(kSpotifySearchLimit, offset);
+        return items + pageQuery(*pageLimit(), offset);
     }
     case Case::myPlaylists:
     case Case::playlistItems:
     case Case::albumTracks:
     case Case::likedSongs:
-        return pageQuery(kSpotifyPageLimit, offset);
+        return pageQuery(*pageLimit(), offset);
     case Case::play:
         if (deviceID)
             return {{QStringLiteral("device_id"), *deviceID}};
@@ -215,6 +215,35 @@ QList<QPair<QString, QString>> SpotifyEndpoint::queryItems() const
         return {{QStringLiteral("uris"), joined(uris)}};
     default:
         return {};
+    }
+}
+
+bool SpotifyEndpoint::hasUnusableID() const
+{
+    switch (kind) {
+    case Case::playlistItems:
+    case Case::albumTracks:
+    case Case::addToPlaylist:
+    case Case::removeFromPlaylist:
+    case Case::playlist:
+        return id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..");
+    default:
+        return false;
+    }
+}
+
+std::optional<qint64> SpotifyEndpoint::pageLimit() const
+{
+    switch (kind) {
+    case Case::search:
+        return kSpotifySearchLimit;
+    case Case::myPlaylists:
+    case Case::playlistItems:
+    case Case::albumTracks:
+    case Case::likedSongs:
+        return kSpotifyPageLimit;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -88,6 +88,12 @@ struct SpotifyEndpoint {
     bool hasBody() const;
     // The seven player calls, which the error mapping treats alike.
     bool isPlayerEndpoint() const;
+    // An id that cannot stand as its own path segment: empty, "." or ".." would drop or climb
+    // the segment once the URL is normalised. Spotify's ids are base-62, so no real one is.
+    bool hasUnusableID() const;
+    // The most items a page of this call holds: the page size it asks for; none for a call
+    // that is not paged.
+    std::optional<qint64> pageLimit() const;
 
     // The request against the Web API at origin (scheme, host and port; "/v1" and the path
     // are appended).

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace tw {
@@ -27,6 +28,14 @@ struct SpotifyPage {
         page.total = json.optional<qint64>("total");
         page.next = json.optional<QString>("next");
         return page;
+    }
+
+    // Keeps at most the first `limit` items: Spotify never sends more than a page asks for,
+    // and a reply that does must not grow the lists the windows lay out.
+    void keepAtMost(qint64 limit)
+    {
+        if (items.size() > limit)
+            items.resize(std::max<qint64>(limit, 0));
     }
 
     friend bool operator==(const SpotifyPage &, const SpotifyPage &) = default;

@@ -31,4 +31,16 @@ SpotifySearchResponse SpotifySearchResponse::fromJson(const SpotifyJsonNode &jso
     return response;
 }
 
+void SpotifySearchResponse::keepAtMost(qint64 limit)
+{
+    const auto keep = [limit](auto &page) {
+        if (page)
+            page->keepAtMost(limit);
+    };
+    keep(tracks);
+    keep(playlists);
+    keep(albums);
+    keep(artists);
+}
+
 } // namespace tw

@@ -36,6 +36,8 @@ struct SpotifySearchResponse {
     std::optional<SpotifyPage<SpotifyArtist>> artists;
 
     static SpotifySearchResponse fromJson(const SpotifyJsonNode &json);
+    // Each page keeps at most `limit` items.
+    void keepAtMost(qint64 limit);
     friend bool operator==(const SpotifySearchResponse &, const SpotifySearchResponse &) = default;
 };
 

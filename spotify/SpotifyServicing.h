@@ -30,7 +30,12 @@ public:
     // The display name, else the user id; none while signed out.
     virtual std::optional<QString> userName() const = 0;
     virtual QCoro::Task<void> signIn(QString clientID) = 0;
+    // Ends a sign-in still under way (one waiting for the browser) with signInCancelled.
+    virtual void cancelSignIn() = 0;
     virtual void signOut() = 0;
+    // Whether the sign-in held is kept for the next launch; false when it lasts only for this
+    // session (no keyring took it).
+    virtual bool remembersSignIn() const = 0;
 
     virtual QCoro::Task<SpotifySearchResponse> search(QString query, QList<SpotifySearchType> types,
                                                       qint64 offset) = 0;

@@ -79,6 +79,9 @@ public:
     static constexpr int kConfirmationReads = 3;
     static constexpr double kConfirmationPauseSeconds = 0.35;
     static constexpr qint64 kConfirmationToleranceMS = 2000;
+    // The settings' word after a sign-in that no keyring keeps.
+    static constexpr auto kSessionOnlySignIn =
+        "Signed in for this session only: no keyring is available to remember it.";
 
     // Reads the service's sign-in state and user name once, here; sends nothing. The store's
     // clock is the receiver store's monotonic clock.
@@ -223,6 +226,8 @@ public:
 
     // ---- Sign-in, browsing and search ----
     QCoro::Task<void> signIn();
+    // Ends the sign-in under way; it fails with "Sign-in was cancelled." (nothing without one).
+    void cancelSignIn();
     void signOut();
     void openBrowser();
     QCoro::Task<void> loadPlaylists(bool more);

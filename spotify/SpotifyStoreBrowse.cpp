@@ -52,10 +52,19 @@ QCoro::Task<void> SpotifyStore::signIn()
     // Whatever was asked of the previous account is no longer this user's.
     ++accountRevision_;
     refreshSignInState();
+    // Said once, here: the sign-in works, but the next launch will not find it.
+    if (h.service->isSignedIn() && !h.service->remembersSignIn())
+        setSettingsMessage(QString::fromUtf8(kSessionOnlySignIn));
     co_await loadPlaylists(false);
     if (!h)
         co_return;
     setSigningIn(false);
+}
+
+void SpotifyStore::cancelSignIn()
+{
+    if (signingIn_)
+        service_->cancelSignIn();
 }
 
 void SpotifyStore::signOut()

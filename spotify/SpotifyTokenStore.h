@@ -23,6 +23,13 @@ public:
     virtual QCoro::Task<std::optional<SpotifyTokens>> loadInBackground() { co_return load(); }
     virtual void saveInBackground(const SpotifyTokens &tokens) { save(tokens); }
     virtual void clearInBackground() { clear(); }
+    // Saves as saveInBackground does and says, once done, whether the save was written where
+    // the next launch finds it.
+    virtual QCoro::Task<bool> keepInBackground(SpotifyTokens tokens)
+    {
+        save(tokens);
+        co_return true;
+    }
 };
 
 // Keeps the tokens in memory only.

@@ -12,16 +12,26 @@ QCoro::Task<void> ignoringBody(std::shared_ptr<SpotifyAPIClient> client, Spotify
     co_await client->send(std::move(endpoint));
 }
 
+// A paged reply (a page, or a search reply of pages) cut to the page size asked for.
+template <class Paged>
+QCoro::Task<Paged> pagedReply(std::shared_ptr<SpotifyAPIClient> client, SpotifyEndpoint endpoint)
+{
+    const qint64 limit = endpoint.pageLimit().value_or(0);
+    Paged reply = co_await client->decode<Paged>(std::move(endpoint));
+    reply.keepAtMost(limit);
+    co_return reply;
+}
+
 QCoro::Task<SpotifyPage<SpotifyTrack>> entryTrackPage(std::shared_ptr<SpotifyAPIClient> client, SpotifyEndpoint endpoint)
 {
-    co_return entryTracks(co_await client->decode<SpotifyPage<SpotifyListEntry>>(std::move(endpoint)));
+    co_return entryTracks(co_await pagedReply<SpotifyPage<SpotifyListEntry>>(client, std::move(endpoint)));
 }
 
 QCoro::Task<SpotifyPage<SpotifyTrack>> albumTrackPage(std::shared_ptr<SpotifyAPIClient> client, SpotifyAlbum album,
                                                       qint64 offset)
 {
-    SpotifyPage<SpotifyTrack> page = co_await client->decode<SpotifyPage<SpotifyTrack>>(
-        SpotifyEndpoint::albumTracks(album.id, offset));
+    SpotifyPage<SpotifyTrack> page =
+        co_await pagedReply<SpotifyPage<SpotifyTrack>>(client, SpotifyEndpoint::albumTracks(album.id, offset));
     for (SpotifyTrack &track : page.items) {
         if (!track.album)
             track.album = album;
@@ -99,19 +109,29 @@ QCoro::Task<void> SpotifyWebService::signIn(QString clientID)
     return signInWithProfile(auth_, client_, std::move(clientID));
 }
 
+void SpotifyWebService::cancelSignIn()
+{
+    auth_->cancelSignIn();
+}
+
 void SpotifyWebService::signOut()
 {
     auth_->signOut();
 }
 
+bool SpotifyWebService::remembersSignIn() const
+{
+    return auth_->signInKept();
+}
+
 QCoro::Task<SpotifySearchResponse> SpotifyWebService::search(QString query, QList<SpotifySearchType> types, qint64 offset)
 {
-    return client_->decode<SpotifySearchResponse>(SpotifyEndpoint::search(std::move(query), std::move(types), offset));
+    return pagedReply<SpotifySearchResponse>(client_, SpotifyEndpoint::search(std::move(query), std::move(types), offset));
 }
 
 QCoro::Task<SpotifyPage<SpotifyPlaylist>> SpotifyWebService::myPlaylists(qint64 offset)
 {
-    return client_->decode<SpotifyPage<SpotifyPlaylist>>(SpotifyEndpoint::myPlaylists(offset));
+    return pagedReply<SpotifyPage<SpotifyPlaylist>>(client_, SpotifyEndpoint::myPlaylists(offset));
 }
 
 QCoro::Task<SpotifyPage<SpotifyTrack>> SpotifyWebService::playlistItems(QString playlistID, qint64 offset)

@@ -22,7 +22,9 @@ public:
     std::optional<QString> userName() const override;
     // The sign-in, then the user's profile; a profile that cannot be read signs out again.
     QCoro::Task<void> signIn(QString clientID) override;
+    void cancelSignIn() override;
     void signOut() override;
+    bool remembersSignIn() const override;
 
     QCoro::Task<SpotifySearchResponse> search(QString query, QList<SpotifySearchType> types,
                                               qint64 offset) override;

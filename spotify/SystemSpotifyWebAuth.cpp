@@ -4,6 +4,8 @@
 #include "spotify/SpotifyError.h"
 #include "spotify/SpotifyLogging.h"
 
+#include <QPointer>
+
 namespace tw {
 
 SystemSpotifyWebAuth::SystemSpotifyWebAuth(Opener opener, std::chrono::milliseconds responseTimeout,
@@ -37,6 +39,15 @@ QCoro::Task<QUrl> SystemSpotifyWebAuth::authenticate(QUrl url, QString callbackS
         end(waiting_, std::make_exception_ptr(SpotifyError::signInCancelled()));
     if (cancel.isCancelled())
         throw SpotifyError::signInCancelled();
+    if (ownHandler_) {
+        QPointer<SystemSpotifyWebAuth> self(this);
+        co_await ensureUrlSchemeHandler(*ownHandler_);
+        if (!self || cancel.isCancelled())
+            throw SpotifyError::signInCancelled();
+        // One sign-in waits at a time: one that began meanwhile ends here, as at the start.
+        if (waiting_)
+            end(waiting_, std::make_exception_ptr(SpotifyError::signInCancelled()));
+    }
     if (!opener_(url))
         throw SpotifyError::signInFailed(QStringLiteral("could not open the sign-in window"));
 

@@ -4,6 +4,7 @@
 // instance hands here through deliver(). A callback is taken only while a sign-in waits for
 // one; every other link is dropped.
 #include "platform/SharedOutcome.h"
+#include "platform/UrlSchemeHandler.h"
 #include "spotify/SpotifyWebAuthenticating.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tw {
 
@@ -43,6 +45,10 @@ public:
 
     bool isWaiting() const { return static_cast<bool>(waiting_); }
 
+    // Before the browser opens, this program becomes the handler of callback links when the
+    // desktop has none (a build that was never installed); an installed handler stays.
+    void setOwnLinkHandler(UrlSchemeHandler handler) { ownHandler_ = std::move(handler); }
+
     static Opener defaultOpener();
 
 private:
@@ -55,6 +61,7 @@ private:
 
     Opener opener_;
     std::chrono::milliseconds responseTimeout_;
+    std::optional<UrlSchemeHandler> ownHandler_;
     std::shared_ptr<Waiting> waiting_;
 };
 

@@ -8,6 +8,7 @@
 #include "store/SettingsDomain.h"
 #include "store/SpotifyServiceFactory.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace tw {
@@ -56,6 +57,11 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
 
     // 8. The Spotify service.
     spotifySignIn_ = std::make_shared<SystemSpotifyWebAuth>();
+    spotifySignIn_->setOwnLinkHandler(
+        UrlSchemeHandler{QString::fromLatin1(kSpotifyCallbackScheme), QString::fromLatin1(kUrlHandlerEntryName),
+                         QStringLiteral("Tonewick"),
+                         seams_.linkHandlerProgram.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                             : seams_.linkHandlerProgram});
     spotifyService_ = makeSpotifyService(launch_, *store_, spotifySignIn_);
 
     // 9. The Spotify store over the receiver store and the service, with its standard sleep.

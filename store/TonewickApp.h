@@ -34,6 +34,10 @@ private:
     QString message_;
 };
 
+// The desktop entry a sign-in writes to $XDG_DATA_HOME/applications when no tonewick: link
+// handler is registered (a build run from its build folder).
+inline constexpr auto kUrlHandlerEntryName = "com.plomet.Tonewick.UrlHandler.desktop";
+
 inline constexpr auto kSceneStoreFailurePrefix = "Could not set up the API's scene store: ";
 
 class TonewickApp : public QObject {
@@ -44,6 +48,9 @@ public:
         std::function<std::unique_ptr<QSettings>(const QString &domain)> openDomain;
         std::function<std::unique_ptr<APIController>(ReceiverStore &, QSettings &)> makeAPI;
         ReceiverStore::Options storeOptions;
+        // The program that the tonewick: link handler registered at sign-in starts (when the
+        // desktop has none); empty: this process's own.
+        QString linkHandlerProgram;
     };
 
     // Throws StartupFailure for the fatal stops: a settings file that cannot be opened, an

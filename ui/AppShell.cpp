@@ -22,7 +22,6 @@ AppShell::AppShell(TonewickApp &app, std::function<bool()> trayAvailable, QObjec
     connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this, &AppShell::showMainWindow);
     connect(extra_.get(), &MenuBarExtra::settingsRequested, this, &AppShell::showSettings);
     connect(extra_.get(), &MenuBarExtra::quitRequested, this, &AppShell::quitRequested);
-    connect(this, &AppShell::urlReceived, this, [this](const QUrl &url) { app_.openLink(url); });
 }
 
 AppShell::~AppShell() = default;
@@ -46,20 +45,40 @@ void AppShell::showSettings()
     settings_->present();
 }
 
+namespace {
+
+bool isLink(const QString &argument)
+{
+    return argument.startsWith(QLatin1String(kUrlScheme) + QLatin1Char(':'), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 void AppShell::handleLaunchArguments(const QStringList &arguments)
 {
-    showMainWindow();
+    // A launch that carries only a link (the browser handing back a sign-in) brings up the
+    // window that started the sign-in, the settings, in front; every other launch shows the
+    // main window first.
+    const bool onlyLink = arguments.size() == 1 && isLink(arguments.first());
+    if (!onlyLink)
+        showMainWindow();
     for (const QString &argument : arguments) {
         if (argument == QLatin1String(kSettingsArgument)) {
             showSettings();
         } else if (argument == QLatin1String(kSpotifyArgument)) {
             app_.spotify().openBrowser();
-        } else if (argument.startsWith(QLatin1String(kUrlScheme) + QLatin1Char(':'), Qt::CaseInsensitive)) {
+        } else if (isLink(argument)) {
             const QUrl url(argument, QUrl::StrictMode);
-            if (url.isValid() && url.scheme().compare(QLatin1String(kUrlScheme), Qt::CaseInsensitive) == 0)
-                Q_EMIT urlReceived(url);
-            else
+            const bool valid = url.isValid() && url.scheme().compare(QLatin1String(kUrlScheme), Qt::CaseInsensitive) == 0;
+            if (!valid)
                 qCWarning(lcUi, "Ignored a malformed tonewick: link.");
+            const bool signIn = valid && app_.openLink(url);
+            if (valid)
+                Q_EMIT urlReceived(url);
+            if (signIn)
+                showSettings();
+            else if (onlyLink)
+                showMainWindow();
         } else if (!argument.startsWith(QLatin1Char('-'))) {
             // Launch switches (--mock and the like) are read at start-up; anything else is
             // not for us.

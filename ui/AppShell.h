@@ -43,14 +43,15 @@ public:
     // Shows the windows of a launch: the main window, and what the arguments ask for.
     void start(const QStringList &arguments);
     // A later launch's arguments (program name not included): show the main window, and
-    // carry out a tonewick:// link or a window switch.
+    // carry out a tonewick:// link or a window switch. A sign-in's callback link alone brings
+    // up the settings, where the sign-in was started, instead.
     void handleLaunchArguments(const QStringList &arguments);
 
     void showMainWindow();
     void showSettings();
 
 Q_SIGNALS:
-    // A tonewick:// link reached the application (the Spotify sign-in callback).
+    // A tonewick:// link reached the application, after the Spotify sign-in was offered it.
     void urlReceived(const QUrl &url);
     void quitRequested();
 

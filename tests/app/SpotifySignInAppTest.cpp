@@ -12,16 +12,22 @@
 #include "spotify/KeychainSpotifyTokenStore.h"
 #include "spotify/SpotifyOrigins.h"
 #include "spotify/SpotifyServicing.h"
+#include "spotify/SpotifyStore.h"
+#include "store/AppSettings.h"
 #include "store/TonewickApp.h"
 #include "tests/fakes/FakeSpotify.h"
 #include "tests/support/Await.h"
 #include "tests/support/SecretTool.h"
 #include "tests/support/SubprocessTest.h"
 #include "ui/AppShell.h"
+#include "ui/MainWindow.h"
+#include "ui/Settings/SettingsWindow.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +51,53 @@ location=$(curl -s -o /dev/null -w '%{redirect_url}' "$1") || exit 1
 exec "$TONEWICK_PROGRAM" "$location" >>"$TONEWICK_LAUNCH_LOG" 2>&1
 )";
 
+// What a browser does with the page when the user signs in: follow its redirect, then hand the
+// tonewick: link to the desktop (the real xdg-open, which starts the scheme's handler; it
+// looks for one only where a display is named).
+constexpr auto kBrowserThroughTheDesktop = R"(#!/bin/sh
+location=$(curl -s -o /dev/null -w '%{redirect_url}' "$1") || exit 1
+[ -n "$location" ] || exit 1
+DISPLAY=${DISPLAY:-:99} exec /usr/bin/xdg-open "$location" >>"$TONEWICK_LAUNCH_LOG" 2>&1
+)";
+
+// The xdg-open stand-in on PATH, and the environment of the program it starts.
+void useBrowser(const QTemporaryDir &bin, const char *script, const FakeSpotify &spotify)
+{
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(script);
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    qputenv("TONEWICK_PROGRAM", kProgram.toUtf8());
+    qputenv("TONEWICK_LAUNCH_LOG", bin.filePath(QStringLiteral("launches.log")).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv(kSpotifyAccountsURLVariable, spotify.origin().toEncoded());
+    qputenv(kSpotifyAPIURLVariable, spotify.origin().toEncoded());
+}
+
+// The stand-in of Spotify's servers, and a browser on PATH that signs in through it.
+struct SignInWorld {
+    FakeSpotify spotify{kClientID};
+    QTemporaryDir bin;
+
+    explicit SignInWorld(const char *browser)
+    {
+        EXPECT_TRUE(QFile::exists(kProgram)) << "build the tonewick target first";
+        EXPECT_TRUE(spotify.listen());
+        useBrowser(bin, browser, spotify);
+    }
+};
+
+// The entry the desktop names as the tonewick: handler.
+QString linkHandler()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/tonewick")});
+    query.waitForFinished(10000);
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
 QString storedSignIn()
 {
     return lookupSecret(kService, kStandInAccount).output;
@@ -61,6 +114,8 @@ struct RunningApp {
     {
         TonewickApp::Seams seams;
         seams.storeOptions.discovery = std::make_shared<MockDiscovery>();
+        // A link handler registered at sign-in starts the real program, not this test.
+        seams.linkHandlerProgram = kProgram;
         app = std::make_unique<TonewickApp>(LaunchOptions(), seams);
         shell = std::make_unique<AppShell>(*app, fixedTray(false));
         instance = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
@@ -81,22 +136,8 @@ TEST(SpotifySignInApp, SignsInKeepsRefreshesAndSurvivesARestart)
 {
     if (!insideSubprocess(kMarker))
         return rerunInside(QStringLiteral("offline-with-secret-service.sh"), kMarker, 90000);
-    ASSERT_TRUE(QFile::exists(kProgram)) << "build the tonewick target first";
-
-    FakeSpotify spotify(kClientID);
-    ASSERT_TRUE(spotify.listen());
-    QTemporaryDir bin;
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(kXdgOpenStandIn);
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
-    qputenv("TONEWICK_PROGRAM", kProgram.toUtf8());
-    qputenv("TONEWICK_LAUNCH_LOG", bin.filePath(QStringLiteral("launches.log")).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv(kSpotifyAccountsURLVariable, spotify.origin().toEncoded());
-    qputenv(kSpotifyAPIURLVariable, spotify.origin().toEncoded());
+    SignInWorld world(kXdgOpenStandIn);
+    FakeSpotify &spotify = world.spotify;
 
     // Sign in: the browser round trip ends in a second launch that hands the link over. The
     // token's 30 s are within the margin, so reading the profile refreshes it first.
@@ -178,5 +219,61 @@ TEST(SpotifySignInApp, SignsInKeepsRefreshesAndSurvivesARestart)
         }
         EXPECT_FALSE(running.spotify().isSignedIn());
         EXPECT_TRUE(waitUntil([] { return lookupSecret(kService, kStandInAccount).exitCode != 0; }));
+    }
+}
+
+TEST(SpotifySignInApp, ABuildNeverInstalledRegistersItsOwnLinkHandler)
+{
+    if (!insideSubprocess(kMarker))
+        return rerunInside(QStringLiteral("offline-with-secret-service.sh"), kMarker, 90000);
+    SignInWorld world(kBrowserThroughTheDesktop);
+    // The script's private data folder: nothing handles tonewick: links yet.
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(applications.startsWith(qEnvironmentVariable("HOME"))) << applications.toStdString();
+    ASSERT_TRUE(QDir().mkpath(applications));
+    ASSERT_EQ(linkHandler(), QString());
+    const QString ownEntry = QDir(applications).filePath(QString::fromLatin1(kUrlHandlerEntryName));
+
+    // An installed handler is the one the browser's hand-back goes through; it is left alone.
+    const QString installed = QDir(applications).filePath(QStringLiteral("com.plomet.Tonewick.desktop"));
+    {
+        QFile entry(installed);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Tonewick\nExec=" + kProgram.toUtf8()
+                    + " %u\nMimeType=x-scheme-handler/tonewick;\n");
+    }
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("com.plomet.Tonewick.desktop"),
+                                                            QStringLiteral("x-scheme-handler/tonewick")}),
+              0);
+    {
+        RunningApp running;
+        running.app->settings().setSpotifyClientID(kClientID);
+        await(running.app->spotify().signIn());
+        EXPECT_TRUE(running.app->spotify().isSignedIn()) << running.app->spotify().settingsMessage().value_or(QString()).toStdString();
+        EXPECT_FALSE(QFile::exists(ownEntry));
+        EXPECT_EQ(linkHandler(), QStringLiteral("com.plomet.Tonewick.desktop"));
+        running.app->spotify().signOut();
+    }
+
+    // Without it (uninstalled; the desktop's default now names a missing entry), signing in
+    // registers this build's program. The sign-in starts in the settings; the hand-back brings
+    // them up again and leaves the main window where it was (closed here).
+    ASSERT_TRUE(QFile::remove(installed));
+    {
+        RunningApp running;
+        running.app->settings().setSpotifyClientID(kClientID);
+        running.shell->showSettings();
+        running.shell->mainWindow().hide();
+        await(running.app->spotify().signIn());
+        EXPECT_TRUE(running.app->spotify().isSignedIn()) << running.app->spotify().settingsMessage().value_or(QString()).toStdString();
+        EXPECT_EQ(linkHandler(), QString::fromLatin1(kUrlHandlerEntryName));
+        QFile entry(ownEntry);
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(entry.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("\nExec=") + kProgram + QStringLiteral(" %u\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\nMimeType=x-scheme-handler/tonewick;\n"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\nNoDisplay=true\n"))) << text.toStdString();
+        EXPECT_TRUE(running.shell->settingsWindow().isVisible());
+        EXPECT_FALSE(running.shell->mainWindow().isVisible()) << "the callback brought up the main window";
     }
 }

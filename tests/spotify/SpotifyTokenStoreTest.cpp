@@ -1,6 +1,7 @@
 // The stored form of a Spotify sign-in, and the keychain store against a real Secret Service
 // (gnome-keyring in a private D-Bus session), checked from outside with secret-tool.
 #include "spotify/KeychainSpotifyTokenStore.h"
+#include "tests/support/Await.h"
 #include "tests/support/SecretTool.h"
 #include "tests/support/SubprocessTest.h"
 
@@ -122,6 +123,10 @@ TEST(KeychainSpotifyTokenStore, KeepsTheSignInInTheSecretService)
     EXPECT_EQ(store.load(), std::nullopt);
     EXPECT_NE(test::lookupSecret(kService, kAccount).exitCode, 0);
     EXPECT_EQ(standIn.load(), fullTokens());
+
+    // A save the sign-in waits for says that it was kept.
+    EXPECT_TRUE(test::await(store.keepInBackground(tokens)));
+    EXPECT_EQ(store.load(), tokens);
 }
 
 TEST(KeychainSpotifyTokenStore, WithoutASecretServiceKeepsNothingAndNeverFails)
@@ -133,4 +138,6 @@ TEST(KeychainSpotifyTokenStore, WithoutASecretServiceKeepsNothingAndNeverFails)
     EXPECT_NO_THROW(store.save(fullTokens()));
     EXPECT_EQ(store.load(), std::nullopt);
     EXPECT_NO_THROW(store.clear());
+    // The save a sign-in waits for says that nothing was kept.
+    EXPECT_FALSE(test::await(store.keepInBackground(fullTokens())));
 }

@@ -172,3 +172,75 @@ TEST(SpotifyWebService, WritesGoOutAsTheirEndpoints)
                                  "POST /v1/playlists/pl1/items", "DELETE /v1/playlists/pl1/items", "POST /v1/me/playlists",
                                  "GET /v1/playlists/pl1"}));
 }
+
+TEST(SpotifyWebService, RefusesDotAndEmptyIdsBeforeAnyRequest)
+{
+    // "." and ".." would be taken out of the path by URL normalisation (".." climbs to
+    // "/v1"), "" would leave the segment empty: each is answered as Spotify answers an
+    // unknown id, and nothing is sent, not even a token request.
+    SpotifyRig rig;
+    rig.signInWith(seconds(3600));
+    auto service = rig.service();
+    const QList<QString> uri{QStringLiteral("spotify:track:t1")};
+    for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        SpotifyAlbum album;
+        album.id = id;
+        const std::optional<SpotifyError> failures[] = {
+            spotifyFailure(service->playlistItems(id, 0)),
+            spotifyFailure(service->albumTracks(album, 0)),
+            spotifyFailure(service->addToPlaylist(id, uri)),
+            spotifyFailure(service->removeFromPlaylist(id, uri)),
+            spotifyFailure(service->playlist(id)),
+        };
+        for (const std::optional<SpotifyError> &failure : failures) {
+            EXPECT_EQ(failure, SpotifyError::http(404, std::nullopt)) << "id \"" << id.toStdString() << "\": " << describe(failure);
+            EXPECT_EQ(describe(failure), "Spotify error 404.");
+        }
+    }
+    EXPECT_EQ(rig.spotify.requests().size(), 0);
+
+    // An id that only holds dots among other characters stays in its own segment.
+    spotifyFailure(service->playlist(QStringLiteral("..x")));
+    ASSERT_EQ(rig.spotify.requests().size(), 1);
+    EXPECT_EQ(rig.spotify.requests().first().path, QStringLiteral("/v1/playlists/..x"));
+}
+
+TEST(SpotifyWebService, KeepsAtMostThePageSizeOfAnOverlongPage)
+{
+    // Spotify never sends more than the limit asked for; a reply that does is cut to it, so
+    // the lists the windows lay out stay at one page per request.
+    SpotifyRig rig;
+    rig.signInWith(seconds(3600));
+    auto service = rig.service();
+    const auto items = [](int count, const char *kind, const char *wrap) {
+        QByteArray list;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray item = QStringLiteral(R"({"id":"x%1","name":"N%1","uri":"spotify:%2:x%1","owner":{"id":"o"}})")
+                                        .arg(i)
+                                        .arg(QLatin1String(kind))
+                                        .toUtf8();
+            list += (i ? "," : "") + (wrap ? QByteArray("{\"") + wrap + "\":" + item + "}" : item);
+        }
+        return R"({"offset":100,"total":100000,"next":"http://stand-in/next","items":[)" + list + "]}";
+    };
+    rig.spotify.setResource(QStringLiteral("/v1/me/playlists"), items(3000, "playlist", nullptr));
+    rig.spotify.setResource(QStringLiteral("/v1/playlists/pl1/items"), items(120, "track", "item"));
+    rig.spotify.setResource(QStringLiteral("/v1/me/tracks"), items(51, "track", "track"));
+    rig.spotify.setResource(QStringLiteral("/v1/albums/al1/tracks"), items(50, "track", nullptr));
+    rig.spotify.setResource(QStringLiteral("/v1/search"), "{\"tracks\":" + items(11, "track", nullptr)
+                                                               + ",\"artists\":" + items(400, "artist", nullptr) + "}");
+
+    const SpotifyPage<SpotifyPlaylist> playlists = test::await(service->myPlaylists(100));
+    EXPECT_EQ(playlists.items.size(), 50);
+    EXPECT_EQ(playlists.items.last().id, QStringLiteral("x49")) << "the first items are kept";
+    EXPECT_EQ(playlists.total, 100000);
+    EXPECT_EQ(test::await(service->playlistItems(QStringLiteral("pl1"), 100)).items.size(), 50);
+    EXPECT_EQ(test::await(service->likedSongs(100)).items.size(), 50);
+    SpotifyAlbum album;
+    album.id = QStringLiteral("al1");
+    EXPECT_EQ(test::await(service->albumTracks(album, 100)).items.size(), 50) << "a full page stays whole";
+    const SpotifySearchResponse found = test::await(service->search(QStringLiteral("x"), allSpotifySearchTypes(), 0));
+    ASSERT_TRUE(found.tracks && found.artists);
+    EXPECT_EQ(found.tracks->items.size(), 10);
+    EXPECT_EQ(found.artists->items.size(), 10);
+}

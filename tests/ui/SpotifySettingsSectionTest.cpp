@@ -5,11 +5,13 @@
 
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
+#include "tests/spotify/SpotifyRig.h"
 #include "ui/Settings/SpotifySettingsSection.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -73,4 +75,40 @@ TEST(SpotifySettingsSection, SignInAndOutThroughTheControls)
         return false;
     };
     EXPECT_TRUE(shown(QStringLiteral("Earlier failure."))) << "sign-out leaves the message";
+}
+
+TEST(SpotifySettingsSection, CancelEndsAWaitingSignInAndSignInStartsAgain)
+{
+    // The real sign-in against the loopback stand-in, with a browser that opens the page and
+    // never hands back (the link handler missing, the tab closed).
+    FaceplateRig rig;
+    test::SpotifyRig web;
+    web.browser.stayQuiet = true;
+    SpotifyStore spotify(rig.store(), web.service());
+    spotify.setClientID(test::kStandInClientID);
+    SpotifySettingsSection section(&spotify);
+    section.show();
+    QPushButton *signIn = button(section, QStringLiteral("Sign In"));
+    QPushButton *cancel = button(section, QStringLiteral("Cancel"));
+    ASSERT_TRUE(signIn && cancel);
+    EXPECT_FALSE(cancel->isVisible()) << "no Cancel without a sign-in";
+
+    signIn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.webAuth->isWaiting(); }, 3000));
+    EXPECT_FALSE(signIn->isEnabled());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(section.findChild<QProgressBar *>()->isVisible());
+
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spotify.signingIn(); }, 2000)) << "the sign-in still waits";
+    EXPECT_EQ(spotify.settingsMessage(), QStringLiteral("Sign-in was cancelled."));
+    EXPECT_TRUE(signIn->isEnabled());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(section.findChild<QProgressBar *>()->isVisible());
+
+    web.browser.stayQuiet = false;
+    signIn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spotify.isSignedIn() && !spotify.signingIn(); }, 5000));
+    EXPECT_EQ(spotify.settingsMessage(), std::nullopt);
+    EXPECT_FALSE(cancel->isVisible());
 }

@@ -17,6 +17,8 @@ SpotifySettingsState spotifySettingsState(const SpotifyStore *store)
     // Spaces and tabs around the id do not count; a line break does (the service refuses it).
     state.signInEnabled = !store->signingIn() && !unicode::trimmedWhiteSpace(store->clientID()).isEmpty();
     state.showsProgress = store->signingIn();
+    // A sign-in whose browser never hands back would otherwise wait out its time-out.
+    state.showsCancel = !state.signedIn && state.showsProgress;
     state.message = store->settingsMessage();
     return state;
 }

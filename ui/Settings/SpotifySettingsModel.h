@@ -16,6 +16,7 @@ struct SpotifySettingsState {
     QString signedInAs;           // the user's name, or "—"
     bool signInEnabled = false;
     bool showsProgress = false;   // while a sign-in runs
+    bool showsCancel = false;     // "Cancel" beside the progress, ending the sign-in
     std::optional<QString> message;
 };
 

@@ -40,6 +40,7 @@ SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *par
     progress_->setTextVisible(false);
     progress_->setFixedSize(60, 8);
     progress_->setAccessibleName(tr("Signing in"));
+    cancel_ = new QPushButton(tr("Cancel"), this);
     message_ = footnoteLabel(this, QStringLiteral("spotifyMessage"));
 
     auto *form = new QFormLayout;
@@ -49,6 +50,7 @@ SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *par
     buttons->addWidget(signIn_);
     buttons->addWidget(signOut_);
     buttons->addWidget(progress_);
+    buttons->addWidget(cancel_);
     buttons->addStretch(1);
     auto *column = new QVBoxLayout(this);
     column->addLayout(form);
@@ -70,6 +72,7 @@ SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *par
     });
     connect(signIn_, &QAbstractButton::clicked, this, [this] { spawnDetached(store_->signIn(), QStringLiteral("Spotify sign-in")); });
     connect(signOut_, &QAbstractButton::clicked, this, [this] { store_->signOut(); });
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { store_->cancelSignIn(); });
     for (auto signal : {&SpotifyStore::isSignedInChanged, &SpotifyStore::userNameChanged,
                         &SpotifyStore::signingInChanged, &SpotifyStore::settingsMessageChanged})
         connect(store_, signal, this, &SpotifySettingsSection::refresh);
@@ -89,6 +92,7 @@ void SpotifySettingsSection::refresh()
     signIn_->setVisible(!state.signedIn);
     signIn_->setEnabled(state.signInEnabled);
     progress_->setVisible(!state.signedIn && state.showsProgress);
+    cancel_->setVisible(state.showsCancel);
     message_->setVisible(state.message.has_value());
     message_->setText(state.message.value_or(QString()));
 }

@@ -28,6 +28,7 @@ private:
     QPushButton *signIn_;
     QPushButton *signOut_;
     QProgressBar *progress_;
+    QPushButton *cancel_;
     QLabel *message_;
 };
 

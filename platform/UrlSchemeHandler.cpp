@@ -1,0 +1,152 @@
+#include "platform/UrlSchemeHandler.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QtConcurrentRun>
+
+#include <QCoroFuture>
+
+namespace tw {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDesktop, "com.plomet.Tonewick.desktop", QtInfoMsg)
+
+QString mimeType(const QString &scheme)
+{
+    return QStringLiteral("x-scheme-handler/") + scheme;
+}
+
+// The program as one Exec argument: bare when it holds none of the characters the desktop
+// entry format reserves, else quoted (inside quotes ", `, $ and \ take a backslash, and the
+// file's own string escaping then doubles every backslash). A percent sign is doubled.
+std::optional<QString> execArgument(const QString &program)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = false;
+    for (const QChar c : program) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+        needsQuotes = needsQuotes || reserved.contains(c);
+    }
+    QString argument;
+    for (const QChar c : program) {
+        if (needsQuotes && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
+            argument += QLatin1Char('\\');
+        argument += c;
+    }
+    if (needsQuotes)
+        argument = QLatin1Char('"') + argument + QLatin1Char('"');
+    argument.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return argument;
+}
+
+// Runs a desktop tool with a bound, off the main thread; its standard output when it ended
+// with status 0.
+std::optional<QString> runToolBlocking(const QString &program, const QStringList &arguments)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        qCWarning(lcDesktop, "%s is not installed.", qUtf8Printable(program));
+        return std::nullopt;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(path, arguments);
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kDesktopToolTimeout);
+    if (!process.waitForStarted(int(bound.count())) || !process.waitForFinished(int(bound.count()))) {
+        qCWarning(lcDesktop, "%s did not answer.", qUtf8Printable(program));
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+QCoro::Task<std::optional<QString>> runTool(QString program, QStringList arguments)
+{
+    QFuture<std::optional<QString>> done =
+        QtConcurrent::run([program, arguments] { return runToolBlocking(program, arguments); });
+    co_return co_await done;
+}
+
+// The entry of that name in one of the applications folders, user's first.
+bool entryExists(const QString &entryName)
+{
+    return !entryName.contains(QLatin1Char('/'))
+        && !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entryName).isEmpty();
+}
+
+} // namespace
+
+std::optional<QString> urlSchemeHandlerEntry(const UrlSchemeHandler &handler)
+{
+    const std::optional<QString> program = execArgument(handler.program);
+    if (!program || handler.program.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=%1\n"
+                          "Exec=%2 %u\n"
+                          "NoDisplay=true\n"
+                          "Terminal=false\n"
+                          "MimeType=%3;\n")
+        .arg(handler.name, *program, mimeType(handler.scheme));
+}
+
+QCoro::Task<std::optional<QString>> registeredUrlSchemeHandler(QString scheme)
+{
+    // Built apart: GCC 12 refuses a braced list inside a co_await expression.
+    const QStringList query{QStringLiteral("query"), QStringLiteral("default"), mimeType(scheme)};
+    const std::optional<QString> entry = co_await runTool(QStringLiteral("xdg-mime"), query);
+    if (!entry || entry->isEmpty() || !entryExists(*entry))
+        co_return std::nullopt;
+    co_return entry;
+}
+
+QCoro::Task<std::optional<QString>> ensureUrlSchemeHandler(UrlSchemeHandler handler)
+{
+    const std::optional<QString> registered = co_await registeredUrlSchemeHandler(handler.scheme);
+    // Another entry handles the scheme (an installed Tonewick, a package): it stays.
+    if (registered && *registered != handler.entryName)
+        co_return std::nullopt;
+    const std::optional<QString> text = urlSchemeHandlerEntry(handler);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    if (!text || folder.isEmpty()) {
+        qCWarning(lcDesktop, "Could not register this program for %s: links.", qUtf8Printable(handler.scheme));
+        co_return std::nullopt;
+    }
+    const QString path = QDir(folder).filePath(handler.entryName);
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(text->toUtf8()) < 0 || !file.commit()) {
+        qCWarning(lcDesktop, "Could not write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        co_return std::nullopt;
+    }
+    if (!registered) {
+        const QStringList makeDefault{QStringLiteral("default"), handler.entryName, mimeType(handler.scheme)};
+        const std::optional<QString> made = co_await runTool(QStringLiteral("xdg-mime"), makeDefault);
+        if (!made) {
+            qCWarning(lcDesktop, "xdg-mime could not make %s the handler of %s: links.", qUtf8Printable(path),
+                      qUtf8Printable(handler.scheme));
+        }
+        // Desktops that read the folder's cache rather than mimeapps.list find it there too.
+        if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty()) {
+            const QStringList update{QStringLiteral("-q"), folder};
+            co_await runTool(QStringLiteral("update-desktop-database"), update);
+        }
+    }
+    qCInfo(lcDesktop, "%s: links open %s, through %s.", qUtf8Printable(handler.scheme),
+           qUtf8Printable(handler.program), qUtf8Printable(path));
+    co_return path;
+}
+
+} // namespace tw
