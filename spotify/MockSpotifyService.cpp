@@ -55,7 +55,7 @@ std::optional<QString> MockSpotifyService::userName() const
 {
     if (!signedIn)
         return std::nullopt;
-    return QString::fromLatin1(kUserName);
+    return userNameWhileSignedIn;
 }
 
 QCoro::Task<void> MockSpotifyService::signIn(QString clientID)

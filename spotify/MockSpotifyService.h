@@ -86,6 +86,8 @@ public:
     // positionMS, calls, playlists, playlistSongs, saved, context and nowPlaying.
     bool signedIn;
     bool keepsSignIn = true; // false: a sign-in lasts for this session only
+    // The name reported while signed in (none: the account shows no name).
+    std::optional<QString> userNameWhileSignedIn = QString::fromLatin1(kUserName);
     ReceiverNameFunction receiverName; // called each time the device list is built afresh
     // Stored by a confirmed play request; while absent the list is built afresh each time.
     std::optional<QList<SpotifyDevice>> deviceList;

@@ -1,4 +1,4 @@
-// SpotifyStore: construction, the observed fields' setters, and the state helpers the
+// SpotifyStore: construction, the parts' signals as the store's own, and the state helpers the
 // operations share (client id, the receiver's name and device, the error rule).
 #include "spotify/SpotifyStore.h"
 
@@ -10,22 +10,15 @@
 
 namespace tw {
 
-namespace {
-
-const QString kNotAvailable = QStringLiteral("Not available");
-
-} // namespace
-
 SpotifyStore::SpotifyStore(ReceiverStore &receiver, std::shared_ptr<SpotifyServicing> service,
                            SpotifySleepFunction sleep, QObject *parent)
     : QObject(parent),
       receiver_(&receiver),
       service_(std::move(service)),
-      sleep_(sleep ? std::move(sleep) : SpotifySleepFunction(spotifyTaskSleep)),
-      upNext_(kNotAvailable)
+      sleep_(sleep ? std::move(sleep) : SpotifySleepFunction(spotifyTaskSleep))
 {
-    isSignedIn_ = service_->isSignedIn();
-    userName_ = service_->userName();
+    account_.readFrom(*service_);
+    forwardSignals();
     spawnDetached(followStoredSignIn(), QStringLiteral("stored Spotify sign-in"));
 }
 
@@ -38,62 +31,49 @@ QCoro::Task<void> SpotifyStore::followStoredSignIn()
         refreshSignInState();
 }
 
-template <class T>
-void SpotifyStore::assign(T &field, const T &value, void (SpotifyStore::*changed)())
+void SpotifyStore::forwardSignals()
 {
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT(this->*changed)();
-}
+    using S = SpotifyStore;
+    using A = SpotifyStoreAccount;
+    connect(&account_, &A::isSignedInChanged, this, &S::isSignedInChanged);
+    connect(&account_, &A::userNameChanged, this, &S::userNameChanged);
+    connect(&account_, &A::signingInChanged, this, &S::signingInChanged);
+    connect(&account_, &A::settingsMessageChanged, this, &S::settingsMessageChanged);
 
-// clang-format off
-void SpotifyStore::setIsSignedIn(bool v) { assign(isSignedIn_, v, &SpotifyStore::isSignedInChanged); }
-void SpotifyStore::setUserName(const std::optional<QString> &v) { assign(userName_, v, &SpotifyStore::userNameChanged); }
-void SpotifyStore::setSigningIn(bool v) { assign(signingIn_, v, &SpotifyStore::signingInChanged); }
-void SpotifyStore::setSettingsMessage(const std::optional<QString> &v) { assign(settingsMessage_, v, &SpotifyStore::settingsMessageChanged); }
-void SpotifyStore::setBrowserShown(bool v) { assign(browserShown_, v, &SpotifyStore::browserShownChanged); }
-void SpotifyStore::setSection(const Section &v) { assign(section_, v, &SpotifyStore::sectionChanged); }
-void SpotifyStore::setQuery(const QString &v) { assign(query_, v, &SpotifyStore::queryChanged); }
-void SpotifyStore::setSearchedQuery(const QString &v) { assign(searchedQuery_, v, &SpotifyStore::searchedQueryChanged); }
-void SpotifyStore::setResults(const SearchResults &v) { assign(results_, v, &SpotifyStore::resultsChanged); }
-void SpotifyStore::setSearching(bool v) { assign(searching_, v, &SpotifyStore::searchingChanged); }
-void SpotifyStore::setPlaylists(const QList<SpotifyPlaylist> &v) { assign(playlists_, v, &SpotifyStore::playlistsChanged); }
-void SpotifyStore::setPlaylistsNextOffset(std::optional<qint64> v) { assign(playlistsNextOffset_, v, &SpotifyStore::playlistsNextOffsetChanged); }
-void SpotifyStore::setTrackList(const std::optional<TrackList> &v) { assign(trackList_, v, &SpotifyStore::trackListChanged); }
-void SpotifyStore::setDevices(const QList<SpotifyDevice> &v) { assign(devices_, v, &SpotifyStore::devicesChanged); }
-void SpotifyStore::setChosenDeviceID(const std::optional<QString> &v) { assign(chosenDeviceID_, v, &SpotifyStore::chosenDeviceIDChanged); }
-void SpotifyStore::setLoadingDevices(bool v) { assign(loadingDevices_, v, &SpotifyStore::loadingDevicesChanged); }
-void SpotifyStore::setNowPlaying(const std::optional<SpotifyTrack> &v) { assign(nowPlaying_, v, &SpotifyStore::nowPlayingChanged); }
-void SpotifyStore::setCurrentPlaylist(const std::optional<SpotifyPlaylist> &v) { assign(currentPlaylist_, v, &SpotifyStore::currentPlaylistChanged); }
-void SpotifyStore::setPlaylistStatus(const std::optional<QString> &v) { assign(playlistStatus_, v, &SpotifyStore::playlistStatusChanged); }
-void SpotifyStore::setUpNext(const QString &v) { assign(upNext_, v, &SpotifyStore::upNextChanged); }
-void SpotifyStore::setNowPlayingSaved(std::optional<bool> v) { assign(nowPlayingSaved_, v, &SpotifyStore::nowPlayingSavedChanged); }
-void SpotifyStore::setMessage(const std::optional<QString> &v) { assign(message_, v, &SpotifyStore::messageChanged); }
-void SpotifyStore::setBusy(bool v) { assign(busy_, v, &SpotifyStore::busyChanged); }
-void SpotifyStore::setPlaybackReceivedAt(TimePoint v) { assign(playbackReceivedAt_, v, &SpotifyStore::playbackReceivedAtChanged); }
-void SpotifyStore::setPlaybackContext(const QString &v) { assign(playbackContext_, v, &SpotifyStore::playbackContextChanged); }
-void SpotifyStore::setPreviewContext(const std::optional<QString> &v) { assign(previewContext_, v, &SpotifyStore::previewContextChanged); }
-void SpotifyStore::setPreviewTrack(const std::optional<QString> &v) { assign(previewTrack_, v, &SpotifyStore::previewTrackChanged); }
-void SpotifyStore::setPreviewDevice(const std::optional<QString> &v) { assign(previewDevice_, v, &SpotifyStore::previewDeviceChanged); }
-void SpotifyStore::setSeekRevision(qint64 v) { assign(seekRevision_, v, &SpotifyStore::seekRevisionChanged); }
-void SpotifyStore::setPreviewMS(std::optional<double> v) { assign(previewMS_, v, &SpotifyStore::previewMSChanged); }
-void SpotifyStore::setSeeking(bool v) { assign(seeking_, v, &SpotifyStore::seekingChanged); }
-void SpotifyStore::setSeekMessage(const std::optional<QString> &v) { assign(seekMessage_, v, &SpotifyStore::seekMessageChanged); }
-// clang-format on
+    using B = SpotifyStoreBrowsing;
+    connect(&browsing_, &B::browserShownChanged, this, &S::browserShownChanged);
+    connect(&browsing_, &B::sectionChanged, this, &S::sectionChanged);
+    connect(&browsing_, &B::queryChanged, this, &S::queryChanged);
+    connect(&browsing_, &B::searchedQueryChanged, this, &S::searchedQueryChanged);
+    connect(&browsing_, &B::resultsChanged, this, &S::resultsChanged);
+    connect(&browsing_, &B::searchingChanged, this, &S::searchingChanged);
+    connect(&browsing_, &B::playlistsChanged, this, &S::playlistsChanged);
+    connect(&browsing_, &B::playlistsNextOffsetChanged, this, &S::playlistsNextOffsetChanged);
+    connect(&browsing_, &B::trackListChanged, this, &S::trackListChanged);
+    connect(&browsing_, &B::messageChanged, this, &S::messageChanged);
 
-void SpotifyStore::setPlayback(const std::optional<SpotifyPlaybackState> &value)
-{
-    // A snapshot has no equality: every write is a change.
-    playback_ = value;
-    Q_EMIT playbackChanged();
-}
+    using D = SpotifyStoreDevices;
+    connect(&devices_, &D::devicesChanged, this, &S::devicesChanged);
+    connect(&devices_, &D::chosenDeviceIDChanged, this, &S::chosenDeviceIDChanged);
+    connect(&devices_, &D::loadingDevicesChanged, this, &S::loadingDevicesChanged);
+    connect(&devices_, &D::busyChanged, this, &S::busyChanged);
 
-void SpotifyStore::removeTracksInPlace(const QString &uri)
-{
-    if (trackList_)
-        trackList_->tracks.removeIf([&uri](const SpotifyTrack &track) { return track.uri == uri; });
-    Q_EMIT trackListChanged();
+    using P = SpotifyStorePlayback;
+    connect(&playback_, &P::nowPlayingChanged, this, &S::nowPlayingChanged);
+    connect(&playback_, &P::nowPlayingSavedChanged, this, &S::nowPlayingSavedChanged);
+    connect(&playback_, &P::currentPlaylistChanged, this, &S::currentPlaylistChanged);
+    connect(&playback_, &P::playlistStatusChanged, this, &S::playlistStatusChanged);
+    connect(&playback_, &P::upNextChanged, this, &S::upNextChanged);
+    connect(&playback_, &P::playbackChanged, this, &S::playbackChanged);
+    connect(&playback_, &P::playbackReceivedAtChanged, this, &S::playbackReceivedAtChanged);
+    connect(&playback_, &P::playbackContextChanged, this, &S::playbackContextChanged);
+    connect(&playback_, &P::previewContextChanged, this, &S::previewContextChanged);
+    connect(&playback_, &P::previewTrackChanged, this, &S::previewTrackChanged);
+    connect(&playback_, &P::previewDeviceChanged, this, &S::previewDeviceChanged);
+    connect(&playback_, &P::seekRevisionChanged, this, &S::seekRevisionChanged);
+    connect(&playback_, &P::previewMSChanged, this, &S::previewMSChanged);
+    connect(&playback_, &P::seekingChanged, this, &S::seekingChanged);
+    connect(&playback_, &P::seekMessageChanged, this, &S::seekMessageChanged);
 }
 
 SpotifyStore::TimePoint SpotifyStore::now() const
@@ -122,13 +102,7 @@ std::optional<QString> SpotifyStore::receiverNetworkName() const
 QString SpotifyStore::playlistStatusText() const
 {
     const std::optional<ZoneStatus> status = receiver_->currentStatus();
-    if (!status || !status->isOn())
-        return QStringLiteral("Receiver in standby");
-    if (!isSignedIn_)
-        return QStringLiteral("Sign in to Spotify");
-    if (!playlistStatus_)
-        return QStringLiteral("Loading…");
-    return *playlistStatus_;
+    return playback_.playlistLine(status && status->isOn(), isSignedIn());
 }
 
 bool SpotifyStore::zoneOnSpotify() const
@@ -139,28 +113,22 @@ bool SpotifyStore::zoneOnSpotify() const
 
 void SpotifyStore::refreshSignInState()
 {
-    setIsSignedIn(service_->isSignedIn());
-    setUserName(service_->userName());
+    account_.readFrom(*service_);
 }
 
 bool SpotifyStore::isReceiverDevice(const SpotifyDevice &device) const
 {
-    const std::optional<QString> name = receiverNetworkName();
-    return name && unicode::equalsIgnoringCase(unicode::trimmedWhiteSpace(device.name), *name);
+    return SpotifyStoreDevices::isReceiver(device, receiverNetworkName());
 }
 
 void SpotifyStore::cancelSeekPreview()
 {
-    setPreviewMS(std::nullopt);
-    setPreviewContext(std::nullopt);
-    setPreviewTrack(std::nullopt);
-    setPreviewDevice(std::nullopt);
-    setSeekRevision(seekRevision_ + 1);
+    playback_.cancelSeekPreview();
 }
 
 void SpotifyStore::reportError(const std::exception_ptr &error)
 {
-    setMessage(errorDescription(error));
+    browsing_.setMessage(errorDescription(error));
     if (needsSignInCheck(error))
         refreshSignInState();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// SpotifyStore: the one holder of the Spotify state the windows show, and the owner of every
+// SpotifyStore: the facade over the Spotify state the windows show, and the owner of every
 // Spotify action of the user: sign-in, browsing and search, the device list and playing on the
 // receiver, the playback snapshot with its seek preview and commit, and library edits. It
 // reaches Spotify only through SpotifyServicing and the receiver only through ReceiverStore.
+// The state lives in four parts, each owning its fields and their rules: the account, browsing,
+// the devices, and playback with seek; the store's operations write them, nobody else does.
 //
 // Main thread only. Every observed field is a property with its own NOTIFY signal, emitted only
 // when a write changes the value; `playback` and the in-place row removal of `trackList` notify
@@ -12,6 +14,10 @@
 #include "spotify/SpotifyPlayback.h"
 #include "spotify/SpotifyServicing.h"
 #include "spotify/SpotifySleep.h"
+#include "spotify/SpotifyStoreAccount.h"
+#include "spotify/SpotifyStoreBrowsing.h"
+#include "spotify/SpotifyStoreDevices.h"
+#include "spotify/SpotifyStorePlayback.h"
 #include "spotify/SpotifyStoreTypes.h"
 
 #include <QObject>
@@ -73,7 +79,7 @@ public:
     using TimePoint = Clock::time_point;
 
     // Far enough in the past that every age test of a snapshot fails.
-    static constexpr TimePoint kLongAgo{Clock::duration::min() / 2};
+    static constexpr TimePoint kLongAgo = SpotifyStorePlayback::kLongAgo;
     static constexpr double kReceiverWakeDelaySeconds = 2.5;
     static constexpr std::chrono::milliseconds kSnapshotLifetime{25000};
     static constexpr int kConfirmationReads = 3;
@@ -93,83 +99,71 @@ public:
     double receiverWakeDelay = kReceiverWakeDelaySeconds;
     // Not observed: the number of the latest now-playing load, and of the latest sign-out or
     // completed sign-in (replies of requests started before it are dropped).
-    qint64 nowPlayingRevision() const { return nowPlayingRevision_; }
-    qint64 accountRevision() const { return accountRevision_; }
-    bool refreshingPlayback() const { return refreshingPlayback_; }
+    qint64 nowPlayingRevision() const { return playback_.nowPlayingRevision(); }
+    qint64 accountRevision() const { return account_.revision(); }
+    bool refreshingPlayback() const { return playback_.refreshingPlayback(); }
 
     // ---- Observed fields ----
-    bool isSignedIn() const { return isSignedIn_; }
-    const std::optional<QString> &userName() const { return userName_; }
-    bool signingIn() const { return signingIn_; }
-    const std::optional<QString> &settingsMessage() const { return settingsMessage_; }
-    bool browserShown() const { return browserShown_; }
-    const Section &section() const { return section_; }
-    const QString &query() const { return query_; }
-    const QString &searchedQuery() const { return searchedQuery_; }
-    const SearchResults &results() const { return results_; }
-    bool searching() const { return searching_; }
-    const QList<SpotifyPlaylist> &playlists() const { return playlists_; }
-    std::optional<qint64> playlistsNextOffset() const { return playlistsNextOffset_; }
-    const std::optional<TrackList> &trackList() const { return trackList_; }
-    const QList<SpotifyDevice> &devices() const { return devices_; }
-    const std::optional<QString> &chosenDeviceID() const { return chosenDeviceID_; }
-    bool loadingDevices() const { return loadingDevices_; }
-    const std::optional<SpotifyTrack> &nowPlaying() const { return nowPlaying_; }
-    const std::optional<SpotifyPlaylist> &currentPlaylist() const { return currentPlaylist_; }
-    const std::optional<QString> &playlistStatus() const { return playlistStatus_; }
-    const QString &upNext() const { return upNext_; }
-    std::optional<bool> nowPlayingSaved() const { return nowPlayingSaved_; }
-    const std::optional<QString> &message() const { return message_; }
-    bool busy() const { return busy_; }
-    const std::optional<SpotifyPlaybackState> &playback() const { return playback_; }
-    TimePoint playbackReceivedAt() const { return playbackReceivedAt_; }
-    const QString &playbackContext() const { return playbackContext_; }
-    const std::optional<QString> &previewContext() const { return previewContext_; }
-    const std::optional<QString> &previewTrack() const { return previewTrack_; }
-    const std::optional<QString> &previewDevice() const { return previewDevice_; }
-    qint64 seekRevision() const { return seekRevision_; }
-    std::optional<double> previewMS() const { return previewMS_; }
-    bool seeking() const { return seeking_; }
-    const std::optional<QString> &seekMessage() const { return seekMessage_; }
+    bool isSignedIn() const { return account_.isSignedIn(); }
+    const std::optional<QString> &userName() const { return account_.userName(); }
+    bool signingIn() const { return account_.signingIn(); }
+    const std::optional<QString> &settingsMessage() const { return account_.settingsMessage(); }
+    bool browserShown() const { return browsing_.browserShown(); }
+    const Section &section() const { return browsing_.section(); }
+    const QString &query() const { return browsing_.query(); }
+    const QString &searchedQuery() const { return browsing_.searchedQuery(); }
+    const SearchResults &results() const { return browsing_.results(); }
+    bool searching() const { return browsing_.searching(); }
+    const QList<SpotifyPlaylist> &playlists() const { return browsing_.playlists(); }
+    std::optional<qint64> playlistsNextOffset() const { return browsing_.playlistsNextOffset(); }
+    const std::optional<TrackList> &trackList() const { return browsing_.trackList(); }
+    const QList<SpotifyDevice> &devices() const { return devices_.devices(); }
+    const std::optional<QString> &chosenDeviceID() const { return devices_.chosenDeviceID(); }
+    bool loadingDevices() const { return devices_.loadingDevices(); }
+    const std::optional<SpotifyTrack> &nowPlaying() const { return playback_.nowPlaying(); }
+    const std::optional<SpotifyPlaylist> &currentPlaylist() const { return playback_.currentPlaylist(); }
+    const std::optional<QString> &playlistStatus() const { return playback_.playlistStatus(); }
+    const QString &upNext() const { return playback_.upNext(); }
+    std::optional<bool> nowPlayingSaved() const { return playback_.nowPlayingSaved(); }
+    const std::optional<QString> &message() const { return browsing_.message(); }
+    bool busy() const { return devices_.busy(); }
+    const std::optional<SpotifyPlaybackState> &playback() const { return playback_.playback(); }
+    TimePoint playbackReceivedAt() const { return playback_.playbackReceivedAt(); }
+    const QString &playbackContext() const { return playback_.playbackContext(); }
+    const std::optional<QString> &previewContext() const { return playback_.previewContext(); }
+    const std::optional<QString> &previewTrack() const { return playback_.previewTrack(); }
+    const std::optional<QString> &previewDevice() const { return playback_.previewDevice(); }
+    qint64 seekRevision() const { return playback_.seekRevision(); }
+    std::optional<double> previewMS() const { return playback_.previewMS(); }
+    bool seeking() const { return playback_.seeking(); }
+    const std::optional<QString> &seekMessage() const { return playback_.seekMessage(); }
 
-    // Setters: store the value, and notify only when it differs from the stored one
-    // (setPlayback always notifies). Views write query, browserShown and seekMessage.
-    void setIsSignedIn(bool value);
-    void setUserName(const std::optional<QString> &value);
-    void setSigningIn(bool value);
-    void setSettingsMessage(const std::optional<QString> &value);
-    void setBrowserShown(bool value);
-    void setSection(const Section &value);
-    void setQuery(const QString &value);
-    void setSearchedQuery(const QString &value);
-    void setResults(const SearchResults &value);
-    void setSearching(bool value);
-    void setPlaylists(const QList<SpotifyPlaylist> &value);
-    void setPlaylistsNextOffset(std::optional<qint64> value);
-    void setTrackList(const std::optional<TrackList> &value);
-    void setDevices(const QList<SpotifyDevice> &value);
-    void setChosenDeviceID(const std::optional<QString> &value);
-    void setLoadingDevices(bool value);
-    void setNowPlaying(const std::optional<SpotifyTrack> &value);
-    void setCurrentPlaylist(const std::optional<SpotifyPlaylist> &value);
-    void setPlaylistStatus(const std::optional<QString> &value);
-    void setUpNext(const QString &value);
-    void setNowPlayingSaved(std::optional<bool> value);
-    void setMessage(const std::optional<QString> &value);
-    void setBusy(bool value);
-    void setPlayback(const std::optional<SpotifyPlaybackState> &value);
-    void setPlaybackReceivedAt(TimePoint value);
-    void setPlaybackContext(const QString &value);
-    void setPreviewContext(const std::optional<QString> &value);
-    void setPreviewTrack(const std::optional<QString> &value);
-    void setPreviewDevice(const std::optional<QString> &value);
-    void setSeekRevision(qint64 value);
-    void setPreviewMS(std::optional<double> value);
-    void setSeeking(bool value);
-    void setSeekMessage(const std::optional<QString> &value);
+    // What the views write: the search field, the sheet's shown state (the main window
+    // clears it when the sheet closes), and the seek row's message (cleared once shown).
+    void setBrowserShown(bool value) { browsing_.setBrowserShown(value); }
+    void setQuery(const QString &value) { browsing_.setQuery(value); }
+    void setSeekMessage(const std::optional<QString> &value) { playback_.setSeekMessage(value); }
     // The in-place edit of the shown list: takes every track with this uri out of
     // trackList.tracks, keeping the others in order; notifies always, also without a list.
-    void removeTracksInPlace(const QString &uri);
+    void removeTracksInPlace(const QString &uri) { browsing_.removeTracksInPlace(uri); }
+    // Set-up for tests only: no view writes these; the operations write the parts directly.
+    void setSigningIn(bool v) { account_.setSigningIn(v); }
+    void setSettingsMessage(const std::optional<QString> &v) { account_.setSettingsMessage(v); }
+    void setSection(const Section &v) { browsing_.setSection(v); }
+    void setSearchedQuery(const QString &v) { browsing_.setSearchedQuery(v); }
+    void setResults(const SearchResults &v) { browsing_.setResults(v); }
+    void setPlaylists(const QList<SpotifyPlaylist> &v) { browsing_.setPlaylists(v); }
+    void setPlaylistsNextOffset(std::optional<qint64> v) { browsing_.setPlaylistsNextOffset(v); }
+    void setTrackList(const std::optional<TrackList> &v) { browsing_.setTrackList(v); }
+    void setMessage(const std::optional<QString> &v) { browsing_.setMessage(v); }
+    void setDevices(const QList<SpotifyDevice> &v) { devices_.setDevices(v); }
+    void setChosenDeviceID(const std::optional<QString> &v) { devices_.setChosenDeviceID(v); }
+    void setLoadingDevices(bool v) { devices_.setLoadingDevices(v); }
+    void setBusy(bool v) { devices_.setBusy(v); }
+    void setNowPlaying(const std::optional<SpotifyTrack> &v) { playback_.setNowPlaying(v); }
+    void setNowPlayingSaved(std::optional<bool> v) { playback_.setNowPlayingSaved(v); }
+    void setPlayback(const std::optional<SpotifyPlaybackState> &v) { playback_.setPlayback(v); }
+    void setSeeking(bool v) { playback_.setSeeking(v); }
 
     // ---- State helpers ----
     // The Spotify client id of the settings (read and written untrimmed).
@@ -237,7 +231,7 @@ public:
     QCoro::Task<void> searchMore(SpotifySearchType type);
     QCoro::Task<void> openSearch();
     // Appends each page of a search reply to its list and moves or removes its next offset.
-    void appendSearchResponse(const SpotifySearchResponse &response);
+    void appendSearchResponse(const SpotifySearchResponse &response) { browsing_.appendSearchResponse(response); }
 
     // ---- Library edits ----
     bool canEdit(const SpotifyPlaylist &playlist) const;
@@ -247,8 +241,8 @@ public:
     QCoro::Task<std::optional<SpotifyPlaylist>> createPlaylist(QString name);
     QCoro::Task<void> addTrack(SpotifyTrack track, SpotifyPlaylist playlist);
     QCoro::Task<void> removeTrack(SpotifyTrack track, SpotifyPlaylist playlist);
-    void adjustPlaylistTotal(const QString &playlistID, qint64 change);
-    bool trackListShowsPlaylist(const SpotifyPlaylist &playlist) const;
+    void adjustPlaylistTotal(const QString &playlistID, qint64 change) { browsing_.adjustPlaylistTotal(playlistID, change); }
+    bool trackListShowsPlaylist(const SpotifyPlaylist &playlist) const { return browsing_.trackListShowsPlaylist(playlist); }
 
 Q_SIGNALS:
     void isSignedInChanged();
@@ -295,8 +289,8 @@ private:
     };
     Hold hold() { return Hold{this, service_}; }
 
-    template <class T>
-    void assign(T &field, const T &value, void (SpotifyStore::*changed)());
+    // Each part's NOTIFY signals become the store's own.
+    void forwardSignals();
     TimePoint now() const;
     // The selected zone is on and on its Spotify input.
     bool zoneOnSpotify() const;
@@ -312,43 +306,10 @@ private:
     std::shared_ptr<SpotifyServicing> service_;
     SpotifySleepFunction sleep_;
 
-    qint64 nowPlayingRevision_ = 0;
-    qint64 accountRevision_ = 0;
-    bool refreshingPlayback_ = false;
-
-    bool isSignedIn_ = false;
-    std::optional<QString> userName_;
-    bool signingIn_ = false;
-    std::optional<QString> settingsMessage_;
-    bool browserShown_ = false;
-    Section section_ = Section::search();
-    QString query_;
-    QString searchedQuery_;
-    SearchResults results_;
-    bool searching_ = false;
-    QList<SpotifyPlaylist> playlists_;
-    std::optional<qint64> playlistsNextOffset_;
-    std::optional<TrackList> trackList_;
-    QList<SpotifyDevice> devices_;
-    std::optional<QString> chosenDeviceID_;
-    bool loadingDevices_ = false;
-    std::optional<SpotifyTrack> nowPlaying_;
-    std::optional<SpotifyPlaylist> currentPlaylist_;
-    std::optional<QString> playlistStatus_;
-    QString upNext_;
-    std::optional<bool> nowPlayingSaved_;
-    std::optional<QString> message_;
-    bool busy_ = false;
-    std::optional<SpotifyPlaybackState> playback_;
-    TimePoint playbackReceivedAt_ = kLongAgo;
-    QString playbackContext_;
-    std::optional<QString> previewContext_;
-    std::optional<QString> previewTrack_;
-    std::optional<QString> previewDevice_;
-    qint64 seekRevision_ = 0;
-    std::optional<double> previewMS_;
-    bool seeking_ = false;
-    std::optional<QString> seekMessage_;
+    SpotifyStoreAccount account_;
+    SpotifyStoreBrowsing browsing_;
+    SpotifyStoreDevices devices_;
+    SpotifyStorePlayback playback_;
 };
 
 } // namespace tw

@@ -9,85 +9,55 @@
 
 namespace tw {
 
-namespace {
-
-template <class T>
-void appendPage(QList<T> &list, std::map<SpotifySearchType, qint64> &next,
-                const std::optional<SpotifyPage<T>> &page, SpotifySearchType type)
-{
-    if (!page)
-        return;
-    list.append(page->items);
-    if (const std::optional<qint64> offset = nextPageOffset(*page))
-        next[type] = *offset;
-    else
-        next.erase(type);
-}
-
-SpotifyStoreSearchResults appended(SpotifyStoreSearchResults results, const SpotifySearchResponse &response)
-{
-    appendPage(results.tracks, results.next, response.tracks, SpotifySearchType::track);
-    appendPage(results.playlists, results.next, response.playlists, SpotifySearchType::playlist);
-    appendPage(results.albums, results.next, response.albums, SpotifySearchType::album);
-    appendPage(results.artists, results.next, response.artists, SpotifySearchType::artist);
-    return results;
-}
-
-} // namespace
-
 QCoro::Task<void> SpotifyStore::signIn()
 {
     const Hold h = hold();
-    setSigningIn(true);
-    setSettingsMessage(std::nullopt);
+    account_.setSigningIn(true);
+    account_.setSettingsMessage(std::nullopt);
     const Failure failure = co_await failureOf(h.service->signIn(clientID()));
     if (!h)
         co_return;
     if (failure) {
-        setSettingsMessage(errorDescription(failure));
+        account_.setSettingsMessage(errorDescription(failure));
         refreshSignInState();
-        setSigningIn(false);
+        account_.setSigningIn(false);
         co_return;
     }
     // Whatever was asked of the previous account is no longer this user's.
-    ++accountRevision_;
+    account_.beginAnother();
     refreshSignInState();
     // Said once, here: the sign-in works, but the next launch will not find it.
     if (h.service->isSignedIn() && !h.service->remembersSignIn())
-        setSettingsMessage(QString::fromUtf8(kSessionOnlySignIn));
+        account_.setSettingsMessage(QString::fromUtf8(kSessionOnlySignIn));
     co_await loadPlaylists(false);
     if (!h)
         co_return;
-    setSigningIn(false);
+    account_.setSigningIn(false);
 }
 
 void SpotifyStore::cancelSignIn()
 {
-    if (signingIn_)
+    if (signingIn())
         service_->cancelSignIn();
 }
 
 void SpotifyStore::signOut()
 {
-    ++nowPlayingRevision_;
-    ++accountRevision_;
+    playback_.dropNowPlayingLoads();
+    account_.beginAnother();
     service_->signOut();
     refreshSignInState();
-    setResults({});
-    setPlaylists({});
-    setTrackList(std::nullopt);
-    setDevices({});
-    setChosenDeviceID(std::nullopt);
+    browsing_.forgetAccount();
+    devices_.forgetAccount();
     clearPlayback();
-    setNowPlaying(std::nullopt);
-    setNowPlayingSaved(std::nullopt);
+    playback_.forgetAccount();
 }
 
 void SpotifyStore::openBrowser()
 {
-    setBrowserShown(true);
-    setMessage(std::nullopt);
-    if (isSignedIn_)
+    browsing_.setBrowserShown(true);
+    browsing_.setMessage(std::nullopt);
+    if (isSignedIn())
         spawnDetached(runBrowserLoad(this), QStringLiteral("loading the Spotify browser"));
 }
 
@@ -104,28 +74,28 @@ QCoro::Task<void> SpotifyStore::runBrowserLoad(QPointer<SpotifyStore> self)
 QCoro::Task<void> SpotifyStore::loadPlaylists(bool more)
 {
     const Hold h = hold();
-    const qint64 account = accountRevision_;
-    const qint64 offset = more ? playlistsNextOffset_.value_or(0) : 0;
+    const qint64 account = account_.revision();
+    const qint64 offset = more ? playlistsNextOffset().value_or(0) : 0;
     const Outcome<SpotifyPage<SpotifyPlaylist>> reply = co_await outcomeOf(h.service->myPlaylists(offset));
-    if (!h || account != accountRevision_)
+    if (!h || account != account_.revision())
         co_return;
     if (!reply.value) {
         reportError(reply.failure);
         co_return;
     }
-    setPlaylists(more ? playlists_ + reply.value->items : reply.value->items);
-    setPlaylistsNextOffset(nextPageOffset(*reply.value));
+    browsing_.setPlaylists(more ? playlists() + reply.value->items : reply.value->items);
+    browsing_.setPlaylistsNextOffset(nextPageOffset(*reply.value));
 }
 
 void SpotifyStore::openSection(const Section &section)
 {
-    setSection(section);
-    setMessage(std::nullopt);
+    browsing_.setSection(section);
+    browsing_.setMessage(std::nullopt);
     if (section.isSearch()) {
-        setTrackList(std::nullopt);
+        browsing_.setTrackList(std::nullopt);
         return;
     }
-    setTrackList(TrackList{section, {}, std::nullopt, false, std::nullopt});
+    browsing_.setTrackList(TrackList{section, {}, std::nullopt, false, std::nullopt});
     spawnDetached(runTrackLoad(this), QStringLiteral("loading a Spotify track list"));
 }
 
@@ -137,13 +107,13 @@ QCoro::Task<void> SpotifyStore::runTrackLoad(QPointer<SpotifyStore> self)
 
 QCoro::Task<void> SpotifyStore::loadTracks(bool reset)
 {
-    if (!trackList_)
+    if (!trackList())
         co_return;
-    TrackList copy = *trackList_;
+    TrackList copy = *trackList();
     const qint64 offset = reset || !copy.nextOffset ? 0 : *copy.nextOffset;
     copy.loading = true;
     copy.message = std::nullopt;
-    setTrackList(copy);
+    browsing_.setTrackList(copy);
 
     const Hold h = hold();
     Outcome<SpotifyPage<SpotifyTrack>> reply;
@@ -156,7 +126,7 @@ QCoro::Task<void> SpotifyStore::loadTracks(bool reset)
     else
         co_return;
     // The reply belongs to the list only while that section is still shown.
-    if (!h || !trackList_ || trackList_->section != copy.section)
+    if (!h || !trackList() || trackList()->section != copy.section)
         co_return;
     if (reply.value) {
         copy.tracks = reset ? reply.value->items : copy.tracks + reply.value->items;
@@ -165,73 +135,69 @@ QCoro::Task<void> SpotifyStore::loadTracks(bool reset)
         copy.message = errorDescription(reply.failure);
     }
     copy.loading = false;
-    setTrackList(copy);
+    browsing_.setTrackList(copy);
 }
 
 QCoro::Task<void> SpotifyStore::search()
 {
-    const QString q = unicode::trimmedWhiteSpaceAndNewlines(query_);
+    const QString q = unicode::trimmedWhiteSpaceAndNewlines(query());
     if (q.isEmpty()) {
-        setResults({});
+        browsing_.setResults({});
         co_return;
     }
     const Hold h = hold();
-    const qint64 account = accountRevision_;
-    setSection(Section::search());
-    setSearching(true);
-    setMessage(std::nullopt);
+    const qint64 account = account_.revision();
+    browsing_.setSection(Section::search());
+    browsing_.setSearching(true);
+    browsing_.setMessage(std::nullopt);
     const Outcome<SpotifySearchResponse> reply =
         co_await outcomeOf(h.service->search(q, allSpotifySearchTypes(), 0));
     if (!h)
         co_return;
-    if (account == accountRevision_) {
+    if (account == account_.revision()) {
         if (reply.value) {
-            setSearchedQuery(q);
-            setResults(appended({}, *reply.value));
+            browsing_.setSearchedQuery(q);
+            browsing_.setResults(SpotifyStoreBrowsing::appended({}, *reply.value));
         } else {
             reportError(reply.failure);
         }
     }
-    setSearching(false);
+    browsing_.setSearching(false);
 }
 
 QCoro::Task<void> SpotifyStore::searchMore(SpotifySearchType type)
 {
-    const auto entry = results_.next.find(type);
-    if (entry == results_.next.end() || searchedQuery_.isEmpty())
+    const auto entry = results().next.find(type);
+    if (entry == results().next.end() || searchedQuery().isEmpty())
         co_return;
     const qint64 offset = entry->second;
     const QList<SpotifySearchType> types{type};
     const Hold h = hold();
-    const qint64 account = accountRevision_;
-    setSearching(true);
-    const Outcome<SpotifySearchResponse> reply = co_await outcomeOf(h.service->search(searchedQuery_, types, offset));
+    const qint64 account = account_.revision();
+    browsing_.setSearching(true);
+    const Outcome<SpotifySearchResponse> reply = co_await outcomeOf(h.service->search(searchedQuery(), types, offset));
     if (!h)
         co_return;
-    if (account == accountRevision_) {
+    if (account == account_.revision()) {
         if (reply.value)
             appendSearchResponse(*reply.value);
         else
             reportError(reply.failure);
     }
-    setSearching(false);
+    browsing_.setSearching(false);
 }
 
 QCoro::Task<void> SpotifyStore::openSearch()
 {
-    if (unicode::trimmedWhiteSpaceAndNewlines(query_).isEmpty())
+    if (unicode::trimmedWhiteSpaceAndNewlines(query()).isEmpty())
         co_return;
-    setSection(Section::search());
-    setMessage(std::nullopt);
-    setTrackList(std::nullopt);
+    browsing_.setSection(Section::search());
+    browsing_.setMessage(std::nullopt);
+    browsing_.setTrackList(std::nullopt);
     openBrowser();
-    if (isSignedIn_)
+    if (isSignedIn())
         co_await search();
 }
 
-void SpotifyStore::appendSearchResponse(const SpotifySearchResponse &response)
-{
-    setResults(appended(results_, response));
-}
 
 } // namespace tw

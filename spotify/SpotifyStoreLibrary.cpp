@@ -20,31 +20,31 @@ bool SpotifyStore::canEdit(const SpotifyPlaylist &playlist) const
 QList<SpotifyPlaylist> SpotifyStore::editablePlaylists() const
 {
     QList<SpotifyPlaylist> editable;
-    std::copy_if(playlists_.cbegin(), playlists_.cend(), std::back_inserter(editable),
+    std::copy_if(playlists().cbegin(), playlists().cend(), std::back_inserter(editable),
                  [this](const SpotifyPlaylist &playlist) { return canEdit(playlist); });
     return editable;
 }
 
 bool SpotifyStore::isNowPlaying(const SpotifyTrack &track) const
 {
-    return isSignedIn_ && nowPlaying_ && nowPlaying_->uri == track.uri;
+    return isSignedIn() && nowPlaying() && nowPlaying()->uri == track.uri;
 }
 
 QCoro::Task<void> SpotifyStore::toggleNowPlayingSaved()
 {
-    if (!nowPlaying_ || !nowPlayingSaved_)
+    if (!nowPlaying() || !nowPlayingSaved())
         co_return;
-    const bool wasSaved = *nowPlayingSaved_;
+    const bool wasSaved = *nowPlayingSaved();
     const Hold h = hold();
-    const Failure failure = co_await failureOf(h.service->setSaved(nowPlaying_->uri, !wasSaved));
+    const Failure failure = co_await failureOf(h.service->setSaved(nowPlaying()->uri, !wasSaved));
     if (!h)
         co_return;
     if (failure) {
         reportError(failure);
         co_return;
     }
-    setNowPlayingSaved(!wasSaved);
-    if (trackList_ && trackList_->section.isLiked())
+    playback_.setNowPlayingSaved(!wasSaved);
+    if (trackList() && trackList()->section.isLiked())
         co_await loadTracks(true);
 }
 
@@ -61,8 +61,8 @@ QCoro::Task<std::optional<SpotifyPlaylist>> SpotifyStore::createPlaylist(QString
         reportError(reply.failure);
         co_return std::nullopt;
     }
-    setPlaylists(QList<SpotifyPlaylist>{*reply.value} + playlists_);
-    setMessage(QStringLiteral("Made ") + reply.value->name + QStringLiteral("."));
+    browsing_.setPlaylists(QList<SpotifyPlaylist>{*reply.value} + playlists());
+    browsing_.setMessage(QStringLiteral("Made ") + reply.value->name + QStringLiteral("."));
     co_return reply.value;
 }
 
@@ -77,7 +77,7 @@ QCoro::Task<void> SpotifyStore::addTrack(SpotifyTrack track, SpotifyPlaylist pla
         reportError(failure);
         co_return;
     }
-    setMessage(QStringLiteral("Added ") + track.name + QStringLiteral(" to ") + playlist.name + QStringLiteral("."));
+    browsing_.setMessage(QStringLiteral("Added ") + track.name + QStringLiteral(" to ") + playlist.name + QStringLiteral("."));
     adjustPlaylistTotal(playlist.id, +1);
     if (trackListShowsPlaylist(playlist))
         co_await loadTracks(true);
@@ -98,24 +98,7 @@ QCoro::Task<void> SpotifyStore::removeTrack(SpotifyTrack track, SpotifyPlaylist 
     if (trackListShowsPlaylist(playlist))
         removeTracksInPlace(track.uri);
     adjustPlaylistTotal(playlist.id, -1);
-    setMessage(QStringLiteral("Removed ") + track.name + QStringLiteral("."));
-}
-
-void SpotifyStore::adjustPlaylistTotal(const QString &playlistID, qint64 change)
-{
-    QList<SpotifyPlaylist> changed = playlists_;
-    const auto it = std::find_if(changed.begin(), changed.end(),
-                                 [&playlistID](const SpotifyPlaylist &playlist) { return playlist.id == playlistID; });
-    if (it == changed.end())
-        return;
-    it->total = std::max<qint64>(0, it->total.value_or(0) + change);
-    setPlaylists(changed);
-}
-
-bool SpotifyStore::trackListShowsPlaylist(const SpotifyPlaylist &playlist) const
-{
-    const SpotifyPlaylist *shown = trackList_ ? trackList_->section.playlist() : nullptr;
-    return shown && shown->id == playlist.id;
+    browsing_.setMessage(QStringLiteral("Removed ") + track.name + QStringLiteral("."));
 }
 
 } // namespace tw

@@ -6,53 +6,41 @@
 #include "spotify/SpotifyHandoff.h"
 #include "store/ReceiverStore.h"
 
-#include <algorithm>
-
 namespace tw {
 
 QCoro::Task<bool> SpotifyStore::loadDevices()
 {
     const Hold h = hold();
-    const qint64 account = accountRevision_;
-    setLoadingDevices(true);
+    const qint64 account = account_.revision();
+    devices_.setLoadingDevices(true);
     const Outcome<QList<SpotifyDevice>> reply = co_await outcomeOf(h.service->devices());
     if (!h)
         co_return false;
     // A reply of another account's request belongs to nobody.
-    const bool current = account == accountRevision_;
+    const bool current = account == account_.revision();
     if (current && reply.value)
-        setDevices(*reply.value);
+        devices_.setDevices(*reply.value);
     else if (current)
         reportError(reply.failure);
-    setLoadingDevices(false);
+    devices_.setLoadingDevices(false);
     co_return current && reply.value.has_value();
 }
 
 std::optional<SpotifyDevice> SpotifyStore::receiverDevice() const
 {
-    const auto it = std::find_if(devices_.cbegin(), devices_.cend(),
-                                 [this](const SpotifyDevice &device) { return isReceiverDevice(device); });
-    if (it == devices_.cend())
-        return std::nullopt;
-    return *it;
+    return devices_.receiverDevice(receiverNetworkName());
 }
 
 std::optional<SpotifyDevice> SpotifyStore::targetDevice() const
 {
-    if (chosenDeviceID_) {
-        for (const SpotifyDevice &device : devices_) {
-            if (device.identity() == *chosenDeviceID_)
-                return device;
-        }
-    }
-    return receiverDevice();
+    return devices_.targetDevice(receiverNetworkName());
 }
 
 QCoro::Task<void> SpotifyStore::playTrackList(std::optional<qint64> position)
 {
-    if (!trackList_)
+    if (!trackList())
         co_return;
-    const Section &section = trackList_->section;
+    const Section &section = trackList()->section;
     std::optional<SpotifyPlayRequest> request;
     if (const SpotifyPlaylist *playlist = section.playlist()) {
         request = SpotifyPlayRequest::context(playlist->uri, position);
@@ -60,7 +48,7 @@ QCoro::Task<void> SpotifyStore::playTrackList(std::optional<qint64> position)
         request = SpotifyPlayRequest::context(album->uri, position);
     } else if (section.isLiked()) {
         QList<QString> uris;
-        for (const SpotifyTrack &track : trackList_->tracks)
+        for (const SpotifyTrack &track : trackList()->tracks)
             uris.append(track.uri);
         request = SpotifyPlayRequest::tracks(uris, position);
     }
@@ -70,18 +58,18 @@ QCoro::Task<void> SpotifyStore::playTrackList(std::optional<qint64> position)
 
 QCoro::Task<void> SpotifyStore::play(SpotifyPlayRequest request)
 {
-    if (!isSignedIn_) {
-        setMessage(QStringLiteral("Sign in to Spotify in Settings."));
+    if (!isSignedIn()) {
+        browsing_.setMessage(QStringLiteral("Sign in to Spotify in Settings."));
         co_return;
     }
     const Hold h = hold();
-    setBusy(true);
-    setMessage(std::nullopt);
+    devices_.setBusy(true);
+    browsing_.setMessage(std::nullopt);
     const std::optional<SpotifyDevice> device = co_await resolvePlaybackDevice();
     if (!h)
         co_return;
     if (!device) {
-        setBusy(false); // the resolver has said why
+        devices_.setBusy(false); // the resolver has said why
         co_return;
     }
     if (isReceiverDevice(*device))
@@ -91,7 +79,7 @@ QCoro::Task<void> SpotifyStore::play(SpotifyPlayRequest request)
         co_return;
     if (failure) {
         reportError(failure);
-        setBusy(false);
+        devices_.setBusy(false);
         co_return;
     }
     co_await loadNowPlaying();
@@ -100,7 +88,7 @@ QCoro::Task<void> SpotifyStore::play(SpotifyPlayRequest request)
     co_await refreshPlayback();
     if (!h)
         co_return;
-    setBusy(false);
+    devices_.setBusy(false);
 }
 
 QCoro::Task<std::optional<SpotifyDevice>> SpotifyStore::resolvePlaybackDevice()
@@ -128,7 +116,7 @@ QCoro::Task<std::optional<SpotifyDevice>> SpotifyStore::resolvePlaybackDevice()
 
     receiver_->spotifyHandoff().openSpotify();
     const QString name = receiverNetworkName().value_or(QStringLiteral("The receiver"));
-    setMessage(name + QStringLiteral(" isn't in Spotify's device list. Choose ") + name +
+    browsing_.setMessage(name + QStringLiteral(" isn't in Spotify's device list. Choose ") + name +
                QStringLiteral(" in Spotify, then try again."));
     co_return std::nullopt;
 }
@@ -144,14 +132,11 @@ void SpotifyStore::ensureSpotifyInput()
 QCoro::Task<void> SpotifyStore::chooseDevice(SpotifyDevice device)
 {
     const bool isReceiver = isReceiverDevice(device);
-    setChosenDeviceID(isReceiver ? std::nullopt : std::optional<QString>(device.identity()));
+    devices_.setChosenDeviceID(isReceiver ? std::nullopt : std::optional<QString>(device.identity()));
     if (!device.deviceID)
         co_return; // the choice applies to the next play
     const QString id = *device.deviceID;
-    const bool otherPlays = std::any_of(devices_.cbegin(), devices_.cend(), [&id](const SpotifyDevice &d) {
-        return d.isActive && d.identity() != id;
-    });
-    if (!otherPlays)
+    if (!devices_.anotherIsActive(id))
         co_return;
     if (isReceiver)
         ensureSpotifyInput();

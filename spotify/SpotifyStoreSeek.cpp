@@ -23,13 +23,12 @@ const QString kSeekNotAllowed = QStringLiteral("Spotify does not allow seeking f
 
 bool SpotifyStore::hasCurrentPlayback() const
 {
-    return playbackContext_ == playbackContextKey() && playback_ && playback_->progressMS && durationMS() != 0;
+    return playback_.hasCurrentPlayback(playbackContextKey());
 }
 
 qint64 SpotifyStore::durationMS() const
 {
-    const SpotifyTrack *track = playback_ ? snapshotTrack(*playback_) : nullptr;
-    return track ? std::max<qint64>(track->durationMS.value_or(0), 0) : 0;
+    return playback_.durationMS();
 }
 
 std::optional<QString> SpotifyStore::seekUnavailableReason() const
@@ -39,54 +38,46 @@ std::optional<QString> SpotifyStore::seekUnavailableReason() const
         return QStringLiteral("Seeking unavailable in standby");
     if (!status->isOnInput(QLatin1String(kSpotifyInputID)))
         return QStringLiteral("Seeking unavailable for this source");
-    if (!isSignedIn_)
+    if (!isSignedIn())
         return QStringLiteral("Sign in to Spotify to seek");
-    if (!hasCurrentPlayback() || now() - playbackReceivedAt_ >= kSnapshotLifetime)
+    if (!hasCurrentPlayback() || now() - playbackReceivedAt() >= kSnapshotLifetime)
         return kNoCurrentPlayback;
-    const std::optional<SpotifyDevice> &device = playback_->device;
+    const std::optional<SpotifyDevice> &device = playback()->device;
     if (!device || !device->isActive || !isReceiverDevice(*device) || !device->deviceID)
         return kNoCurrentPlayback;
-    if (device->isRestricted == true || forbidsSeeking(*playback_))
+    if (device->isRestricted == true || forbidsSeeking(*playback()))
         return kSeekNotAllowed;
-    if (seeking_)
+    if (seeking())
         return QStringLiteral("Seeking…");
     return std::nullopt;
 }
 
 double SpotifyStore::positionMS(TimePoint at) const
 {
-    if (!hasCurrentPlayback())
-        return 0;
-    if (previewContext_ && *previewContext_ == playbackContextKey() && previewTrack_ == snapshotTrackURI(playback_)
-        && previewDevice_ == snapshotDeviceID(playback_) && previewMS_)
-        return *previewMS_;
-    double elapsed = 0;
-    if (playback_->isPlaying == true)
-        elapsed = std::max(0.0, std::chrono::duration<double, std::milli>(at - playbackReceivedAt_).count());
-    return std::clamp(double(*playback_->progressMS) + elapsed, 0.0, double(durationMS()));
+    return playback_.positionMS(at, playbackContextKey());
 }
 
 void SpotifyStore::previewSeek(double position)
 {
-    if (seeking_)
+    if (seeking())
         return;
     if (seekUnavailableReason() || !std::isfinite(position)) {
         cancelSeekPreview();
         return;
     }
     const QString key = playbackContextKey();
-    const std::optional<QString> track = snapshotTrackURI(playback_);
-    if (!previewContext_) {
+    const std::optional<QString> track = snapshotTrackURI(playback());
+    if (!previewContext()) {
         // The first step of a drag remembers what the preview belongs to.
-        setPreviewContext(key);
-        setPreviewTrack(track);
-        setPreviewDevice(snapshotDeviceID(playback_));
+        playback_.setPreviewContext(key);
+        playback_.setPreviewTrack(track);
+        playback_.setPreviewDevice(snapshotDeviceID(playback()));
     }
-    if (*previewContext_ != key || previewTrack_ != track) {
+    if (*previewContext() != key || previewTrack() != track) {
         cancelSeekPreview();
         return;
     }
-    setPreviewMS(std::clamp(position, 0.0, double(durationMS())));
+    playback_.setPreviewMS(std::clamp(position, 0.0, double(durationMS())));
 }
 
 bool SpotifyStore::playbackStillMatches(const SpotifyPlaybackState &state, const QString &trackURI,
@@ -99,24 +90,23 @@ bool SpotifyStore::playbackStillMatches(const SpotifyPlaybackState &state, const
 
 QCoro::Task<void> SpotifyStore::commitSeek(CancelToken token)
 {
-    if (seeking_)
+    if (seeking())
         co_return;
-    if (!previewMS_ || !previewContext_ || !previewTrack_ || *previewContext_ != playbackContextKey()
-        || seekUnavailableReason() || !playback_ || !playback_->device || !playback_->device->deviceID) {
+    if (!previewMS() || !previewContext() || !previewTrack() || *previewContext() != playbackContextKey()
+        || seekUnavailableReason() || !playback() || !playback()->device || !playback()->device->deviceID) {
         cancelSeekPreview();
         co_return;
     }
-    const double wanted = *previewMS_;
-    const QString context = *previewContext_;
-    const QString track = *previewTrack_;
-    const QString device = *playback_->device->deviceID;
+    const double wanted = *previewMS();
+    const QString context = *previewContext();
+    const QString track = *previewTrack();
+    const QString device = *playback()->device->deviceID;
     const Hold h = hold();
-    setSeeking(true);
-    setSeekRevision(seekRevision_ + 1);
-    const qint64 revision = seekRevision_;
-    setSeekMessage(std::nullopt);
+    playback_.setSeeking(true);
+    const qint64 revision = playback_.beginSeek();
+    playback_.setSeekMessage(std::nullopt);
     const auto stale = [&] {
-        return context != playbackContextKey() || seekRevision_ != revision || token.isCancelled();
+        return context != playbackContextKey() || seekRevision() != revision || token.isCancelled();
     };
 
     const Outcome<std::optional<SpotifyPlaybackState>> first = co_await outcomeOf(h.service->playbackState());
@@ -130,12 +120,12 @@ QCoro::Task<void> SpotifyStore::commitSeek(CancelToken token)
     if (!read || !playbackStillMatches(*read, track, device) || read->device->isRestricted == true
         || forbidsSeeking(*read) || snapshotTrack(*read)->durationMS.value_or(0) <= 0)
         co_return endSeekChanged(read, context);
-    setPlayback(read);
-    setPlaybackReceivedAt(now());
-    setPlaybackContext(context);
+    playback_.setPlayback(read);
+    playback_.setPlaybackReceivedAt(now());
+    playback_.setPlaybackContext(context);
     const qint64 lastMS = *snapshotTrack(*read)->durationMS - 1;
     const qint64 target = std::min(lastMS, qint64(std::clamp(std::trunc(wanted), 0.0, double(lastMS))));
-    setPreviewMS(double(target)); // the slider shows exactly what is sent
+    playback_.setPreviewMS(double(target)); // the slider shows exactly what is sent
 
     const Failure sent = co_await failureOf(h.service->seek(device, target));
     if (!h)
@@ -156,13 +146,13 @@ QCoro::Task<void> SpotifyStore::commitSeek(CancelToken token)
         const std::optional<SpotifyPlaybackState> &confirmation = *check.value;
         if (!confirmation || !playbackStillMatches(*confirmation, track, device))
             co_return endSeekChanged(confirmation, context);
-        setPlayback(confirmation);
-        setPlaybackReceivedAt(now());
-        setPlaybackContext(context);
+        playback_.setPlayback(confirmation);
+        playback_.setPlaybackReceivedAt(now());
+        playback_.setPlaybackContext(context);
         if (confirmation->progressMS && std::abs(*confirmation->progressMS - target) <= kConfirmationToleranceMS)
             co_return endSeekQuietly();
         if (attempt == kConfirmationReads) {
-            setSeekMessage(QStringLiteral("Spotify has not confirmed the new position. Showing reported playback."));
+            playback_.setSeekMessage(QStringLiteral("Spotify has not confirmed the new position. Showing reported playback."));
             co_return endSeekQuietly();
         }
         co_await sleep_(kConfirmationPauseSeconds, token);
@@ -174,15 +164,15 @@ QCoro::Task<void> SpotifyStore::commitSeek(CancelToken token)
 void SpotifyStore::endSeekQuietly()
 {
     cancelSeekPreview();
-    setSeeking(false);
+    playback_.setSeeking(false);
 }
 
 void SpotifyStore::endSeekChanged(const std::optional<SpotifyPlaybackState> &read, const QString &context)
 {
-    setPlayback(read ? receiverPlaybackOnly(*read) : std::nullopt);
-    setPlaybackReceivedAt(now());
-    setPlaybackContext(context);
-    setSeekMessage(QStringLiteral("Playback changed. Choose a position again."));
+    playback_.setPlayback(read ? receiverPlaybackOnly(*read) : std::nullopt);
+    playback_.setPlaybackReceivedAt(now());
+    playback_.setPlaybackContext(context);
+    playback_.setSeekMessage(QStringLiteral("Playback changed. Choose a position again."));
     endSeekQuietly();
 }
 
@@ -191,7 +181,7 @@ void SpotifyStore::endSeekFailed(const std::exception_ptr &error, bool stale)
     if (!stale) {
         if (needsSignInCheck(error))
             refreshSignInState();
-        setSeekMessage(QStringLiteral("Could not seek: ") + errorDescription(error));
+        playback_.setSeekMessage(QStringLiteral("Could not seek: ") + errorDescription(error));
     }
     endSeekQuietly();
 }

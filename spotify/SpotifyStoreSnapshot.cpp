@@ -37,20 +37,20 @@ QString SpotifyStore::playbackContextKey() const
         flag(status && status->isOn()),
         info ? info->track.value_or(QString()) : QString(),
         info ? info->artist.value_or(QString()) : QString(),
-        flag(isSignedIn_),
+        flag(isSignedIn()),
     };
     return fields.join(QLatin1Char('|'));
 }
 
 QCoro::Task<void> SpotifyStore::refreshPlayback(CancelToken token)
 {
-    if (refreshingPlayback_ || seeking_)
+    if (refreshingPlayback() || seeking())
         co_return;
-    const qint64 revision = seekRevision_;
-    refreshingPlayback_ = true;
-    if (!isSignedIn_ || !zoneOnSpotify()) {
+    const qint64 revision = seekRevision();
+    playback_.setRefreshingPlayback(true);
+    if (!isSignedIn() || !zoneOnSpotify()) {
         clearPlayback();
-        refreshingPlayback_ = false;
+        playback_.setRefreshingPlayback(false);
         co_return;
     }
 
@@ -91,26 +91,26 @@ QCoro::Task<void> SpotifyStore::refreshPlayback(CancelToken token)
         nextText = queue.value ? nextTrackText(*snapshot, *queue.value) : kNotAvailable;
     }
 
-    if (token.isCancelled() || !isSignedIn_ || !zoneOnSpotify() || playbackContextKey() != key) {
+    if (token.isCancelled() || !isSignedIn() || !zoneOnSpotify() || playbackContextKey() != key) {
         clearPlayback();
-        refreshingPlayback_ = false;
+        playback_.setRefreshingPlayback(false);
         co_return;
     }
-    if (seeking_ || seekRevision_ != revision) {
+    if (seeking() || seekRevision() != revision) {
         // A seek started or a preview was dropped meanwhile: the earlier snapshot stays.
-        refreshingPlayback_ = false;
+        playback_.setRefreshingPlayback(false);
         co_return;
     }
-    if (snapshotTrackURI(playback_) != snapshotTrackURI(snapshot)
-        || snapshotDeviceID(playback_) != snapshotDeviceID(snapshot))
+    if (snapshotTrackURI(playback()) != snapshotTrackURI(snapshot)
+        || snapshotDeviceID(playback()) != snapshotDeviceID(snapshot))
         cancelSeekPreview();
-    setPlayback(snapshot);
-    setPlaybackReceivedAt(stamp);
-    setPlaybackContext(key);
-    setCurrentPlaylist(playlist);
-    setPlaylistStatus(playlistText);
-    setUpNext(nextText);
-    refreshingPlayback_ = false;
+    playback_.setPlayback(snapshot);
+    playback_.setPlaybackReceivedAt(stamp);
+    playback_.setPlaybackContext(key);
+    playback_.setCurrentPlaylist(playlist);
+    playback_.setPlaylistStatus(playlistText);
+    playback_.setUpNext(nextText);
+    playback_.setRefreshingPlayback(false);
 }
 
 QString SpotifyStore::nextTrackText(const SpotifyPlaybackState &snapshot, const SpotifyQueue &queue)
@@ -128,11 +128,7 @@ QString SpotifyStore::nextTrackText(const SpotifyPlaybackState &snapshot, const 
 
 void SpotifyStore::clearPlayback()
 {
-    setPlayback(std::nullopt);
-    cancelSeekPreview();
-    setCurrentPlaylist(std::nullopt);
-    setPlaylistStatus(std::nullopt);
-    setUpNext(isSignedIn_ ? kNotAvailable : QStringLiteral("Sign in to Spotify"));
+    playback_.clear(isSignedIn());
 }
 
 std::optional<SpotifyPlaybackState> SpotifyStore::receiverPlaybackOnly(const SpotifyPlaybackState &state) const
@@ -144,15 +140,15 @@ std::optional<SpotifyPlaybackState> SpotifyStore::receiverPlaybackOnly(const Spo
 
 QCoro::Task<void> SpotifyStore::loadNowPlaying(CancelToken token)
 {
-    const qint64 revision = ++nowPlayingRevision_;
-    if (!isSignedIn_) {
-        setNowPlaying(std::nullopt);
-        setNowPlayingSaved(std::nullopt);
+    const qint64 revision = playback_.beginNowPlayingLoad();
+    if (!isSignedIn()) {
+        playback_.setNowPlaying(std::nullopt);
+        playback_.setNowPlayingSaved(std::nullopt);
         co_return;
     }
     const Hold h = hold();
     const auto stillLatest = [&] {
-        return !token.isCancelled() && isSignedIn_ && nowPlayingRevision_ == revision;
+        return !token.isCancelled() && isSignedIn() && nowPlayingRevision() == revision;
     };
 
     const Outcome<std::optional<SpotifyPlaybackState>> reply = co_await outcomeOf(h.service->playbackState());
@@ -161,15 +157,15 @@ QCoro::Task<void> SpotifyStore::loadNowPlaying(CancelToken token)
     std::optional<SpotifyTrack> track;
     if (reply.value && *reply.value)
         track = snapshotTrack(**reply.value) ? std::optional(*snapshotTrack(**reply.value)) : std::nullopt;
-    setNowPlaying(track);
-    setNowPlayingSaved(std::nullopt);
+    playback_.setNowPlaying(track);
+    playback_.setNowPlayingSaved(std::nullopt);
     if (!track)
         co_return;
 
     const Outcome<bool> saved = co_await outcomeOf(h.service->isSaved(track->uri));
     if (!h || !stillLatest())
         co_return;
-    setNowPlayingSaved(saved.value);
+    playback_.setNowPlayingSaved(saved.value);
 }
 
 } // namespace tw

@@ -1,12 +1,18 @@
 // The Spotify store's state: what a new store holds, the notification rule of every observed
-// field, the receiver's name and device test, the playlist line, the error rule and the sleep.
+// field in the part that owns it, the receiver's name and device test, the playlist line, the
+// error rule and the sleep.
 
 #include "SpotifyStoreRig.h"
 
 #include "spotify/SpotifyError.h"
+#include "spotify/SpotifyStoreAccount.h"
+#include "spotify/SpotifyStoreBrowsing.h"
+#include "spotify/SpotifyStoreDevices.h"
+#include "spotify/SpotifyStorePlayback.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QSet>
 #include <QSignalSpy>
@@ -51,10 +57,19 @@ TEST(SpotifyStoreState, ANewStoreMirrorsTheServiceAndAsksNothing)
 }
 
 // Each observed field notifies through its own signal exactly when a write changes it;
-// `playback` and the in-place row removal notify on every write.
+// `playback` and the in-place row removal notify on every write. The rule holds in the part
+// that owns the field; the store gives every part's signal out as its own.
 TEST(SpotifyStoreState, NotificationRule)
 {
     using S = SpotifyStore;
+    struct Parts {
+        MockSpotifyService service{true, [] { return std::nullopt; }};
+        SpotifyStoreAccount account;
+        SpotifyStoreBrowsing browsing;
+        SpotifyStoreDevices devices;
+        SpotifyStorePlayback playback;
+        QList<QObject *> all() { return {&account, &browsing, &devices, &playback}; }
+    };
     const SpotifyPlaylist own = playlist(QStringLiteral("p1"), 3);
     const SpotifyTrack track{QStringLiteral("t1"), QStringLiteral("One"), QStringLiteral("spotify:track:t1"),
                              1000, std::nullopt, std::nullopt};
@@ -64,99 +79,110 @@ TEST(SpotifyStoreState, NotificationRule)
                               true, std::nullopt, std::nullopt};
 
     struct Row {
-        const char *property;
-        std::function<void(S &)> prepare; // before watching
-        std::function<void(S &)> write;
-        int notifications; // 0: an equal write
+        QList<QByteArray> notified; // the signals a write emits, once each
+        std::function<void(Parts &)> prepare; // before watching
+        std::function<void(Parts &)> write;
     };
     const QList<Row> rows{
-        {"isSignedIn", {}, [](S &s) { s.setIsSignedIn(s.isSignedIn()); }, 0},
-        {"isSignedIn", {}, [](S &s) { s.setIsSignedIn(!s.isSignedIn()); }, 1},
-        {"userName", {}, [](S &s) { s.setUserName(s.userName()); }, 0},
-        {"userName", {}, [](S &s) { s.setUserName(std::nullopt); }, 1},
-        {"signingIn", {}, [](S &s) { s.setSigningIn(true); }, 1},
-        {"settingsMessage", {}, [](S &s) { s.setSettingsMessage(std::nullopt); }, 0},
-        {"settingsMessage", {}, [](S &s) { s.setSettingsMessage(QString()); }, 1},
-        {"browserShown", {}, [](S &s) { s.setBrowserShown(false); }, 0},
-        {"browserShown", {}, [](S &s) { s.setBrowserShown(true); }, 1},
-        {"section", [&](S &s) { s.setSection(S::Section::of(own)); }, [&](S &s) { s.setSection(S::Section::of(own)); }, 0},
-        {"section", [&](S &s) { s.setSection(S::Section::of(own)); },
-         [&](S &s) { s.setSection(S::Section::of(playlist(own.id, 4))); }, 1},
-        {"query", {}, [](S &s) { s.setQuery(QStringLiteral("abba")); }, 1},
-        {"searchedQuery", {}, [](S &s) { s.setSearchedQuery(QString()); }, 0},
-        {"searchedQuery", {}, [](S &s) { s.setSearchedQuery(QStringLiteral("x")); }, 1},
-        {"results", [&](S &s) { s.setResults(withNext); }, [&](S &s) { s.setResults(withNext); }, 0},
-        {"results", [&](S &s) { s.setResults(withNext); },
-         [&](S &s) {
+        {{}, [](Parts &p) { p.account.readFrom(p.service); }, [](Parts &p) { p.account.readFrom(p.service); }},
+        {{"isSignedInChanged", "userNameChanged"}, {}, [](Parts &p) { p.account.readFrom(p.service); }},
+        {{"userNameChanged"}, [](Parts &p) { p.account.readFrom(p.service); },
+         [](Parts &p) {
+             p.service.userNameWhileSignedIn = std::nullopt;
+             p.account.readFrom(p.service);
+         }},
+        {{"signingInChanged"}, {}, [](Parts &p) { p.account.setSigningIn(true); }},
+        {{}, {}, [](Parts &p) { p.account.setSettingsMessage(std::nullopt); }},
+        {{"settingsMessageChanged"}, {}, [](Parts &p) { p.account.setSettingsMessage(QString()); }},
+        {{}, {}, [](Parts &p) { p.browsing.setBrowserShown(false); }},
+        {{"browserShownChanged"}, {}, [](Parts &p) { p.browsing.setBrowserShown(true); }},
+        {{}, [&](Parts &p) { p.browsing.setSection(S::Section::of(own)); }, [&](Parts &p) { p.browsing.setSection(S::Section::of(own)); }},
+        {{"sectionChanged"}, [&](Parts &p) { p.browsing.setSection(S::Section::of(own)); },
+         [&](Parts &p) { p.browsing.setSection(S::Section::of(playlist(own.id, 4))); }},
+        {{"queryChanged"}, {}, [](Parts &p) { p.browsing.setQuery(QStringLiteral("abba")); }},
+        {{}, {}, [](Parts &p) { p.browsing.setSearchedQuery(QString()); }},
+        {{"searchedQueryChanged"}, {}, [](Parts &p) { p.browsing.setSearchedQuery(QStringLiteral("x")); }},
+        {{}, [&](Parts &p) { p.browsing.setResults(withNext); }, [&](Parts &p) { p.browsing.setResults(withNext); }},
+        {{"resultsChanged"}, [&](Parts &p) { p.browsing.setResults(withNext); },
+         [&](Parts &p) {
              S::SearchResults more = withNext;
              more.next[SpotifySearchType::track] = 10;
-             s.setResults(more);
-         },
-         1},
-        {"searching", {}, [](S &s) { s.setSearching(true); }, 1},
-        {"playlists", {}, [&](S &s) { s.setPlaylists({own}); }, 1},
-        {"playlistsNextOffset", {}, [](S &s) { s.setPlaylistsNextOffset(std::nullopt); }, 0},
-        {"playlistsNextOffset", {}, [](S &s) { s.setPlaylistsNextOffset(0); }, 1},
-        {"trackList", {}, [](S &s) { s.setTrackList(std::nullopt); }, 0},
-        {"trackList", {}, [](S &s) { s.setTrackList(S::TrackList{}); }, 1},
-        {"trackList", {}, [](S &s) { s.removeTracksInPlace(QStringLiteral("spotify:track:t1")); }, 1},
-        {"trackList", [&](S &s) { s.setTrackList(S::TrackList{S::Section::liked(), {track}, 50, false, {}}); },
-         [](S &s) { s.removeTracksInPlace(QStringLiteral("spotify:track:none")); }, 1},
-        {"devices", {}, [&](S &s) { s.setDevices({phone}); }, 1},
-        {"chosenDeviceID", {}, [](S &s) { s.setChosenDeviceID(QStringLiteral("d1")); }, 1},
-        {"loadingDevices", {}, [](S &s) { s.setLoadingDevices(false); }, 0},
-        {"loadingDevices", {}, [](S &s) { s.setLoadingDevices(true); }, 1},
-        {"nowPlaying", {}, [&](S &s) { s.setNowPlaying(track); }, 1},
-        {"currentPlaylist", {}, [&](S &s) { s.setCurrentPlaylist(own); }, 1},
-        {"playlistStatus", {}, [](S &s) { s.setPlaylistStatus(QStringLiteral("Nothing playing")); }, 1},
-        {"upNext", {}, [](S &s) { s.setUpNext(QStringLiteral("Not available")); }, 0},
-        {"upNext", {}, [](S &s) { s.setUpNext(QStringLiteral("Queue is empty")); }, 1},
-        {"nowPlayingSaved", {}, [](S &s) { s.setNowPlayingSaved(false); }, 1},
-        {"message", {}, [](S &s) { s.setMessage(QStringLiteral("m")); }, 1},
-        {"busy", {}, [](S &s) { s.setBusy(false); }, 0},
-        {"busy", {}, [](S &s) { s.setBusy(true); }, 1},
-        {"playback", {}, [](S &s) { s.setPlayback(std::nullopt); }, 1},
-        {"playback", [](S &s) { s.setPlayback(SpotifyPlaybackState{}); }, [](S &s) { s.setPlayback(s.playback()); }, 1},
-        {"playbackReceivedAt", {}, [](S &s) { s.setPlaybackReceivedAt(s.playbackReceivedAt()); }, 0},
-        {"playbackReceivedAt", {}, [](S &s) { s.setPlaybackReceivedAt(S::TimePoint{}); }, 1},
-        {"playbackContext", {}, [](S &s) { s.setPlaybackContext(QStringLiteral("k")); }, 1},
-        {"previewContext", {}, [](S &s) { s.setPreviewContext(QStringLiteral("k")); }, 1},
-        {"previewTrack", {}, [](S &s) { s.setPreviewTrack(QStringLiteral("u")); }, 1},
-        {"previewDevice", {}, [](S &s) { s.setPreviewDevice(QStringLiteral("d")); }, 1},
-        {"seekRevision", {}, [](S &s) { s.setSeekRevision(0); }, 0},
-        {"seekRevision", {}, [](S &s) { s.setSeekRevision(1); }, 1},
-        {"previewMS", {}, [](S &s) { s.setPreviewMS(std::nullopt); }, 0},
-        {"previewMS", {}, [](S &s) { s.setPreviewMS(0.0); }, 1},
-        {"seeking", {}, [](S &s) { s.setSeeking(true); }, 1},
-        {"seekMessage", {}, [](S &s) { s.setSeekMessage(QStringLiteral("m")); }, 1},
+             p.browsing.setResults(more);
+         }},
+        {{"searchingChanged"}, {}, [](Parts &p) { p.browsing.setSearching(true); }},
+        {{"playlistsChanged"}, {}, [&](Parts &p) { p.browsing.setPlaylists({own}); }},
+        {{}, {}, [](Parts &p) { p.browsing.setPlaylistsNextOffset(std::nullopt); }},
+        {{"playlistsNextOffsetChanged"}, {}, [](Parts &p) { p.browsing.setPlaylistsNextOffset(0); }},
+        {{}, {}, [](Parts &p) { p.browsing.setTrackList(std::nullopt); }},
+        {{"trackListChanged"}, {}, [](Parts &p) { p.browsing.setTrackList(S::TrackList{}); }},
+        {{"trackListChanged"}, {}, [](Parts &p) { p.browsing.removeTracksInPlace(QStringLiteral("spotify:track:t1")); }},
+        {{"trackListChanged"}, [&](Parts &p) { p.browsing.setTrackList(S::TrackList{S::Section::liked(), {track}, 50, false, {}}); },
+         [](Parts &p) { p.browsing.removeTracksInPlace(QStringLiteral("spotify:track:none")); }},
+        {{"messageChanged"}, {}, [](Parts &p) { p.browsing.setMessage(QStringLiteral("m")); }},
+        {{"devicesChanged"}, {}, [&](Parts &p) { p.devices.setDevices({phone}); }},
+        {{"chosenDeviceIDChanged"}, {}, [](Parts &p) { p.devices.setChosenDeviceID(QStringLiteral("d1")); }},
+        {{}, {}, [](Parts &p) { p.devices.setLoadingDevices(false); }},
+        {{"loadingDevicesChanged"}, {}, [](Parts &p) { p.devices.setLoadingDevices(true); }},
+        {{}, {}, [](Parts &p) { p.devices.setBusy(false); }},
+        {{"busyChanged"}, {}, [](Parts &p) { p.devices.setBusy(true); }},
+        {{"nowPlayingChanged"}, {}, [&](Parts &p) { p.playback.setNowPlaying(track); }},
+        {{"currentPlaylistChanged"}, {}, [&](Parts &p) { p.playback.setCurrentPlaylist(own); }},
+        {{"playlistStatusChanged"}, {}, [](Parts &p) { p.playback.setPlaylistStatus(QStringLiteral("Nothing playing")); }},
+        {{}, {}, [](Parts &p) { p.playback.setUpNext(QStringLiteral("Not available")); }},
+        {{"upNextChanged"}, {}, [](Parts &p) { p.playback.setUpNext(QStringLiteral("Queue is empty")); }},
+        {{"nowPlayingSavedChanged"}, {}, [](Parts &p) { p.playback.setNowPlayingSaved(false); }},
+        {{"playbackChanged"}, {}, [](Parts &p) { p.playback.setPlayback(std::nullopt); }},
+        {{"playbackChanged"}, [](Parts &p) { p.playback.setPlayback(SpotifyPlaybackState{}); },
+         [](Parts &p) { p.playback.setPlayback(p.playback.playback()); }},
+        {{}, {}, [](Parts &p) { p.playback.setPlaybackReceivedAt(p.playback.playbackReceivedAt()); }},
+        {{"playbackReceivedAtChanged"}, {}, [](Parts &p) { p.playback.setPlaybackReceivedAt(S::TimePoint{}); }},
+        {{"playbackContextChanged"}, {}, [](Parts &p) { p.playback.setPlaybackContext(QStringLiteral("k")); }},
+        {{"previewContextChanged"}, {}, [](Parts &p) { p.playback.setPreviewContext(QStringLiteral("k")); }},
+        {{"previewTrackChanged"}, {}, [](Parts &p) { p.playback.setPreviewTrack(QStringLiteral("u")); }},
+        {{"previewDeviceChanged"}, {}, [](Parts &p) { p.playback.setPreviewDevice(QStringLiteral("d")); }},
+        {{"seekRevisionChanged"}, {}, [](Parts &p) { p.playback.beginSeek(); }},
+        {{"seekRevisionChanged"}, {}, [](Parts &p) { p.playback.cancelSeekPreview(); }},
+        {{"previewMSChanged", "seekRevisionChanged"}, [](Parts &p) { p.playback.setPreviewMS(0.0); },
+         [](Parts &p) { p.playback.cancelSeekPreview(); }},
+        {{}, {}, [](Parts &p) { p.playback.setPreviewMS(std::nullopt); }},
+        {{"previewMSChanged"}, {}, [](Parts &p) { p.playback.setPreviewMS(0.0); }},
+        {{"seekingChanged"}, {}, [](Parts &p) { p.playback.setSeeking(true); }},
+        {{"seekMessageChanged"}, {}, [](Parts &p) { p.playback.setSeekMessage(QStringLiteral("m")); }},
     };
 
-    const QMetaObject &meta = SpotifyStore::staticMetaObject;
     QSet<QByteArray> covered;
     for (const Row &row : rows) {
-        SCOPED_TRACE(std::string(row.property) + " notifying " + std::to_string(row.notifications));
-        covered.insert(row.property);
-        SpotifyStoreRig fresh;
-        S &store = *fresh.spotify;
+        SCOPED_TRACE(row.notified.isEmpty() ? std::string("an equal write") : row.notified.join(' ').toStdString());
+        Parts parts;
         if (row.prepare)
-            row.prepare(store);
-        // Watch every field's signal, so that a write to one field tells no other.
+            row.prepare(parts);
+        // Watch every signal of every part, so that a write to one field tells no other.
         QHash<QByteArray, std::shared_ptr<QSignalSpy>> spies;
-        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
-            spies.insert(meta.property(i).name(), std::make_shared<QSignalSpy>(&store, meta.property(i).notifySignal()));
-        row.write(store);
+        for (QObject *part : parts.all()) {
+            const QMetaObject *meta = part->metaObject();
+            for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+                const QMetaMethod method = meta->method(i);
+                if (method.methodType() == QMetaMethod::Signal)
+                    spies.insert(method.name(), std::make_shared<QSignalSpy>(part, method));
+            }
+        }
+        row.write(parts);
         for (auto it = spies.cbegin(); it != spies.cend(); ++it)
-            EXPECT_EQ(it.value()->count(), it.key() == row.property ? row.notifications : 0) << it.key().constData();
+            EXPECT_EQ(it.value()->count(), row.notified.contains(it.key()) ? 1 : 0) << it.key().constData();
+        for (const QByteArray &name : row.notified)
+            covered.insert(name);
     }
 
-    // Every property has its own notify signal, and the table covers them all.
+    // Every property of the store has its own notify signal, which a part emits under the same
+    // name, and the table covers them all.
+    const QMetaObject &meta = SpotifyStore::staticMetaObject;
     QSet<int> signalsSeen;
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
         const QMetaProperty property = meta.property(i);
         EXPECT_TRUE(property.hasNotifySignal()) << property.name();
         EXPECT_FALSE(signalsSeen.contains(property.notifySignalIndex())) << property.name();
         signalsSeen.insert(property.notifySignalIndex());
-        EXPECT_TRUE(covered.contains(property.name())) << property.name();
+        EXPECT_TRUE(covered.contains(property.notifySignal().name())) << property.name();
     }
 }
 
@@ -201,21 +227,19 @@ TEST(SpotifyStoreState, ReceiverNameAndDevice)
 
 TEST(SpotifyStoreState, PlaylistLine)
 {
+    // The store's situation: the receiver's power and the sign-in, before any snapshot.
     struct Row {
         std::optional<QString> power; // absent: the zone has no status
         bool signedIn;
-        std::optional<QString> playlistStatus;
         QString text;
     };
     const QList<Row> rows{
-        {std::nullopt, true, QStringLiteral("x"), QStringLiteral("Receiver in standby")},
-        {std::nullopt, false, std::nullopt, QStringLiteral("Receiver in standby")},
-        {QStringLiteral("standby"), true, QStringLiteral("x"), QStringLiteral("Receiver in standby")},
-        {QStringLiteral("On"), true, QStringLiteral("x"), QStringLiteral("Receiver in standby")},
-        {QStringLiteral("on"), false, QStringLiteral("x"), QStringLiteral("Sign in to Spotify")},
-        {QStringLiteral("on"), true, std::nullopt, QStringLiteral("Loading…")},
-        {QStringLiteral("on"), true, QString(), QString()},
-        {QStringLiteral("on"), true, QStringLiteral("Nothing playing"), QStringLiteral("Nothing playing")},
+        {std::nullopt, true, QStringLiteral("Receiver in standby")},
+        {std::nullopt, false, QStringLiteral("Receiver in standby")},
+        {QStringLiteral("standby"), true, QStringLiteral("Receiver in standby")},
+        {QStringLiteral("On"), true, QStringLiteral("Receiver in standby")},
+        {QStringLiteral("on"), false, QStringLiteral("Sign in to Spotify")},
+        {QStringLiteral("on"), true, QStringLiteral("Loading…")},
     };
     for (const Row &row : rows) {
         SpotifyStoreRig rig(row.signedIn);
@@ -223,8 +247,27 @@ TEST(SpotifyStoreState, PlaylistLine)
             rig.editZone([&row](ZoneStatus &status) { status.power = row.power; });
         else
             rig.store->setStatus({});
-        rig.spotify->setPlaylistStatus(row.playlistStatus);
         EXPECT_EQ(rig.spotify->playlistStatusText(), row.text);
+    }
+
+    // The playback part's line over what a refresh left.
+    struct PartRow {
+        bool receiverOn;
+        bool signedIn;
+        std::optional<QString> playlistStatus;
+        QString text;
+    };
+    const QList<PartRow> parts{
+        {false, true, QStringLiteral("x"), QStringLiteral("Receiver in standby")},
+        {true, false, QStringLiteral("x"), QStringLiteral("Sign in to Spotify")},
+        {true, true, std::nullopt, QStringLiteral("Loading…")},
+        {true, true, QString(), QString()},
+        {true, true, QStringLiteral("Nothing playing"), QStringLiteral("Nothing playing")},
+    };
+    for (const PartRow &row : parts) {
+        SpotifyStorePlayback playback;
+        playback.setPlaylistStatus(row.playlistStatus);
+        EXPECT_EQ(playback.playlistLine(row.receiverOn, row.signedIn), row.text);
     }
 }
 

@@ -337,12 +337,13 @@ TEST(SpotifySettingsModel, Enablement)
     rig.spotify.setSigningIn(false);
 
     rig.service->signedIn = true;
+    rig.service->userNameWhileSignedIn = std::nullopt;
     rig.spotify.refreshSignInState();
-    rig.spotify.setUserName(std::nullopt);
     SpotifySettingsState in = spotifySettingsState(&rig.spotify);
     EXPECT_TRUE(in.signedIn);
     EXPECT_FALSE(in.clientIDEnabled);
     EXPECT_EQ(in.signedInAs, QStringLiteral("—"));
-    rig.spotify.setUserName(QStringLiteral("mock-user"));
+    rig.service->userNameWhileSignedIn = QStringLiteral("mock-user");
+    rig.spotify.refreshSignInState();
     EXPECT_EQ(spotifySettingsState(&rig.spotify).signedInAs, QStringLiteral("mock-user"));
 }
