@@ -56,13 +56,16 @@ ReceiverStore::ReceiverStore(AppSettings &settings, LaunchOptions launch, Option
       transportFactory_(std::move(options.transportFactory)),
       clock_(options.clock ? std::move(options.clock) : systemSteadyClock()),
       sleep_(options.sleep ? std::move(options.sleep) : systemSleep()),
-      throttleClock_(options.throttleClock ? std::move(options.throttleClock)
-                                           : std::function<double()>(systemUptimeSeconds)),
-      throttleScheduler_(options.throttleScheduler ? std::move(options.throttleScheduler)
-                                                   : mainThreadThrottleScheduler()),
       preferredEventPort_(options.preferredEventPort),
       arguments_(options.arguments ? *options.arguments : LaunchOptions::processArguments()),
-      hostLookup_(options.hostLookup ? std::move(options.hostLookup) : systemHostLookup())
+      edits_(
+          [self = QPointer<ReceiverStore>(this)](const ReceiverEdits::ThrottledValue &throttled) {
+              if (self)
+                  self->sendNow(throttled);
+          },
+          options.throttleClock ? std::move(options.throttleClock) : std::function<double()>(systemUptimeSeconds),
+          options.throttleScheduler ? std::move(options.throttleScheduler) : mainThreadThrottleScheduler()),
+      addresses_(options.hostLookup ? std::move(options.hostLookup) : systemHostLookup())
 {
     playInfoReceivedAt_ = clock_();
     displayTint_ = defaultDisplayTint();
@@ -121,8 +124,8 @@ void ReceiverStore::setTransport(std::shared_ptr<ReceiverTransport> transport, c
     // A cover still loading from the previous transport is dropped when it arrives, so the
     // new one must be free to ask for the same path again.
     artPath_.reset();
-    transportHost_ = host;
-    resolveTransportAddress();
+    // Push datagrams are taken only from the address the transport talks to.
+    addresses_.reset(host, launch_.mock);
     notify(&ReceiverStore::transportChanged); // every assignment notifies
 }
 
@@ -183,34 +186,25 @@ void ReceiverStore::setConnection(const ConnectionState &value)
 
 void ReceiverStore::setDeviceInfo(const std::optional<DeviceInfo> &value)
 {
-    if (value == deviceInfo_)
-        return;
-    deviceInfo_ = value;
-    notify(&ReceiverStore::deviceInfoChanged);
+    if (receiver_.setDeviceInfo(value))
+        notify(&ReceiverStore::deviceInfoChanged);
 }
 
 void ReceiverStore::setFeatures(const std::optional<Features> &value)
 {
-    if (value == features_)
-        return;
-    features_ = value;
-    zoneNames_.clear();
-    notify(&ReceiverStore::featuresChanged);
+    if (receiver_.setFeatures(value))
+        notify(&ReceiverStore::featuresChanged);
 }
 
 void ReceiverStore::setNames(const std::optional<NameText> &value)
 {
-    if (value == names_)
-        return;
-    names_ = value;
-    zoneNames_.clear();
-    notify(&ReceiverStore::namesChanged);
+    if (receiver_.setNames(value))
+        notify(&ReceiverStore::namesChanged);
 }
 
 void ReceiverStore::setStatus(const std::map<Zone, ZoneStatus> &value)
 {
-    const bool changed = value != status_;
-    status_ = value;
+    const bool changed = receiver_.setStatus(value);
     updateMacAudioForStatus(); // after every assignment, equal or not
     if (changed)
         notify(&ReceiverStore::statusChanged);
@@ -218,17 +212,15 @@ void ReceiverStore::setStatus(const std::map<Zone, ZoneStatus> &value)
 
 void ReceiverStore::setZoneStatus(Zone zone, const ZoneStatus &value)
 {
-    status_[zone] = value;
+    receiver_.setZoneStatus(zone, value);
     updateMacAudioForStatus();
     notify(&ReceiverStore::statusChanged); // a change through one zone always notifies
 }
 
 void ReceiverStore::setPlayInfo(const std::optional<PlayInfo> &value)
 {
-    if (value == playInfo_)
-        return;
-    playInfo_ = value;
-    notify(&ReceiverStore::playInfoChanged);
+    if (receiver_.setPlayInfo(value))
+        notify(&ReceiverStore::playInfoChanged);
 }
 
 void ReceiverStore::setPlayInfoReceivedAt(TimePoint value)
@@ -332,62 +324,11 @@ void ReceiverStore::setSignalStripVisible(bool visible)
 
 // ---- Derived values ----
 
-std::optional<ZoneStatus> ReceiverStore::currentStatus() const
-{
-    const auto it = status_.find(selectedZone_);
-    if (it == status_.end())
-        return std::nullopt;
-    return it->second;
-}
-
-QList<Zone> ReceiverStore::availableZones() const
-{
-    QList<Zone> zones;
-    for (Zone zone : kAllZones)
-        if (status_.count(zone))
-            zones << zone;
-    return zones;
-}
-
-QString ReceiverStore::zoneTitle() const
-{
-    std::optional<QString> zoneName = names_ ? names_->zoneName(selectedZone_) : std::nullopt;
-    QStringList parts;
-    parts << zoneName.value_or(selectedZone_ == Zone::main ? QStringLiteral("Main") : QStringLiteral("Zone 2"));
-    if (deviceInfo_ && deviceInfo_->modelName)
-        parts << *deviceInfo_->modelName;
-    return parts.join(QStringLiteral(" \u00B7 "));
-}
-
-std::optional<double> ReceiverStore::editedValue(EditKey key) const
-{
-    const auto it = edits_.find(key);
-    if (it == edits_.end())
-        return std::nullopt;
-    // An edit dated in the future still counts.
-    if (clock_() - it->second.at < kEditLifetime)
-        return it->second.value;
-    return std::nullopt;
-}
-
-std::optional<VolumeScale> ReceiverStore::volumeScale(Zone zone) const
-{
-    if (!features_)
-        return std::nullopt;
-    const auto zoneFeatures = features_->zoneFeatures(zone);
-    if (!zoneFeatures)
-        return std::nullopt;
-    return zoneFeatures->volumeScale();
-}
-
 std::optional<double> ReceiverStore::volumeDB() const
 {
     if (const auto edited = editedValue(EditKey{EditControl::volume, selectedZone_}))
         return edited;
-    const auto current = currentStatus();
-    if (!current)
-        return std::nullopt;
-    return zoneVolumeDB(*current, volumeScale(selectedZone_));
+    return receiver_.volumeDB(selectedZone_);
 }
 
 std::optional<qint64> ReceiverStore::toneLevel(EditControl control) const
@@ -397,67 +338,20 @@ std::optional<qint64> ReceiverStore::toneLevel(EditControl control) const
         const double v = std::isfinite(*edited) ? std::clamp(*edited, -1e9, 1e9) : 0.0;
         return static_cast<qint64>(std::trunc(v));
     }
-    const auto current = currentStatus();
-    if (!current)
-        return std::nullopt;
-    switch (control) {
-    case EditControl::bass:
-        return current->toneControl ? current->toneControl->bass : std::nullopt;
-    case EditControl::treble:
-        return current->toneControl ? current->toneControl->treble : std::nullopt;
-    case EditControl::subwoofer:
-        return current->subwooferVolume;
-    case EditControl::volume:
-        break;
-    }
-    return std::nullopt;
-}
-
-bool ReceiverStore::isNetUSBInput() const
-{
-    const auto current = currentStatus();
-    if (!current || !current->input || !features_)
-        return false;
-    const auto input = features_->inputFeature(*current->input);
-    return input && input->isNetUSB();
-}
-
-bool ReceiverStore::zoneSupports(ZoneFunction function) const
-{
-    if (!features_)
-        return false;
-    const auto zoneFeatures = features_->zoneFeatures(selectedZone_);
-    return zoneFeatures && zoneFeatures->supports(function);
-}
-
-std::optional<QString> ReceiverStore::toneControlMode() const
-{
-    if (!features_)
-        return std::nullopt;
-    const auto zoneFeatures = features_->zoneFeatures(selectedZone_);
-    return zoneFeatures ? zoneFeatures->toneControlMode() : std::nullopt;
-}
-
-bool ReceiverStore::spotifyAwaitsPlayback() const
-{
-    const auto current = currentStatus();
-    if (!current || !current->isOnSpotify())
-        return false;
-    if (!playInfo_ || !playInfo_->isFromInput(QLatin1String(kSpotifyInputID)) || !playInfo_->hasContent())
-        return true;
-    return playInfo_->isStopped();
+    return receiver_.toneLevel(selectedZone_, control);
 }
 
 std::optional<qint64> ReceiverStore::playPosition(TimePoint now) const
 {
-    if (!playInfo_ || !playInfo_->playTime || *playInfo_->playTime < 0)
+    const std::optional<PlayInfo> &info = receiver_.playInfo();
+    if (!info || !info->playTime || *info->playTime < 0)
         return std::nullopt;
     qint64 elapsed = 0;
-    if (playInfo_->isPlaying())
+    if (info->isPlaying())
         elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - playInfoReceivedAt_).count();
-    const qint64 position = *playInfo_->playTime + elapsed;
-    if (playInfo_->totalTime && *playInfo_->totalTime > 0 && *playInfo_->totalTime < position)
-        return *playInfo_->totalTime;
+    const qint64 position = *info->playTime + elapsed;
+    if (info->totalTime && *info->totalTime > 0 && *info->totalTime < position)
+        return *info->totalTime;
     return position;
 }
 

@@ -2,27 +2,25 @@
 // ReceiverStore: the one object that knows the connected receiver's state. It connects and
 // stays connected (scan, connect, recover, push events, polling), carries out every user
 // command with an optimistic edit, and derives what the views show. Main thread only.
+//
+// A facade over parts that own their state: what was heard from the receiver and the facts
+// derived from it (ReceiverSnapshot), the edits and switches on their way (ReceiverEdits), and
+// the write gate in front of the transport (WriteGate).
 
 #include "macaudio/MacAudioForwarderOptions.h"
 #include "platform/CancelToken.h"
 #include "platform/Coalescer.h"
 #include "platform/Sleep.h"
-#include "receiver/DeviceInfo.h"
-#include "receiver/Features.h"
-#include "receiver/FriendlyNames.h"
-#include "receiver/NameText.h"
-#include "receiver/PlayInfo.h"
 #include "receiver/SignalInfo.h"
-#include "receiver/Throttler.h"
 #include "receiver/YXCCommand.h"
 #include "receiver/YXCEvent.h"
 #include "receiver/YXCEventListener.h"
-#include "receiver/Zone.h"
-#include "receiver/ZoneStatus.h"
 #include "store/AppSettings.h"
 #include "store/ConnectionState.h"
-#include "store/EditKey.h"
 #include "store/LaunchOptions.h"
+#include "store/ReceiverAddresses.h"
+#include "store/ReceiverEdits.h"
+#include "store/ReceiverSnapshot.h"
 #include "store/WriteGate.h"
 
 #include <QByteArray>
@@ -63,13 +61,7 @@ inline constexpr std::chrono::seconds kPollIntervalWithEvents{4};
 inline constexpr std::chrono::seconds kRecentEventWindow{600};
 inline constexpr std::chrono::seconds kRecoverySpacing{30};
 inline constexpr std::chrono::seconds kMetadataRetrySpacing{30};
-inline constexpr std::chrono::milliseconds kEditLifetime{1500};
-inline constexpr double kThrottleIntervalSeconds = 0.15;
 
-using HostLookup = std::function<void(const QString &host, QObject *context,
-                                      std::function<void(QList<QHostAddress>)> answer)>;
-// Looks names up with the system's name service.
-HostLookup systemHostLookup();
 
 // What the store is built with beside the settings and the launch options. Every member
 // may stay empty: the store then makes its own choice.
@@ -108,15 +100,8 @@ public:
     using Clock = std::chrono::steady_clock;
     using TimePoint = Clock::time_point;
     using TransportFactory = std::function<std::shared_ptr<ReceiverTransport>(const QString &host)>;
-    // Builds the receiver command of a continuous control from its edited value.
-    using CommandBuilder = std::function<YXCCommand(double value)>;
-
-    // An optimistic edit of a continuous control: the value asked for and when.
-    struct Edit {
-        double value = 0;
-        TimePoint at;
-        friend bool operator==(const Edit &, const Edit &) = default;
-    };
+    using CommandBuilder = ReceiverEdits::CommandBuilder;
+    using Edit = ReceiverEdits::Edit;
 
     using Options = ReceiverStoreOptions;
 
@@ -141,11 +126,11 @@ public:
     const std::optional<QString> &discoveryMessage() const { return discoveryMessage_; }
     bool needsReceiverSetup() const { return needsReceiverSetup_; }
     const ConnectionState &connection() const { return connection_; }
-    const std::optional<DeviceInfo> &deviceInfo() const { return deviceInfo_; }
-    const std::optional<Features> &features() const { return features_; }
-    const std::optional<NameText> &names() const { return names_; }
-    const std::map<Zone, ZoneStatus> &status() const { return status_; }
-    const std::optional<PlayInfo> &playInfo() const { return playInfo_; }
+    const std::optional<DeviceInfo> &deviceInfo() const { return receiver_.deviceInfo(); }
+    const std::optional<Features> &features() const { return receiver_.features(); }
+    const std::optional<NameText> &names() const { return receiver_.names(); }
+    const std::map<Zone, ZoneStatus> &status() const { return receiver_.status(); }
+    const std::optional<PlayInfo> &playInfo() const { return receiver_.playInfo(); }
     TimePoint playInfoReceivedAt() const { return playInfoReceivedAt_; }
     const std::optional<QImage> &albumArt() const { return albumArt_; }
     QColor displayTint() const { return displayTint_; }
@@ -158,7 +143,7 @@ public:
     std::optional<Zone> signalZone() const { return signalZone_; }
     bool frontPanelVisible() const { return frontPanelVisible_; }
     bool signalStripVisible() const { return signalStripVisible_; }
-    const std::map<EditKey, Edit> &edits() const { return edits_; }
+    const std::map<EditKey, Edit> &edits() const { return edits_.all(); }
 
     // Set by the views (zone switch, visibility of the signal views) and the Mac-audio road.
     void setSelectedZone(Zone zone);
@@ -168,15 +153,14 @@ public:
     // Replaces one zone's status (always notifies, then informs the Mac-audio forwarder).
     void setZoneStatus(Zone zone, const ZoneStatus &status);
     // Publishes an edited copy of the zone's status; does nothing when the zone has none.
-    template <typename Edit>
-    void editZoneStatus(Zone zone, Edit edit)
+    template <typename Change>
+    void editZoneStatus(Zone zone, Change change)
     {
-        const auto it = status_.find(zone);
-        if (it == status_.end())
+        std::optional<ZoneStatus> copy = receiver_.zoneStatus(zone);
+        if (!copy)
             return;
-        ZoneStatus copy = it->second;
-        edit(copy);
-        setZoneStatus(zone, copy);
+        change(*copy);
+        setZoneStatus(zone, *copy);
     }
     void setStatus(const std::map<Zone, ZoneStatus> &status);
     // The receiver's feature and name records, also loaded on demand by the API's control
@@ -188,32 +172,31 @@ public:
     std::optional<Zone> macAudioZone() const { return macAudioZone_; }
     std::optional<QString> macAudioHost() const { return macAudioHost_; }
 
-    // ---- Derived values ----
-    std::optional<ZoneStatus> currentStatus() const;
-    QList<Zone> availableZones() const;
-    QString zoneTitle() const;
-    std::optional<double> editedValue(EditKey key) const;
+    // ---- Derived values (mostly the snapshot's facts of the selected zone) ----
+    std::optional<ZoneStatus> currentStatus() const { return receiver_.zoneStatus(selectedZone_); }
+    QList<Zone> availableZones() const { return receiver_.availableZones(); }
+    QString zoneTitle() const { return receiver_.zoneTitle(selectedZone_); }
+    std::optional<double> editedValue(EditKey key) const { return edits_.value(key, clock_()); }
+    // The selected zone's volume: the edited one, else the receiver's.
     std::optional<double> volumeDB() const;
     // The selected zone's tone or subwoofer level: the edited one, else the receiver's.
     std::optional<qint64> toneLevel(EditControl control) const;
     // The zone's inputs and sound programs with their display names (empty without features),
-    // worked out once for each features and names record the store holds.
-    QList<FriendlyNames::Entry> inputEntries(Zone zone) const;
-    QList<FriendlyNames::Entry> soundProgramEntries(Zone zone) const;
-    // The input id that each built-in favourite input stands for in the zone (none where the
-    // zone has no such input), in FavouriteInput::builtIn() order; worked out as above.
-    QList<std::optional<QString>> favouriteInputIDs(Zone zone) const;
-    bool isNetUSBInput() const;
+    // and the input id each built-in favourite input stands for (ReceiverSnapshot).
+    QList<FriendlyNames::Entry> inputEntries(Zone zone) const { return receiver_.inputEntries(zone); }
+    QList<FriendlyNames::Entry> soundProgramEntries(Zone zone) const { return receiver_.soundProgramEntries(zone); }
+    QList<std::optional<QString>> favouriteInputIDs(Zone zone) const { return receiver_.favouriteInputIDs(zone); }
+    bool isNetUSBInput() const { return receiver_.isNetUSBInput(selectedZone_); }
     // The selected zone's features offer the function.
-    bool zoneSupports(ZoneFunction function) const;
+    bool zoneSupports(ZoneFunction function) const { return receiver_.zoneSupports(selectedZone_, function); }
     bool supportsExtraBass() const { return zoneSupports(ZoneFunction::extraBass); }
     bool supportsSurroundAI() const { return zoneSupports(ZoneFunction::surroundAI); }
-    std::optional<QString> toneControlMode() const;
-    bool spotifyAwaitsPlayback() const;
+    std::optional<QString> toneControlMode() const { return receiver_.toneControlMode(selectedZone_); }
+    bool spotifyAwaitsPlayback() const { return receiver_.spotifyAwaitsPlayback(selectedZone_); }
     std::optional<qint64> playPosition(TimePoint now) const;
     QString statusLine() const;
     // The volume scale of a zone from the current features.
-    std::optional<VolumeScale> volumeScale(Zone zone) const;
+    std::optional<VolumeScale> volumeScale(Zone zone) const { return receiver_.volumeScale(zone); }
 
     // Failure notes: "<what>: <description>", logged; noteFailure adds it to lastError.
     QString loadFailure(const std::exception &error, const QString &what) const;
@@ -247,8 +230,7 @@ public:
     // One missing metadata reply (features or names), fetched when its last attempt is at least
     // kMetadataRetrySpacing old; false once the store or its transport has changed meanwhile.
     template <typename Model>
-    QCoro::Task<bool> refreshMissing(std::optional<Model> ReceiverStore::*field,
-                                     std::optional<TimePoint> ReceiverStore::*lastAttempt,
+    QCoro::Task<bool> refreshMissing(bool known, std::optional<TimePoint> ReceiverStore::*lastAttempt,
                                      void (ReceiverStore::*apply)(const std::optional<Model> &),
                                      YXCCommand command, QString subject, TimePoint now);
     void cancelTasks();
@@ -263,7 +245,7 @@ public:
     void togglePower();
     void toggleMute();
     // A mute change of the selected zone is still on its way; a press meanwhile is ignored.
-    bool isMuteChanging() const { return pendingMute_.contains(selectedZone_); }
+    bool isMuteChanging() const { return edits_.isPending(ReceiverEdits::Switch::mute, selectedZone_); }
     void setSurroundAI(bool on);
     void setInput(const QString &id);
     void setSoundProgram(const QString &id);
@@ -333,13 +315,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // A value offered to a control's throttler: it carries its own builder and the transport
-    // it was meant for, so a throttled send never uses a stale builder or a newer receiver.
-    struct ThrottledValue {
-        double value = 0;
-        CommandBuilder builder;
-        quint64 transportGeneration = 0;
-    };
+    using ThrottledValue = ReceiverEdits::ThrottledValue;
 
     // Setters of the observed fields: store, and notify only on a real change.
     // Installs transport behind a new write gate.
@@ -366,10 +342,7 @@ private:
     void addNote(const QString &note);
     std::shared_ptr<ReceiverTransport> newTransport() const;
     void clearReceiverState();
-    void resolveTransportAddress();
-    void lookUpTransportName();
     void onDatagram(const EventDatagram &datagram);
-    bool senderIsCurrentReceiver(const QHostAddress &sender) const;
     void sendNow(const ThrottledValue &value);
 
     // Background jobs; each holds the store weakly and ends when it is gone or cancelled.
@@ -383,7 +356,7 @@ private:
     // optimistically: one change per zone at a time.
     struct ZoneSwitch {
         std::optional<bool> ZoneStatus::*flag;
-        QSet<Zone> ReceiverStore::*pending;
+        ReceiverEdits::Switch pending;
         YXCCommand (*command)(Zone, bool);
         const char *what;
     };
@@ -417,8 +390,6 @@ private:
     MacAudioForwarder *macAudio_ = nullptr;
     SteadyClock clock_;
     SleepFunction sleep_;
-    std::function<double()> throttleClock_;
-    ThrottleScheduler throttleScheduler_;
     quint16 preferredEventPort_;
     QStringList arguments_;
 
@@ -429,11 +400,7 @@ private:
     std::optional<QString> discoveryMessage_;
     bool needsReceiverSetup_ = false;
     ConnectionState connection_;
-    std::optional<DeviceInfo> deviceInfo_;
-    std::optional<Features> features_;
-    std::optional<NameText> names_;
-    std::map<Zone, ZoneStatus> status_;
-    std::optional<PlayInfo> playInfo_;
+    ReceiverSnapshot receiver_;
     TimePoint playInfoReceivedAt_;
     std::optional<QImage> albumArt_;
     QColor displayTint_;
@@ -446,7 +413,7 @@ private:
     std::optional<Zone> signalZone_;
     bool frontPanelVisible_ = false;
     bool signalStripVisible_ = false;
-    std::map<EditKey, Edit> edits_;
+    ReceiverEdits edits_;
 
     // Not observed.
     std::optional<TimePoint> lastRecovery_;
@@ -461,34 +428,19 @@ private:
     qint64 signalGeneration_ = 0;
     std::vector<CancelToken> tasks_;
     QPointer<YXCEventListener> listener_;
-    std::map<EditKey, std::unique_ptr<Throttler<ThrottledValue>>> throttlers_;
     std::optional<QString> artPath_;
     std::optional<Zone> macAudioZone_;
     std::optional<QString> macAudioHost_;
     std::optional<TimePoint> lastFeaturesAttempt_;
     std::optional<TimePoint> lastNamesAttempt_;
-    // Display names per zone, dropped whenever the features or names change.
-    struct ZoneNames {
-        QList<FriendlyNames::Entry> inputs;
-        QList<FriendlyNames::Entry> soundPrograms;
-        QList<std::optional<QString>> favouriteInputs;
-    };
-    const ZoneNames &zoneNames(Zone zone) const;
-    mutable std::map<Zone, ZoneNames> zoneNames_;
-    QSet<Zone> pendingMute_;
-    QSet<Zone> pendingSurroundAI_;
 
     // Bookkeeping of the fixes for overlapping work: every start and reconnect moves the
     // start generation (an older start then adds no jobs); every new transport moves the
     // transport generation (replies and throttled values for an older one are dropped).
     quint64 startGeneration_ = 0;
     quint64 transportGeneration_ = 0;
-    // Where the current transport's receiver sends push events from; a name is looked up
-    // until an answer comes (one lookup at a time).
-    QList<QHostAddress> transportAddresses_;
-    bool transportNameLookupInFlight_ = false;
-    HostLookup hostLookup_;
-    QString transportHost_;
+    // Where the current transport's receiver sends push events from.
+    ReceiverAddresses addresses_;
 };
 
 } // namespace tw

@@ -56,23 +56,11 @@ QCoro::Task<void> ReceiverStore::runSend(QPointer<ReceiverStore> self, YXCComman
 
 void ReceiverStore::sendThrottled(EditKey key, CommandBuilder builder, double value)
 {
-    edits_[key] = Edit{value, clock_()};
+    edits_.record(key, value, clock_());
     notify(&ReceiverStore::editsChanged); // every recording notifies
-
-    auto &throttler = throttlers_[key];
-    if (!throttler) {
-        QPointer<ReceiverStore> self(this);
-        throttler = std::make_unique<Throttler<ThrottledValue>>(
-            kThrottleIntervalSeconds,
-            [self](const ThrottledValue &throttled) {
-                if (self)
-                    self->sendNow(throttled);
-            },
-            throttleClock_, throttleScheduler_);
-    }
-    // Each value carries its own builder and the transport it was made for: a throttler made
+    // Each value carries its own builder and the transport it was made for: a throttle made
     // before a reconnect never builds for the new receiver with the old receiver's scale.
-    throttler->submit(ThrottledValue{value, std::move(builder), transportGeneration_});
+    edits_.offer(key, ThrottledValue{value, std::move(builder), transportGeneration_});
 }
 
 void ReceiverStore::sendNow(const ThrottledValue &throttled)
@@ -130,28 +118,28 @@ void ReceiverStore::setVolume(double dB)
 void ReceiverStore::togglePower()
 {
     const Zone zone = selectedZone_;
-    const auto it = status_.find(zone);
-    const PowerState next = it != status_.end() && it->second.isOn() ? PowerState::standby : PowerState::on;
+    const std::optional<ZoneStatus> status = receiver_.zoneStatus(zone);
+    const PowerState next = status && status->isOn() ? PowerState::standby : PowerState::on;
     editZoneStatus(zone, [next](ZoneStatus &s) { s.setPowerState(next); });
     send(YXCCommand::setPower(zone, next));
 }
 
 ReceiverStore::ZoneSwitch ReceiverStore::muteSwitch()
 {
-    return {&ZoneStatus::mute, &ReceiverStore::pendingMute_, &YXCCommand::setMute, "mute change"};
+    return {&ZoneStatus::mute, ReceiverEdits::Switch::mute, &YXCCommand::setMute, "mute change"};
 }
 
 ReceiverStore::ZoneSwitch ReceiverStore::surroundAISwitch()
 {
-    return {&ZoneStatus::surroundAi, &ReceiverStore::pendingSurroundAI_, &YXCCommand::setSurroundAI,
+    return {&ZoneStatus::surroundAi, ReceiverEdits::Switch::surroundAI, &YXCCommand::setSurroundAI,
             "surround AI change"};
 }
 
 void ReceiverStore::switchZoneFlag(Zone zone, const ZoneSwitch &zoneSwitch, bool value)
 {
-    const auto it = status_.find(zone);
-    const std::optional<bool> previous = it != status_.end() ? it->second.*zoneSwitch.flag : std::nullopt;
-    (this->*zoneSwitch.pending).insert(zone);
+    const std::optional<ZoneStatus> status = receiver_.zoneStatus(zone);
+    const std::optional<bool> previous = status ? (*status).*zoneSwitch.flag : std::nullopt;
+    edits_.setPending(zoneSwitch.pending, zone, true);
     editZoneStatus(zone, [&zoneSwitch, value](ZoneStatus &s) { s.*zoneSwitch.flag = value; });
     spawnDetached(runZoneSwitch(QPointer<ReceiverStore>(this), transport_, zone, zoneSwitch, value, previous),
                   QString::fromLatin1(zoneSwitch.what));
@@ -170,20 +158,20 @@ QCoro::Task<void> ReceiverStore::runZoneSwitch(QPointer<ReceiverStore> self,
             self->editZoneStatus(zone, [&zoneSwitch, previous](ZoneStatus &s) { s.*zoneSwitch.flag = previous; });
         self->setLastError(errorDescription(failure));
     }
-    (self.data()->*zoneSwitch.pending).remove(zone);
+    self->edits_.setPending(zoneSwitch.pending, zone, false);
 }
 
 void ReceiverStore::toggleMute()
 {
     const Zone zone = selectedZone_;
-    if (pendingMute_.contains(zone))
+    if (edits_.isPending(ReceiverEdits::Switch::mute, zone))
         return;
-    const auto it = status_.find(zone);
-    if (it != status_.end() && it->second.mute) {
-        switchZoneFlag(zone, muteSwitch(), !*it->second.mute);
+    const std::optional<ZoneStatus> status = receiver_.zoneStatus(zone);
+    if (status && status->mute) {
+        switchZoneFlag(zone, muteSwitch(), !*status->mute);
         return;
     }
-    pendingMute_.insert(zone);
+    edits_.setPending(ReceiverEdits::Switch::mute, zone, true);
     spawnDetached(runMuteRead(QPointer<ReceiverStore>(this), zone), QStringLiteral("mute change"));
 }
 
@@ -194,26 +182,27 @@ QCoro::Task<void> ReceiverStore::runMuteRead(QPointer<ReceiverStore> self, Zone 
     const std::exception_ptr failure = co_await failureOf(self->refresh(YXCEvent::Refresh::status(zone)));
     if (!self)
         co_return;
-    self->pendingMute_.remove(zone);
+    self->edits_.setPending(ReceiverEdits::Switch::mute, zone, false);
     if (failure) {
         if (!isSuperseded(failure))
             self->setLastError(errorDescription(failure));
         co_return;
     }
-    const auto it = self->status_.find(zone);
-    if (it == self->status_.end() || !it->second.mute) {
+    const std::optional<ZoneStatus> status = self->receiver_.zoneStatus(zone);
+    if (!status || !status->mute) {
         self->setLastError(
             YXCError::unreadable(rawValue(zone) + QStringLiteral("/getStatus"), QStringLiteral("missing 'mute'"))
                 .errorDescription());
         co_return;
     }
-    self->switchZoneFlag(zone, muteSwitch(), !*it->second.mute);
+    self->switchZoneFlag(zone, muteSwitch(), !*status->mute);
 }
 
 void ReceiverStore::setSurroundAI(bool on)
 {
     const Zone zone = selectedZone_;
-    if (!zoneSupports(ZoneFunction::surroundAI) || !status_.contains(zone) || pendingSurroundAI_.contains(zone))
+    if (!zoneSupports(ZoneFunction::surroundAI) || !status().contains(zone)
+        || edits_.isPending(ReceiverEdits::Switch::surroundAI, zone))
         return;
     switchZoneFlag(zone, surroundAISwitch(), on);
 }
@@ -234,9 +223,10 @@ void ReceiverStore::setSoundProgram(const QString &id)
 
 void ReceiverStore::togglePlayback()
 {
-    const bool playing = playInfo_ && playInfo_->isPlaying();
-    if (playInfo_) {
-        PlayInfo copy = *playInfo_;
+    const std::optional<PlayInfo> &info = receiver_.playInfo();
+    const bool playing = info && info->isPlaying();
+    if (info) {
+        PlayInfo copy = *info;
         copy.setPlaying(!playing);
         setPlayInfo(copy);
     }

@@ -7,7 +7,6 @@
 #include "platform/Detached.h"
 #include "platform/Outcome.h"
 #include "receiver/NetworkStatus.h"
-#include "receiver/ReceiverHost.h"
 #include "receiver/ReceiverDiscovering.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/YXCClient.h"
@@ -17,8 +16,6 @@
 #include "store/MockReceiver.h"
 #include "store/StoreErrors.h"
 #include "store/StoreLogging.h"
-
-#include <QHostInfo>
 
 namespace tw {
 namespace {
@@ -68,60 +65,6 @@ std::shared_ptr<ReceiverTransport> ReceiverStore::newTransport() const
     if (transportFactory_)
         return transportFactory_(settings_->host());
     return makeTransport(*settings_, launch_);
-}
-
-void ReceiverStore::resolveTransportAddress()
-{
-    // Push datagrams are taken only from the address the transport talks to. An address is
-    // known at once; a name is looked up when a datagram comes, and again with a later one
-    // until an answer comes (datagrams are dropped meanwhile). The fixture receiver's events
-    // come from this computer.
-    transportAddresses_.clear();
-    transportNameLookupInFlight_ = false;
-    if (launch_.mock) {
-        transportAddresses_ = {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
-        return;
-    }
-    const QString host = receiverHostName(transportHost_);
-    QHostAddress literal;
-    if (!host.isEmpty() && literal.setAddress(host))
-        transportAddresses_ = {literal};
-}
-
-void ReceiverStore::lookUpTransportName()
-{
-    if (transportNameLookupInFlight_ || !transportAddresses_.isEmpty())
-        return;
-    const QString host = receiverHostName(transportHost_);
-    if (host.isEmpty())
-        return;
-    transportNameLookupInFlight_ = true;
-    const quint64 generation = transportGeneration_;
-    hostLookup_(host, this, [this, generation, host](QList<QHostAddress> addresses) {
-        if (generation != transportGeneration_)
-            return; // a newer transport has started its own
-        transportNameLookupInFlight_ = false;
-        transportAddresses_ = std::move(addresses);
-        if (transportAddresses_.isEmpty())
-            qCInfo(lcStore) << "no address for" << host << "yet; looked up again with the next push datagram";
-    });
-}
-
-HostLookup systemHostLookup()
-{
-    return [](const QString &host, QObject *context, std::function<void(QList<QHostAddress>)> answer) {
-        QHostInfo::lookupHost(host, context, [answer = std::move(answer)](const QHostInfo &info) {
-            answer(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
-        });
-    };
-}
-
-bool ReceiverStore::senderIsCurrentReceiver(const QHostAddress &sender) const
-{
-    for (const QHostAddress &address : transportAddresses_)
-        if (address.isEqual(sender, QHostAddress::TolerantConversion))
-            return true;
-    return false;
 }
 
 // ---- Start ----
@@ -218,8 +161,8 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
             throw ReceiverStoreError::deviceMismatch();
     }
 
-    std::optional<Features> features = features_;
-    std::optional<NameText> names = names_;
+    std::optional<Features> features = receiver_.features();
+    std::optional<NameText> names = receiver_.names();
     QStringList notes;
 
     lastFeaturesAttempt_ = now;
@@ -383,8 +326,8 @@ void ReceiverStore::startEventListener()
 
 void ReceiverStore::onDatagram(const EventDatagram &datagram)
 {
-    lookUpTransportName();
-    if (!senderIsCurrentReceiver(datagram.sender)) {
+    addresses_.lookUp(this);
+    if (!addresses_.isFrom(datagram.sender)) {
         qCDebug(lcStore) << "dropped a push datagram from" << datagram.sender;
         return;
     }
@@ -466,7 +409,7 @@ QCoro::Task<void> ReceiverStore::poll(TimePoint now)
 
 QCoro::Task<void> ReceiverStore::pollReceiver(TimePoint now)
 {
-    if (!deviceInfo_ || status_.empty()) {
+    if (!receiver_.hasRecords()) {
         co_await connect(now);
         co_return;
     }
@@ -487,24 +430,23 @@ QCoro::Task<void> ReceiverStore::refreshMissingMetadata(TimePoint now)
     // The awaited calls take named values: GCC 12 mishandles temporaries inside co_await.
     const YXCCommand getFeatures = YXCCommand::getFeatures();
     const QString featuresSubject = QStringLiteral("system/getFeatures");
-    const bool current = co_await refreshMissing(&ReceiverStore::features_, &ReceiverStore::lastFeaturesAttempt_,
+    const bool current = co_await refreshMissing(receiver_.features().has_value(), &ReceiverStore::lastFeaturesAttempt_,
                                                  &ReceiverStore::setFeatures, getFeatures, featuresSubject, now);
     if (!current)
         co_return;
     const YXCCommand getNameText = YXCCommand::getNameText();
     const QString namesSubject = QStringLiteral("system/getNameText");
-    co_await refreshMissing(&ReceiverStore::names_, &ReceiverStore::lastNamesAttempt_, &ReceiverStore::setNames,
+    co_await refreshMissing(receiver_.names().has_value(), &ReceiverStore::lastNamesAttempt_, &ReceiverStore::setNames,
                             getNameText, namesSubject, now);
 }
 
 template <typename Model>
-QCoro::Task<bool> ReceiverStore::refreshMissing(std::optional<Model> ReceiverStore::*field,
-                                                std::optional<TimePoint> ReceiverStore::*lastAttempt,
+QCoro::Task<bool> ReceiverStore::refreshMissing(bool known, std::optional<TimePoint> ReceiverStore::*lastAttempt,
                                                 void (ReceiverStore::*apply)(const std::optional<Model> &),
                                                 YXCCommand command, QString subject, TimePoint now)
 {
     std::optional<TimePoint> &attempted = this->*lastAttempt;
-    if ((this->*field) || (attempted && now - *attempted < kMetadataRetrySpacing))
+    if (known || (attempted && now - *attempted < kMetadataRetrySpacing))
         co_return true;
     attempted = now;
 

@@ -17,7 +17,8 @@ void ReceiverStore::handleEvent(const QByteArray &bytes)
     const auto event = YXCEvent::parse(bytes);
     if (!event)
         return;
-    if (deviceInfo_ && deviceInfo_->deviceId && event->deviceID && *event->deviceID != *deviceInfo_->deviceId)
+    const std::optional<DeviceInfo> &info = receiver_.deviceInfo();
+    if (info && info->deviceId && event->deviceID && *event->deviceID != *info->deviceId)
         return; // another receiver's event
     setLastEventAt(clock_());
     applyEvent(*event);
@@ -26,15 +27,15 @@ void ReceiverStore::handleEvent(const QByteArray &bytes)
 void ReceiverStore::applyEvent(const YXCEvent &event)
 {
     for (const auto &[zone, change] : event.zones) {
-        const auto it = status_.find(zone);
-        if (it == status_.end())
+        const std::optional<ZoneStatus> known = receiver_.zoneStatus(zone);
+        if (!known)
             continue;
         // A change that carries no value (only "status_updated") has nothing to publish: the
         // refresh it makes due publishes the fresh status. A burst of them costs no redraws.
         if (!change.power && !change.input && !change.mute && !change.soundProgram && !change.extraBass
             && !change.surroundAi && !change.volume)
             continue;
-        ZoneStatus copy = it->second;
+        ZoneStatus copy = *known;
         if (change.power)
             copy.power = change.power;
         if (change.input)
@@ -55,8 +56,8 @@ void ReceiverStore::applyEvent(const YXCEvent &event)
         setZoneStatus(zone, copy);
     }
 
-    if (event.netusb && playInfo_) {
-        PlayInfo copy = *playInfo_;
+    if (event.netusb && receiver_.playInfo()) {
+        PlayInfo copy = *receiver_.playInfo();
         if (event.netusb->playTime)
             copy.playTime = event.netusb->playTime;
         setPlayInfo(copy);
@@ -135,7 +136,7 @@ QCoro::Task<void> ReceiverStore::refresh(YXCEvent::Refresh refresh)
         const PlayInfo reply = co_await transport->fetch<PlayInfo>(YXCCommand::getPlayInfo());
         if (!checkCurrent())
             co_return;
-        if (!playInfo_ || *playInfo_ != reply) {
+        if (receiver_.playInfo() != reply) {
             setPlayInfo(reply);
             setPlayInfoReceivedAt(clock_());
         }

@@ -46,8 +46,8 @@ QString ReceiverStore::macAudioReceiverName(Zone zone) const
 {
     if (networkName_ && !networkName_->isEmpty())
         return *networkName_;
-    if (names_) {
-        if (const auto own = names_->zoneName(zone); own && !own->isEmpty())
+    if (const std::optional<NameText> &names = receiver_.names()) {
+        if (const auto own = names->zoneName(zone); own && !own->isEmpty())
             return *own;
     }
     return QStringLiteral("the receiver");
@@ -89,8 +89,8 @@ void ReceiverStore::stopMacAudio(const QString &inputID)
         return;
     }
     std::optional<QString> name;
-    if (names_)
-        name = NameText::textForID(inputID, names_->inputList);
+    if (const std::optional<NameText> &names = receiver_.names())
+        name = NameText::textForID(inputID, names->inputList);
     macAudio_->stop(QStringLiteral("Stopped: you chose %1.").arg(name.value_or(inputID)), false);
 }
 
@@ -100,13 +100,13 @@ void ReceiverStore::updateMacAudioForStatus()
         return;
     if (!macAudioZone_)
         return;
-    const auto it = status_.find(*macAudioZone_);
-    if (it == status_.end())
+    const std::optional<ZoneStatus> status = receiver_.zoneStatus(*macAudioZone_);
+    if (!status)
         return;
     std::optional<bool> powerOn;
-    if (it->second.power)
-        powerOn = it->second.isOn();
-    macAudio_->receiverDidChange(it->second.input, powerOn);
+    if (status->power)
+        powerOn = status->isOn();
+    macAudio_->receiverDidChange(status->input, powerOn);
 }
 
 } // namespace tw
