@@ -3,7 +3,16 @@
 // time (nothing polls unless the test lets it), with helpers to shape the selected zone.
 #include "tests/store/StoreTestSupport.h"
 
+#include <QCoreApplication>
+
 namespace tw::test {
+
+// Lets the rest of this turn of the event loop run: a shown view refreshes once a turn, after
+// whatever changed the store, and before it paints.
+inline void finishTurn()
+{
+    QCoreApplication::sendPostedEvents();
+}
 
 struct FaceplateRig {
     FaceplateRig()

@@ -167,13 +167,16 @@ TEST_F(LiveReceiver, PowerAndMuteButtonsActAndReadForAScreenReader)
     RoundButton &mute = column.muteButton();
     EXPECT_EQ(mute.accessibleName(), QStringLiteral("Mute"));
     QTest::mouseClick(&mute, Qt::LeftButton, {}, mute.rect().center());
+    finishTurn();
     EXPECT_TRUE(mute.isChecked());
     EXPECT_EQ(mute.accessibleName(), QStringLiteral("Unmute"));
     EXPECT_EQ(mute.symbol(), QStringLiteral("speaker.slash.fill"));
     // A click outside the round face does nothing.
     QTest::mouseClick(&column.powerButton(), Qt::LeftButton, {}, QPoint(1, 1));
+    finishTurn();
     EXPECT_EQ(column.powerButton().accessibleName(), QStringLiteral("Power off"));
     QTest::mouseClick(&column.powerButton(), Qt::LeftButton, {}, column.powerButton().rect().center());
+    finishTurn();
     EXPECT_EQ(column.powerButton().accessibleName(), QStringLiteral("Power on"));
     EXPECT_FALSE(column.powerButton().isChecked());
     // The command crosses a real connection: wait for it, not for a fixed time.
@@ -257,6 +260,7 @@ TEST(ContentViewTest, CanvasScalesSwapsToTheFrontPanelAndBack)
     // Escape returns to the faceplate and writes the setting.
     QTest::keyClick(&view.frontPanel(), Qt::Key_Escape);
     EXPECT_FALSE(rig.store().settings().frontPanelDisplay());
+    finishTurn();
     EXPECT_TRUE(view.faceplate().isVisible());
     // Closing the window leaves no signal display marked visible.
     view.hide();
@@ -279,6 +283,7 @@ TEST(ContentViewTest, TheZoneSwitchDrivesTheWholeFaceplate)
     EXPECT_EQ(zone2->accessibleName(), QStringLiteral("Zone 2"));
     QTest::mouseClick(zone2, Qt::LeftButton, {}, zone2->rect().center());
     EXPECT_EQ(rig.store().selectedZone(), Zone::zone2);
+    finishTurn();
     EXPECT_TRUE(zone2->isChecked());
     EXPECT_FALSE(zones.buttons()[0]->isChecked());
     ASSERT_FALSE(titles.isEmpty());
@@ -292,6 +297,7 @@ TEST(ContentViewTest, TheZoneSwitchDrivesTheWholeFaceplate)
     LampButton &extraBass = faceplate.soundPanel().extraBassButton();
     EXPECT_TRUE(extraBass.isVisible());
     QTest::mouseClick(&extraBass, Qt::LeftButton, {}, extraBass.rect().center());
+    finishTurn();
     EXPECT_TRUE(extraBass.isChecked());
     EXPECT_EQ(extraBass.accessibleDescription(), QStringLiteral("On"));
 }

@@ -12,6 +12,7 @@
 
 using namespace tw;
 using tw::test::FaceplateRig;
+using tw::test::finishTurn;
 using Action = MacAudioPresentation::Action;
 using State = MacAudioForwarder::State;
 
@@ -103,15 +104,18 @@ TEST(MacAudioPresentation, ReadsTheStoreAndItsButtonsActOnTheSession)
     MacAudioMenuRow row(store);
     EXPECT_TRUE(row.isHidden()); // nothing to show: no row at all
     rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("airplay"); });
+    finishTurn();
     ASSERT_TRUE(row.presentation());
     EXPECT_EQ(row.presentation()->actions, QList<Action>{Action::start});
 
     store.macAudio().setState(State::streaming());
+    finishTurn();
     ASSERT_FALSE(row.isHidden());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(row.buttons().size(), 1);
     EXPECT_EQ(row.buttons()[0]->text(), QStringLiteral("Stop"));
     row.buttons()[0]->click();
+    finishTurn();
     EXPECT_EQ(store.macAudio().state(), State::idle());
     EXPECT_EQ(store.macAudio().note(), kMacAudioStopNote);
     ASSERT_TRUE(row.presentation()); // still on AirPlay: the note and a start button
@@ -120,6 +124,7 @@ TEST(MacAudioPresentation, ReadsTheStoreAndItsButtonsActOnTheSession)
     dynamic_cast<MockForwardingBackend &>(store.macAudio().backend()).scenario =
         MockForwardingBackend::Scenario::needsMacOS;
     store.macAudio().setState(State::failed(QStringLiteral("Needs a newer desktop.")));
+    finishTurn();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(row.buttons().size(), 1);
     EXPECT_EQ(row.buttons()[0]->text(), kSoundSettingsText);

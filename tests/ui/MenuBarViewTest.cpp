@@ -17,6 +17,7 @@
 
 using namespace tw;
 using tw::test::FaceplateRig;
+using tw::test::finishTurn;
 
 TEST(MenuBarView, VolumeSliderSpeaksDecibelsAndTogglesFollowTheStore)
 {
@@ -38,6 +39,7 @@ TEST(MenuBarView, VolumeSliderSpeaksDecibelsAndTogglesFollowTheStore)
     EXPECT_EQ(slider->valueInterface()->minimumStepSize().toDouble(), 0.5);
     slider->valueInterface()->setCurrentValue(-45.2); // onto the grid
     EXPECT_EQ(rig.store().volumeDB(), -45.0);
+    finishTurn();
     EXPECT_EQ(slider->text(QAccessible::Description), QStringLiteral("-45.0 dB"));
     slider->valueInterface()->setCurrentValue(0.0); // above the cap: held to it
     EXPECT_EQ(rig.store().volumeDB(), -20.0);
@@ -45,6 +47,7 @@ TEST(MenuBarView, VolumeSliderSpeaksDecibelsAndTogglesFollowTheStore)
     EXPECT_TRUE(view.powerButton().isChecked());
     view.powerButton().click();
     EXPECT_EQ(rig.store().currentStatus()->power, QStringLiteral("standby"));
+    finishTurn();
     EXPECT_FALSE(view.powerButton().isChecked());
 
     EXPECT_TRUE(view.macAudioRow().isHidden());
@@ -52,6 +55,7 @@ TEST(MenuBarView, VolumeSliderSpeaksDecibelsAndTogglesFollowTheStore)
         z.power = QStringLiteral("on");
         z.input = QStringLiteral("airplay");
     });
+    finishTurn();
     EXPECT_FALSE(view.macAudioRow().isHidden());
     ASSERT_EQ(view.macAudioRow().buttons().size(), 1);
     EXPECT_EQ(view.macAudioRow().buttons()[0]->text(), QStringLiteral("Send Computer Audio"));

@@ -32,10 +32,12 @@ TEST(NowPlayingPanel, ControlsActAndFollowTheMode)
     EXPECT_EQ(panel.playButton().accessibleName(), QStringLiteral("Pause"));
     panel.playButton().click();
     EXPECT_EQ(store.playInfo()->playback, QStringLiteral("pause"));
+    tw::test::finishTurn();
     EXPECT_EQ(panel.playButton().accessibleName(), QStringLiteral("Play"));
     EXPECT_EQ(panel.playButton().symbol(), QStringLiteral("play.fill"));
 
     rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("airplay"); });
+    tw::test::finishTurn();
     EXPECT_FALSE(panel.playButton().isVisibleTo(&panel));
     ASSERT_EQ(panel.macAudioButtons().buttons().size(), 1);
     EXPECT_EQ(panel.macAudioButtons().buttons()[0]->label(), QStringLiteral("Send Computer Audio"));
@@ -44,6 +46,7 @@ TEST(NowPlayingPanel, ControlsActAndFollowTheMode)
         z.input = QStringLiteral("hdmi1");
         z.power = QStringLiteral("standby");
     });
+    tw::test::finishTurn();
     EXPECT_TRUE(panel.playButton().isVisibleTo(&panel));
     EXPECT_FALSE(panel.playButton().isEnabled());
 
@@ -63,12 +66,15 @@ TEST(NowPlayingPanel, PollsOnlyOnScreenAndAtOnceWhenItsKeyChanges)
     EXPECT_EQ(panel.pollRuns(), 1);
     EXPECT_TRUE(panel.isPolling());
     rig.editStatus([](ZoneStatus &z) { z.soundProgram = QStringLiteral("sci-fi"); }); // not in the key
+    tw::test::finishTurn();
     EXPECT_EQ(panel.pollRuns(), 1);
     rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("net_radio"); });
+    tw::test::finishTurn();
     EXPECT_EQ(panel.pollRuns(), 2);
     panel.hide();
     EXPECT_FALSE(panel.isPolling());
     rig.editStatus([](ZoneStatus &z) { z.power = QStringLiteral("standby"); });
+    tw::test::finishTurn();
     EXPECT_EQ(panel.pollRuns(), 2);
 }
 

@@ -113,6 +113,7 @@ TEST(NowPlayingSpotify, RowFollowsTheStoreAndAContextChangeClearsTheSeekMessage)
     panel.seekRow().tick();
     EXPECT_EQ(panel.seekRow().state().message, QStringLiteral("Seek not confirmed."));
     rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("tuner"); });
+    tw::test::finishTurn();
     EXPECT_EQ(spotify.seekMessage(), std::nullopt);
     EXPECT_NE(panel.seekRow().state().messageKind, SeekRowState::Message::seekMessage);
     // Nothing seekable: an arrow key changes nothing.

@@ -79,7 +79,7 @@ void KnobControl::propose(double value)
         return;
     const double snapped = range_.snapped(value);
     if (onChange)
-        onChange(snapped);
+        setValue(onChange(snapped));
 }
 
 void KnobControl::stepBy(int steps)

@@ -1,8 +1,11 @@
 #pragma once
-// The rotary control of the faceplate (the volume knob and the tone knobs). It keeps no
-// value of its own: the owner sets the value it shows and receives every proposed value,
-// already snapped to the grid, through onChange: by drag, arrow keys (with auto-repeat),
-// the scroll wheel or trackpad over it, and a screen reader's value and adjust actions.
+// The rotary control of the faceplate (the volume knob and the tone knobs). The owner sets
+// the value it shows and receives every proposed value, already snapped to the grid, through
+// onChange: by drag, arrow keys (with auto-repeat), the scroll wheel or trackpad over it, and
+// a screen reader's value and adjust actions. onChange answers with what the owner's store
+// holds after the proposal (held to its rules, such as the volume cap); the knob shows that
+// answer and steps on from it until the owner's next refresh sets its value, so a burst of
+// input before that refresh keeps every step and never shows more than the store allows.
 #include "ui/Controls/CanvasWidget.h"
 #include "ui/Controls/KnobModel.h"
 #include "ui/Controls/PixelLayer.h"
@@ -34,7 +37,7 @@ public:
     // The screen reader's name and value text ("Volume", "-32.5 decibels").
     void setAccessibleTexts(const QString &label, const QString &valueText);
 
-    std::function<void(double)> onChange;
+    std::function<double(double)> onChange;
     // Content drawn over the middle of the face, in the knob square's canvas points.
     std::function<void(QPainter &, const QRectF &square)> centre;
 

@@ -27,10 +27,24 @@ bool ShownRefresh::isShown() const
 
 void ShownRefresh::request()
 {
-    if (!isShown()) {
-        stale_ = true;
+    stale_ = true;
+    if (posted_ || !isShown())
         return;
-    }
+    // A queued call at normal priority runs before the repaint Qt posts at low priority, so
+    // what the view paints next has seen every notification of this turn.
+    posted_ = true;
+    QMetaObject::invokeMethod(this, &ShownRefresh::runPosted, Qt::QueuedConnection);
+}
+
+void ShownRefresh::runPosted()
+{
+    posted_ = false;
+    if (stale_ && isShown())
+        refreshNow();
+}
+
+void ShownRefresh::refreshNow()
+{
     stale_ = false;
     refresh_();
 }
@@ -44,10 +58,8 @@ bool ShownRefresh::eventFilter(QObject *watched, QEvent *event)
             container->installEventFilter(this);
         return QObject::eventFilter(watched, event);
     }
-    if (watched == this->watched() && watched && event->type() == QEvent::Show && stale_) {
-        stale_ = false;
-        refresh_();
-    }
+    if (watched == this->watched() && watched && event->type() == QEvent::Show && stale_)
+        refreshNow();
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Runs a view's refresh only while the view is shown. A notification that arrives while it is
-// hidden costs nothing but a flag; when the view is shown again it refreshes once, before it
-// paints. While shown, a notification refreshes at once: the controls propose a value to the
-// store and take the next input's starting point from what the refresh shows.
+// Runs a view's refresh at most once per turn of the event loop, and only while the view is
+// shown. Notifications that arrive while it is shown are gathered and answered by one refresh
+// later in the same turn, before the view paints; while it is hidden they cost nothing but a
+// flag, and the view refreshes once when it is shown again, before its first paint. Controls
+// that step on from their value keep the store's answer to their own proposal meanwhile (see
+// KnobControl), so a burst of input within one turn keeps every step.
 #include <QObject>
 
 #include <functional>
@@ -29,11 +31,14 @@ protected:
 private:
     bool isShown() const;
     QWidget *watched() const;
+    void runPosted();
+    void refreshNow();
 
     QWidget *view_;
     Gate gate_;
     std::function<void()> refresh_;
-    bool stale_ = false; // a change arrived while hidden
+    bool stale_ = false;  // a change arrived that no refresh has shown yet
+    bool posted_ = false; // a refresh is on its way later in this turn of the event loop
 };
 
 } // namespace tw

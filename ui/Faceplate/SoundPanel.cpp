@@ -75,7 +75,7 @@ void SoundPanel::refresh()
         knob->setDimmed(!state_.on);
         knob->setAccessibleTexts(tone->label, tone->accessibilityValue());
         const EditControl control = tone->control;
-        knob->onChange = [this, control](double v) { model_.turn(control, v); };
+        knob->onChange = [this, control](double v) { return model_.turn(control, v); };
     }
     extraBass_->setVisible(state_.extraBass);
     extraBass_->showState(state_.extraBassLit, state_.on);

@@ -42,10 +42,15 @@ SoundPanelState SoundPanelModel::state() const
     return s;
 }
 
-void SoundPanelModel::turn(EditControl control, double value)
+double SoundPanelModel::turn(EditControl control, double value)
 {
+    const auto answer = [this, control] {
+        ToneKnob knob;
+        knob.level = store_.toneLevel(control);
+        return knob.knobValue();
+    };
     if (!std::isfinite(value))
-        return;
+        return answer();
     const double level = std::round(value);
     const Zone zone = store_.selectedZone();
     ReceiverStore::CommandBuilder builder;
@@ -60,9 +65,10 @@ void SoundPanelModel::turn(EditControl control, double value)
         builder = ReceiverStore::subwooferCommand(zone);
         break;
     case EditControl::volume:
-        return; // the volume knob is the volume section's
+        return answer(); // the volume knob is the volume section's
     }
     store_.sendThrottled(EditKey{control, zone}, builder, level);
+    return answer();
 }
 
 void SoundPanelModel::pressExtraBass()

@@ -45,8 +45,9 @@ public:
     explicit SoundPanelModel(ReceiverStore &store) : store_(store) {}
 
     SoundPanelState state() const;
-    // A knob's new value: rounded to a whole level and sent for the selected zone.
-    void turn(EditControl control, double value);
+    // A knob's new value: rounded to a whole level and sent for the selected zone. Answers
+    // with the knob's value after it (the store's level).
+    double turn(EditControl control, double value);
     void pressExtraBass();
     void pressSurroundAI();
 

@@ -36,7 +36,7 @@ VolumeSection::VolumeSection(ReceiverStore &store, QWidget *parent)
     knob_->setObjectName(QStringLiteral("volumeKnob"));
     knob_->placeKnob(QPointF(KnobControl::kRingMargin, kKnobTop), VolumeSectionModel::kKnobSize);
     knob_->setDragTravel(VolumeSectionModel::kDragTravel);
-    knob_->onChange = [this](double dB) { model_.setVolume(dB); };
+    knob_->onChange = [this](double dB) { return model_.setVolume(dB); };
     knob_->centre = [this](QPainter &painter, const QRectF &square) { paintReadout(painter, square); };
     watchStore(store, this, [this] { refresh(); });
     refresh();

@@ -9,6 +9,20 @@ namespace {
 // Drawn when the zone has no volume scale (the knob is then disabled).
 constexpr double kFallbackHighestDB = 16.5;
 constexpr KnobRange kFallbackRange{kLowestVolumeDB, kFallbackHighestDB, kVolumeGridDB};
+
+std::optional<double> shownVolume(const ReceiverStore &store)
+{
+    std::optional<double> volume = store.volumeDB();
+    if (volume && !std::isfinite(*volume))
+        volume.reset();
+    return volume;
+}
+
+// What the knob points at: the volume, else the scale's floor (0 without a scale).
+double knobValueOf(const std::optional<double> &volume, const std::optional<VolumeScale> &scale)
+{
+    return volume ? *volume : (scale ? scale->minDB() : 0.0);
+}
 } // namespace
 
 VolumeSectionState VolumeSectionModel::state() const
@@ -19,10 +33,8 @@ VolumeSectionState VolumeSectionModel::state() const
     if (s.scale)
         if (const auto range = KnobRange::make(s.scale->minDB(), s.scale->maxDB(), s.scale->stepDB()))
             s.range = *range;
-    s.volume = store_.volumeDB();
-    if (s.volume && !std::isfinite(*s.volume))
-        s.volume.reset();
-    s.knobValue = s.volume ? *s.volume : (s.scale ? s.scale->minDB() : 0.0);
+    s.volume = shownVolume(store_);
+    s.knobValue = knobValueOf(s.volume, s.scale);
     const std::optional<ZoneStatus> status = store_.currentStatus();
     s.on = status && status->isOn();
     s.muted = status && status->mute.value_or(false);
@@ -61,9 +73,10 @@ QString VolumeSectionState::muteSymbol() const
     return muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill");
 }
 
-void VolumeSectionModel::setVolume(double dB)
+double VolumeSectionModel::setVolume(double dB)
 {
     store_.setVolume(dB);
+    return knobValueOf(shownVolume(store_), store_.volumeScale(store_.selectedZone()));
 }
 
 void VolumeSectionModel::togglePower()

@@ -42,7 +42,8 @@ public:
     explicit VolumeSectionModel(ReceiverStore &store) : store_(store) {}
 
     VolumeSectionState state() const;
-    void setVolume(double dB);
+    // Proposes a volume; answers with the knob's value after it (the store's edit, capped).
+    double setVolume(double dB);
     void togglePower();
     void toggleMute();
 
