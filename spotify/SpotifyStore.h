@@ -33,6 +33,10 @@
 
 namespace tw {
 
+namespace test {
+class SpotifyStoreSeed;
+}
+
 class ReceiverStore;
 
 class SpotifyStore : public QObject {
@@ -146,24 +150,6 @@ public:
     // The in-place edit of the shown list: takes every track with this uri out of
     // trackList.tracks, keeping the others in order; notifies always, also without a list.
     void removeTracksInPlace(const QString &uri) { browsing_.removeTracksInPlace(uri); }
-    // Set-up for tests only: no view writes these; the operations write the parts directly.
-    void setSigningIn(bool v) { account_.setSigningIn(v); }
-    void setSettingsMessage(const std::optional<QString> &v) { account_.setSettingsMessage(v); }
-    void setSection(const Section &v) { browsing_.setSection(v); }
-    void setSearchedQuery(const QString &v) { browsing_.setSearchedQuery(v); }
-    void setResults(const SearchResults &v) { browsing_.setResults(v); }
-    void setPlaylists(const QList<SpotifyPlaylist> &v) { browsing_.setPlaylists(v); }
-    void setPlaylistsNextOffset(std::optional<qint64> v) { browsing_.setPlaylistsNextOffset(v); }
-    void setTrackList(const std::optional<TrackList> &v) { browsing_.setTrackList(v); }
-    void setMessage(const std::optional<QString> &v) { browsing_.setMessage(v); }
-    void setDevices(const QList<SpotifyDevice> &v) { devices_.setDevices(v); }
-    void setChosenDeviceID(const std::optional<QString> &v) { devices_.setChosenDeviceID(v); }
-    void setLoadingDevices(bool v) { devices_.setLoadingDevices(v); }
-    void setBusy(bool v) { devices_.setBusy(v); }
-    void setNowPlaying(const std::optional<SpotifyTrack> &v) { playback_.setNowPlaying(v); }
-    void setNowPlayingSaved(std::optional<bool> v) { playback_.setNowPlayingSaved(v); }
-    void setPlayback(const std::optional<SpotifyPlaybackState> &v) { playback_.setPlayback(v); }
-    void setSeeking(bool v) { playback_.setSeeking(v); }
 
     // ---- State helpers ----
     // The Spotify client id of the settings (read and written untrimmed).
@@ -280,6 +266,27 @@ Q_SIGNALS:
     void seekMessageChanged();
 
 private:
+    // The state as a test sets it up (through test::SpotifyStoreSeed); no view writes these, and
+    // the operations write the parts directly.
+    friend class test::SpotifyStoreSeed;
+    void setSigningIn(bool v) { account_.setSigningIn(v); }
+    void setSettingsMessage(const std::optional<QString> &v) { account_.setSettingsMessage(v); }
+    void setSection(const Section &v) { browsing_.setSection(v); }
+    void setSearchedQuery(const QString &v) { browsing_.setSearchedQuery(v); }
+    void setResults(const SearchResults &v) { browsing_.setResults(v); }
+    void setPlaylists(const QList<SpotifyPlaylist> &v) { browsing_.setPlaylists(v); }
+    void setPlaylistsNextOffset(std::optional<qint64> v) { browsing_.setPlaylistsNextOffset(v); }
+    void setTrackList(const std::optional<TrackList> &v) { browsing_.setTrackList(v); }
+    void setMessage(const std::optional<QString> &v) { browsing_.setMessage(v); }
+    void setDevices(const QList<SpotifyDevice> &v) { devices_.setDevices(v); }
+    void setChosenDeviceID(const std::optional<QString> &v) { devices_.setChosenDeviceID(v); }
+    void setLoadingDevices(bool v) { devices_.setLoadingDevices(v); }
+    void setBusy(bool v) { devices_.setBusy(v); }
+    void setNowPlaying(const std::optional<SpotifyTrack> &v) { playback_.setNowPlaying(v); }
+    void setNowPlayingSaved(std::optional<bool> v) { playback_.setNowPlayingSaved(v); }
+    void setPlayback(const std::optional<SpotifyPlaybackState> &v) { playback_.setPlayback(v); }
+    void setSeeking(bool v) { playback_.setSeeking(v); }
+
     // What a running operation holds across its waits: the store, to notice that it is gone,
     // and the service, so that a reply still awaited never outlives it.
     struct Hold {

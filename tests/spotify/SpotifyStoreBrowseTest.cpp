@@ -5,6 +5,7 @@
 
 #include "spotify/SpotifyError.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(SpotifyStoreBrowse, NextPageOffset)
 TEST(SpotifyStoreBrowse, OpeningTheBrowser)
 {
     SpotifyStoreRig signedOut(false);
-    signedOut.spotify->setMessage(QStringLiteral("old"));
+    test::seed(*signedOut.spotify).setMessage(QStringLiteral("old"));
     signedOut.spotify->openBrowser();
     EXPECT_TRUE(signedOut.spotify->browserShown());
     EXPECT_FALSE(signedOut.spotify->message());
@@ -83,7 +84,7 @@ TEST(SpotifyStoreBrowse, SigningIn)
 {
     SpotifyStoreRig rig(false);
     S &s = *rig.spotify;
-    s.setSettingsMessage(QStringLiteral("old"));
+    test::seed(s).setSettingsMessage(QStringLiteral("old"));
     s.setClientID(QStringLiteral("client"));
     Gate &page = rig.holdNext(QStringLiteral("myPlaylists"));
     auto signIn = s.signIn();
@@ -100,7 +101,7 @@ TEST(SpotifyStoreBrowse, SigningIn)
 
     SpotifyStoreRig failing(false);
     failing.spotify->setClientID(QStringLiteral(" \t "));
-    failing.spotify->setMessage(QStringLiteral("kept"));
+    test::seed(*failing.spotify).setMessage(QStringLiteral("kept"));
     await(failing.spotify->signIn());
     EXPECT_EQ(failing.spotify->settingsMessage(), SpotifyError::noClientID().errorDescription());
     EXPECT_FALSE(failing.spotify->isSignedIn());
@@ -116,14 +117,14 @@ TEST(SpotifyStoreBrowse, SigningOutForgetsTheAccountOnly)
     s.setQuery(QStringLiteral("song"));
     await(s.search());
     await(s.loadPlaylists(false));
-    s.setPlaylistsNextOffset(50);
+    test::seed(s).setPlaylistsNextOffset(50);
     await(s.loadDevices());
     await(s.chooseDevice(MockSpotifyService::fixtureDevices().at(0)));
     await(s.loadNowPlaying());
-    s.setTrackList(S::TrackList{S::Section::liked(), {}, std::nullopt, false, std::nullopt});
-    s.setSection(S::Section::liked());
-    s.setMessage(QStringLiteral("m"));
-    s.setSettingsMessage(QStringLiteral("sm"));
+    test::seed(s).setTrackList(S::TrackList{S::Section::liked(), {}, std::nullopt, false, std::nullopt});
+    test::seed(s).setSection(S::Section::liked());
+    test::seed(s).setMessage(QStringLiteral("m"));
+    test::seed(s).setSettingsMessage(QStringLiteral("sm"));
     const qint64 nowPlayingRevision = s.nowPlayingRevision();
 
     s.signOut();
@@ -156,7 +157,7 @@ TEST(SpotifyStoreBrowse, MorePlaylistsAppendToWhatIsHeldWhenTheyArrive)
                                std::nullopt, std::nullopt, std::nullopt, 0};
     Gate &page = rig.holdNext(QStringLiteral("myPlaylists"));
     auto more = s.loadPlaylists(true);
-    s.setPlaylists({made});
+    test::seed(s).setPlaylists({made});
     page.open();
     await(std::move(more));
     EXPECT_EQ(s.playlists(), QList<SpotifyPlaylist>{made} + MockSpotifyService::fixturePlaylists());
@@ -175,7 +176,7 @@ TEST(SpotifyStoreBrowse, TrackLists)
     S &s = *rig.spotify;
     const QStringList p1 = trackNames(rig.service->playlistSongs.value(QStringLiteral("p1")));
 
-    s.setMessage(QStringLiteral("old"));
+    test::seed(s).setMessage(QStringLiteral("old"));
     s.openSection(S::Section::of(fixturePlaylist(0)));
     EXPECT_FALSE(s.message());
     ASSERT_TRUE(waitUntil([&] { return s.trackList() && !s.trackList()->loading; }));
@@ -183,7 +184,7 @@ TEST(SpotifyStoreBrowse, TrackLists)
     EXPECT_FALSE(s.trackList()->nextOffset);
 
     // A further page appends to the tracks held when it was asked for.
-    s.setTrackList(S::TrackList{s.trackList()->section, s.trackList()->tracks, 9, false, std::nullopt});
+    test::seed(s).setTrackList(S::TrackList{s.trackList()->section, s.trackList()->tracks, 9, false, std::nullopt});
     Gate &page = rig.holdNext(QStringLiteral("playlistItems"));
     auto more = s.loadTracks(false);
     EXPECT_TRUE(s.trackList()->loading);
@@ -193,7 +194,7 @@ TEST(SpotifyStoreBrowse, TrackLists)
     EXPECT_EQ(trackNames(s.trackList()->tracks), p1 + p1);
 
     // A failed page keeps what is shown and says why in the list only.
-    s.setMessage(QStringLiteral("kept"));
+    test::seed(s).setMessage(QStringLiteral("kept"));
     rig.service->playlistSongs.remove(QStringLiteral("p1"));
     await(s.loadTracks(true));
     EXPECT_EQ(trackNames(s.trackList()->tracks), p1 + p1);
@@ -228,7 +229,7 @@ TEST(SpotifyStoreBrowse, LateTrackListAnswers)
         Gate &page = rig.holdNext(QStringLiteral("playlistItems"));
         s.openSection(S::Section::of(fixturePlaylist(0)));
         ASSERT_EQ(page.waiting, 1);
-        s.setTrackList(S::TrackList{row.next, {}, std::nullopt, true, std::nullopt});
+        test::seed(s).setTrackList(S::TrackList{row.next, {}, std::nullopt, true, std::nullopt});
         const std::optional<S::TrackList> shown = s.trackList();
         page.open();
         // The held answer is handed over once the event loop runs.
@@ -243,7 +244,7 @@ TEST(SpotifyStoreBrowse, Search)
     SpotifyStoreRig rig;
     S &s = *rig.spotify;
     s.setQuery(QStringLiteral(" \n song \t"));
-    s.setSection(S::Section::liked());
+    test::seed(s).setSection(S::Section::liked());
     await(s.search());
     EXPECT_TRUE(s.section().isSearch());
     EXPECT_EQ(s.searchedQuery(), QStringLiteral("song"));
@@ -276,7 +277,7 @@ TEST(SpotifyStoreBrowse, Search)
     EXPECT_FALSE(s.searching());
 
     // A blank query empties the results and asks nothing.
-    s.setSection(S::Section::liked());
+    test::seed(s).setSection(S::Section::liked());
     s.setQuery(QStringLiteral(" \n\t"));
     await(s.search());
     EXPECT_EQ(s.results(), S::SearchResults{});
@@ -307,8 +308,8 @@ TEST(SpotifyStoreBrowse, MoreResultsOfOneType)
     EXPECT_FALSE(s.results().next.contains(Type::track)); // the last page
     EXPECT_FALSE(s.searching());
 
-    s.setSearchedQuery(QString());
-    s.setResults(first);
+    test::seed(s).setSearchedQuery(QString());
+    test::seed(s).setResults(first);
     await(s.searchMore(Type::track));
     EXPECT_EQ(rig.calls(Call::Kind::search).size(), 3);
 }
@@ -331,8 +332,8 @@ TEST(SpotifyStoreBrowse, OpeningSearch)
         SCOPED_TRACE(row.name);
         SpotifyStoreRig rig(row.signedIn);
         S &s = *rig.spotify;
-        s.setSection(S::Section::liked());
-        s.setTrackList(S::TrackList{S::Section::liked(), {}, std::nullopt, false, std::nullopt});
+        test::seed(s).setSection(S::Section::liked());
+        test::seed(s).setTrackList(S::TrackList{S::Section::liked(), {}, std::nullopt, false, std::nullopt});
         s.setQuery(row.query);
         await(s.openSearch());
         EXPECT_EQ(s.browserShown(), row.opens);
@@ -367,8 +368,8 @@ TEST(SpotifyStoreBrowse, AnswersOfAnEarlierAccountAreDropped)
          [](S &s) {
              S::SearchResults results;
              results.next[Type::track] = 10;
-             s.setSearchedQuery(QStringLiteral("song"));
-             s.setResults(results);
+             test::seed(s).setSearchedQuery(QStringLiteral("song"));
+             test::seed(s).setResults(results);
              return s.searchMore(Type::track);
          },
          [](const S &s) { return !s.results().tracks.isEmpty(); }},
@@ -403,7 +404,7 @@ TEST(SpotifyStoreBrowse, AnswersOfAnEarlierAccountAreDropped)
             auto running = operation.start(s);
             ASSERT_EQ(answer.waiting, 1);
             event.happen(rig);
-            s.setMessage(std::nullopt);
+            test::seed(s).setMessage(std::nullopt);
             answer.open();
             await(std::move(running));
             EXPECT_FALSE(operation.showsOldAnswer(s));

@@ -11,6 +11,7 @@
 #include "tests/fakes/SpotifyDevicesBesideReceiver.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,7 +87,7 @@ TEST(SpotifyStoreEndToEnd, PlayingOnTheReceiverThroughTheWebAPI)
 
     // Opening the browser loads the first playlists page once, the devices and what plays each time.
     for (int round = 1; round <= 2; ++round) {
-        spotify.setNowPlayingSaved(std::nullopt);
+        test::seed(spotify).setNowPlayingSaved(std::nullopt);
         spotify.openBrowser();
         ASSERT_TRUE(waitUntil([&] { return spotify.nowPlayingSaved().has_value(); }));
         EXPECT_EQ(web.spotify.requestsTo(QStringLiteral("/v1/me/playlists")).size(), 1);

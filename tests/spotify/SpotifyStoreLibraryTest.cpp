@@ -6,6 +6,7 @@
 
 #include "spotify/SpotifyError.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST(SpotifyStoreLibrary, NowPlayingMarkAndLikedState)
     EXPECT_TRUE(s.trackList()->tracks.isEmpty());
     EXPECT_FALSE(s.message());
 
-    s.setNowPlayingSaved(std::nullopt); // no answer yet: nothing to flip
+    test::seed(s).setNowPlayingSaved(std::nullopt); // no answer yet: nothing to flip
     await(s.toggleNowPlayingSaved());
     EXPECT_EQ(rig.calls(Call::Kind::setSaved).size(), 1);
 
@@ -108,7 +109,7 @@ TEST(SpotifyStoreLibrary, NewPlaylists)
     SpotifyStoreRig rig;
     S &s = *rig.spotify;
     await(s.loadPlaylists(false));
-    s.setPlaylistsNextOffset(50);
+    test::seed(s).setPlaylistsNextOffset(50);
 
     EXPECT_FALSE(await(s.createPlaylist(QStringLiteral(" \n\t "))));
     EXPECT_TRUE(rig.calls(Call::Kind::create).isEmpty());
@@ -150,9 +151,9 @@ TEST(SpotifyStoreLibrary, AddingATrack)
         await(s.loadPlaylists(false));
         QList<SpotifyPlaylist> playlists = s.playlists();
         playlists[0].total = row.cachedTotal;
-        s.setPlaylists(playlists);
+        test::seed(s).setPlaylists(playlists);
         if (row.shown)
-            s.setTrackList(S::TrackList{*row.shown, {}, std::nullopt, false, std::nullopt});
+            test::seed(s).setTrackList(S::TrackList{*row.shown, {}, std::nullopt, false, std::nullopt});
 
         await(s.addTrack(fixtureTrack(11), p1));
 
@@ -195,7 +196,7 @@ TEST(SpotifyStoreLibrary, RemovingATrack)
         S &s = *rig.spotify;
         await(s.loadPlaylists(false));
         if (row.shown)
-            s.setTrackList(S::TrackList{*row.shown, shownTracks, 50, false, std::nullopt});
+            test::seed(s).setTrackList(S::TrackList{*row.shown, shownTracks, 50, false, std::nullopt});
 
         await(s.removeTrack(gone, p1));
 
@@ -218,11 +219,11 @@ TEST(SpotifyStoreLibrary, CountsNeverGoBelowZeroAndFailuresChangeNothing)
     s.adjustPlaylistTotal(p1.id, -20);
     EXPECT_EQ(cached(rig, p1.id).total, 0);
 
-    s.setTrackList(S::TrackList{S::Section::of(p1), {fixtureTrack(0)}, std::nullopt, false, std::nullopt});
+    test::seed(s).setTrackList(S::TrackList{S::Section::of(p1), {fixtureTrack(0)}, std::nullopt, false, std::nullopt});
     rig.service->signedIn = false;
     await(s.addTrack(fixtureTrack(0), p1));
     EXPECT_EQ(s.message(), QStringLiteral("Sign in to Spotify in Settings."));
-    s.setMessage(std::nullopt);
+    test::seed(s).setMessage(std::nullopt);
     await(s.removeTrack(fixtureTrack(0), p1));
     EXPECT_EQ(s.message(), QStringLiteral("Sign in to Spotify in Settings."));
     EXPECT_EQ(cached(rig, p1.id).total, 0);

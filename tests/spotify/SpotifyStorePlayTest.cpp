@@ -6,6 +6,7 @@
 
 #include "spotify/SpotifyError.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(SpotifyStorePlay, TheRoadToTheReceiver)
         rig.setInput(row.input);
         rig.receiver->status[Zone::main].input = row.input;
         listReceiver(rig, row.listing);
-        rig.spotify->setChosenDeviceID(row.chosen);
+        test::seed(*rig.spotify).setChosenDeviceID(row.chosen);
         if (row.prepare)
             row.prepare(rig);
         QList<bool> busyStates;
@@ -144,7 +145,7 @@ TEST(SpotifyStorePlay, TrackListRequests)
     };
     for (const Row &row : rows) {
         SpotifyStoreRig rig;
-        rig.spotify->setTrackList(S::TrackList{row.section, row.tracks, std::nullopt, false, std::nullopt});
+        test::seed(*rig.spotify).setTrackList(S::TrackList{row.section, row.tracks, std::nullopt, false, std::nullopt});
         await(rig.spotify->playTrackList(row.position));
         const QList<Call> plays = rig.calls(Call::Kind::play);
         ASSERT_EQ(plays.size(), row.request ? 1 : 0) << row.section.position();
@@ -188,7 +189,7 @@ TEST(SpotifyStorePlay, ChoosingADevice)
              QList<SpotifyDevice> idle = rig.spotify->devices();
              for (SpotifyDevice &device : idle)
                  device.isActive = false;
-             rig.spotify->setDevices(idle);
+             test::seed(*rig.spotify).setDevices(idle);
          },
          QStringLiteral("mac"), {}, {}, 0, {}},
         {"a device without an id", [&](SpotifyStoreRig &) { return nameOnly; }, {}, QStringLiteral("Kitchen"), {}, {}, 0,

@@ -6,6 +6,7 @@
 
 #include "spotify/SpotifyError.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ struct SeekRig : SpotifyStoreRig {
     {
         SpotifyPlaybackState state = *spotify->playback();
         edit(state);
-        spotify->setPlayback(state);
+        test::seed(*spotify).setPlayback(state);
     }
     QList<qint64> seekTargets() const
     {
@@ -81,7 +82,7 @@ TEST(SpotifyStoreSeek, WhySeekingIsUnavailable)
          [](SeekRig &r) {
              r.service->signedIn = false;
              r.spotify->refreshSignInState();
-             r.spotify->setSeeking(true);
+             test::seed(*r.spotify).setSeeking(true);
          },
          QStringLiteral("Sign in to Spotify to seek")},
         {"24.9 s old", [](SeekRig &r) { r.storeRig.time.advance(24900ms); }, std::nullopt},
@@ -102,7 +103,7 @@ TEST(SpotifyStoreSeek, WhySeekingIsUnavailable)
         {"actions say nothing",
          [](SeekRig &r) { r.editSnapshot([](PS &s) { s.actions = PS::Actions{std::nullopt, PS::Disallows{}}; }); },
          std::nullopt},
-        {"a commit runs", [](SeekRig &r) { r.spotify->setSeeking(true); }, QStringLiteral("Seeking…")},
+        {"a commit runs", [](SeekRig &r) { test::seed(*r.spotify).setSeeking(true); }, QStringLiteral("Seeking…")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -135,7 +136,7 @@ TEST(SpotifyStoreSeek, ShownPosition)
     rig.editSnapshot([](SpotifyPlaybackState &state) { state.isPlaying.reset(); });
     EXPECT_EQ(s.positionMS(at(10s)), kStartMS);
 
-    s.setPlayback(std::nullopt);
+    test::seed(s).setPlayback(std::nullopt);
     EXPECT_EQ(s.positionMS(at(10s)), 0);
 }
 
@@ -160,7 +161,7 @@ TEST(SpotifyStoreSeek, PreviewFollowsTheDragWithinTheTrack)
         EXPECT_EQ(rig.spotify->previewTrack().has_value(), row.preview.has_value());
     }
     SeekRig seeking;
-    seeking.spotify->setSeeking(true);
+    test::seed(*seeking.spotify).setSeeking(true);
     seeking.spotify->previewSeek(1000);
     EXPECT_FALSE(seeking.spotify->previewMS());
 }

@@ -6,6 +6,7 @@
 
 #include "spotify/SpotifyError.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,7 @@ TEST(SpotifyStoreSnapshot, LateRefreshAnswers)
     const QList<Row> rows{
         {"nothing happens", {}, false, false, false},
         {"the preview is dropped", [](SpotifyStoreRig &rig) { rig.spotify->cancelSeekPreview(); }, false, true, false},
-        {"a seek is being committed", [](SpotifyStoreRig &rig) { rig.spotify->setSeeking(true); }, false, true, false},
+        {"a seek is being committed", [](SpotifyStoreRig &rig) { test::seed(*rig.spotify).setSeeking(true); }, false, true, false},
         {"the receiver shows another track",
          [](SpotifyStoreRig &rig) { rig.changeReceiverTrack(QStringLiteral("Dawn")); }, false, false, true},
         {"the zone leaves Spotify", [](SpotifyStoreRig &rig) { rig.setInput(QStringLiteral("tuner")); }, false, false, true},
@@ -240,7 +241,7 @@ TEST(SpotifyStoreSnapshot, ARefreshDuringASeekCommitReturnsAtOnce)
 {
     SpotifyStoreRig rig;
     playOnReceiver(rig);
-    rig.spotify->setSeeking(true);
+    test::seed(*rig.spotify).setSeeking(true);
     await(rig.spotify->refreshPlayback());
     EXPECT_EQ(rig.answers.value(QStringLiteral("playbackState")), 0);
     EXPECT_FALSE(rig.spotify->playback());
@@ -286,7 +287,7 @@ TEST(SpotifyStoreSnapshot, NowPlayingOnAnyDevice)
     SpotifyStore &s = *rig.spotify;
     QList<std::optional<bool>> savedStates;
     QObject::connect(&s, &SpotifyStore::nowPlayingSavedChanged, [&] { savedStates.append(s.nowPlayingSaved()); });
-    s.setNowPlayingSaved(false);
+    test::seed(s).setNowPlayingSaved(false);
     await(s.loadNowPlaying());
     EXPECT_EQ(s.nowPlaying(), fixtureTrack(0));
     EXPECT_FALSE(s.playback()); // the two readers never touch each other's fields
@@ -305,7 +306,7 @@ TEST(SpotifyStoreSnapshot, NowPlayingOnAnyDevice)
     EXPECT_FALSE(s.message());
 
     SpotifyStoreRig signedOut(false);
-    signedOut.spotify->setNowPlaying(fixtureTrack(1));
+    test::seed(*signedOut.spotify).setNowPlaying(fixtureTrack(1));
     await(signedOut.spotify->loadNowPlaying());
     EXPECT_FALSE(signedOut.spotify->nowPlaying());
     EXPECT_EQ(signedOut.answers.value(QStringLiteral("playbackState")), 0);
@@ -333,7 +334,7 @@ TEST(SpotifyStoreSnapshot, LateNowPlayingAnswers)
         SCOPED_TRACE(row.name);
         SpotifyStoreRig rig;
         SpotifyStore &s = *rig.spotify;
-        s.setNowPlaying(fixtureTrack(4));
+        test::seed(s).setNowPlaying(fixtureTrack(4));
         rig.service->nowPlaying = fixtureTrack(1);
         Gate &gate = rig.holdNext(QStringLiteral("playbackState"));
         CancelToken token;

@@ -6,6 +6,7 @@
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
 #include "ui/SpotifyBrowser/AddToPlaylistMenu.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QMenu>
 #include <QTest>
@@ -25,7 +26,7 @@ TEST(AddToPlaylistMenu, ItemsHandOverTheTrackOrAddIt)
     mine.owner = SpotifyUserRef{QString::fromLatin1(MockSpotifyService::kUserID), std::nullopt};
     mine.collaborative = false;
     mine.name = QStringLiteral("Rock & Roll");
-    spotify.setPlaylists({mine});
+    test::seed(spotify).setPlaylists({mine});
 
     std::optional<SpotifyTrack> handed;
     QMenu menu;

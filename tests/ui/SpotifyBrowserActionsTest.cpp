@@ -6,6 +6,7 @@
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QTest>
 
@@ -21,7 +22,7 @@ TEST(SpotifyBrowserActions, RowsSetSectionMessageAndListThenLoad)
     SpotifyStore spotify(rig.store(), service);
     const SpotifyPlaylist playlist = MockSpotifyService::fixturePlaylists().first();
 
-    spotify.setMessage(QStringLiteral("Earlier."));
+    test::seed(spotify).setMessage(QStringLiteral("Earlier."));
     showSpotifyPlaylist(spotify, playlist);
     EXPECT_EQ(spotify.section(), SpotifyStoreSection::of(playlist));
     EXPECT_EQ(spotify.message(), std::nullopt);
@@ -45,7 +46,7 @@ TEST(SpotifyBrowserActions, RowsSetSectionMessageAndListThenLoad)
     EXPECT_TRUE(first->tracks.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&spotify] { return !spotify.trackList()->loading; }, 3000));
 
-    spotify.setMessage(QStringLiteral("Earlier."));
+    test::seed(spotify).setMessage(QStringLiteral("Earlier."));
     showSpotifySearch(spotify);
     EXPECT_TRUE(spotify.section().isSearch());
     EXPECT_EQ(spotify.message(), std::nullopt);
@@ -54,7 +55,7 @@ TEST(SpotifyBrowserActions, RowsSetSectionMessageAndListThenLoad)
     EXPECT_EQ(deviceButtonSymbol(spotify), QStringLiteral("hifireceiver"));
     const QString receiverText = deviceButtonText(spotify);
     EXPECT_EQ(receiverText, QStringLiteral("Play on: ") + spotify.receiverNetworkName().value_or(QStringLiteral("—")));
-    spotify.setDevices(MockSpotifyService::fixtureDevices());
-    spotify.setChosenDeviceID(QStringLiteral("phone"));
+    test::seed(spotify).setDevices(MockSpotifyService::fixtureDevices());
+    test::seed(spotify).setChosenDeviceID(QStringLiteral("phone"));
     EXPECT_EQ(deviceButtonText(spotify), QStringLiteral("Play on: iPhone"));
 }

@@ -10,6 +10,7 @@
 #include "ui/SpotifyBrowser/SpotifyDevicePickerModel.h"
 #include "ui/Settings/SpotifySettingsModel.h"
 #include "ui/SpotifyBrowser/SpotifyTrackListModel.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +228,7 @@ TEST(SpotifyTrackListModel, NowPlayingSpeakerOnlyWhileSignedIn)
 {
     SpotifyModelRig rig;
     const SpotifyTrack playing = track("Night", "spotify:track:n");
-    rig.spotify.setNowPlaying(playing);
+    test::seed(rig.spotify).setNowPlaying(playing);
     EXPECT_TRUE(trackLeading(rig.spotify, playing, 3).speaker);
     EXPECT_EQ(trackLeading(rig.spotify, track("Day", "spotify:track:d"), 3).number, QStringLiteral("3"));
     EXPECT_EQ(trackLeading(rig.spotify, track("Day", "spotify:track:d"), std::nullopt).number, QString());
@@ -243,7 +244,7 @@ TEST(AddToPlaylistModel, NewPlaylistDividerThenEditablePlaylistsInOrder)
     SpotifyPlaylist twinA = playlist("t1", me, "Me", false, 1);
     SpotifyPlaylist twinB = playlist("t2", me, "Me", false, 1);
     twinA.name = twinB.name = QStringLiteral("Same & Name");
-    rig.spotify.setPlaylists({playlist("other", "x", "X", false, 1), twinA, playlist("collab", "x", "X", true, 1), twinB});
+    test::seed(rig.spotify).setPlaylists({playlist("other", "x", "X", false, 1), twinA, playlist("collab", "x", "X", true, 1), twinB});
     const QList<AddToPlaylistEntry> entries = addToPlaylistEntries(rig.spotify);
     ASSERT_EQ(entries.size(), 5);
     EXPECT_EQ(entries[0].kind, AddToPlaylistEntry::Kind::newPlaylist);
@@ -255,7 +256,7 @@ TEST(AddToPlaylistModel, NewPlaylistDividerThenEditablePlaylistsInOrder)
     EXPECT_EQ(ids, QStringList({"t1", "collab", "t2"}));
     EXPECT_EQ(entries[2].title, QStringLiteral("Same & Name"));
 
-    rig.spotify.setPlaylists({playlist("other", "x", "X", false, 1)});
+    test::seed(rig.spotify).setPlaylists({playlist("other", "x", "X", false, 1)});
     EXPECT_EQ(addToPlaylistEntries(rig.spotify).size(), 2); // "New Playlist…" and the divider only
 }
 
@@ -264,10 +265,10 @@ TEST(SpotifyDevicePickerModel, TargetActiveAndEmptyNotice)
     SpotifyModelRig rig;
     DevicePickerState empty = devicePickerState(rig.spotify);
     EXPECT_TRUE(empty.showsEmptyNotice);
-    rig.spotify.setLoadingDevices(true);
+    test::seed(rig.spotify).setLoadingDevices(true);
     EXPECT_FALSE(devicePickerState(rig.spotify).showsEmptyNotice);
     EXPECT_TRUE(devicePickerState(rig.spotify).loading);
-    rig.spotify.setLoadingDevices(false);
+    test::seed(rig.spotify).setLoadingDevices(false);
 
     // The receiver's entry: its network name, padded and in other letter case.
     const std::optional<QString> networkName = rig.faceplate.store().networkName();
@@ -275,7 +276,7 @@ TEST(SpotifyDevicePickerModel, TargetActiveAndEmptyNotice)
     const QString receiverEntry = QStringLiteral("  ") + networkName->toLower() + QStringLiteral("\t");
     const QList<SpotifyDevice> devices = {device("d1", "Kitchen", true), device(std::nullopt, receiverEntry.toUtf8().constData()),
                                           device("d3", "Kitchen"), device(std::nullopt, "Phone")};
-    rig.spotify.setDevices(devices);
+    test::seed(rig.spotify).setDevices(devices);
     struct Case {
         const char *name;
         std::optional<QString> chosen;
@@ -289,7 +290,7 @@ TEST(SpotifyDevicePickerModel, TargetActiveAndEmptyNotice)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        rig.spotify.setChosenDeviceID(c.chosen);
+        test::seed(rig.spotify).setChosenDeviceID(c.chosen);
         const DevicePickerState state = devicePickerState(rig.spotify);
         EXPECT_FALSE(state.showsEmptyNotice);
         ASSERT_EQ(state.rows.size(), devices.size());
@@ -298,8 +299,8 @@ TEST(SpotifyDevicePickerModel, TargetActiveAndEmptyNotice)
             EXPECT_EQ(state.rows[i].isActive, i == 0) << i;
         }
     }
-    rig.spotify.setDevices({devices[0], devices[2], devices[3]});
-    rig.spotify.setChosenDeviceID(QStringLiteral("gone"));
+    test::seed(rig.spotify).setDevices({devices[0], devices[2], devices[3]});
+    test::seed(rig.spotify).setChosenDeviceID(QStringLiteral("gone"));
     for (const DevicePickerRow &row : devicePickerState(rig.spotify).rows)
         EXPECT_FALSE(row.isTarget) << row.device.name.toStdString();
 }
@@ -326,7 +327,7 @@ TEST(SpotifySettingsModel, Enablement)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         rig.spotify.setClientID(QString::fromLatin1(c.clientID));
-        rig.spotify.setSigningIn(c.signingIn);
+        test::seed(rig.spotify).setSigningIn(c.signingIn);
         const SpotifySettingsState s = spotifySettingsState(&rig.spotify);
         EXPECT_TRUE(s.shown);
         EXPECT_FALSE(s.signedIn);
@@ -334,7 +335,7 @@ TEST(SpotifySettingsModel, Enablement)
         EXPECT_EQ(s.signInEnabled, c.signInEnabled);
         EXPECT_EQ(s.showsProgress, c.signingIn);
     }
-    rig.spotify.setSigningIn(false);
+    test::seed(rig.spotify).setSigningIn(false);
 
     rig.service->signedIn = true;
     rig.service->userNameWhileSignedIn = std::nullopt;

@@ -17,6 +17,7 @@
 #include "ui/SpotifyBrowser/SpotifySearchField.h"
 #include "ui/SpotifyBrowser/SpotifySearchView.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -141,7 +142,7 @@ TEST(SpotifyBrowserSheet, PlaylistRowsNewPlaylistAndSignOut)
     ASSERT_TRUE(sidebarMore());
     EXPECT_FALSE(sidebarMore()->isVisible());
     const qsizetype loaded = rig.spotify.playlists().size();
-    rig.spotify.setPlaylistsNextOffset(loaded);
+    test::seed(rig.spotify).setPlaylistsNextOffset(loaded);
     ASSERT_TRUE(sidebarMore()->isVisible());
     sidebarMore()->click();
     ASSERT_TRUE(QTest::qWaitFor([&rig, loaded] { return rig.spotify.playlists().size() > loaded; }, 3000));
@@ -158,7 +159,7 @@ TEST(SpotifyBrowserSheet, DeviceButtonShowsTheTargetsSymbolNameAndChevron)
     rig.sheet.show();
     ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.devices().isEmpty(); }, 3000));
     const SpotifyDevice phone = MockSpotifyService::fixtureDevices().at(1);
-    rig.spotify.setChosenDeviceID(phone.identity());
+    test::seed(rig.spotify).setChosenDeviceID(phone.identity());
     ASSERT_EQ(rig.spotify.targetDevice(), phone);
     const SpotifyDeviceButton &button = rig.sheet.deviceButton();
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Play on: ") + rig.spotify.targetDevice()->name);
@@ -188,8 +189,8 @@ TEST(SpotifyBrowserSheet, Picture)
     ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.playlists().isEmpty() && !rig.spotify.devices().isEmpty(); }, 3000));
     named<SpotifySidebarRow>(rig.sheet, rig.spotify.playlists().first().name)->click();
     ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.spotify.nowPlayingSaved().has_value(); }, 3000));
-    rig.spotify.setBusy(true);
-    rig.spotify.setMessage(QStringLiteral("Added Midnight Drive to Dinner Jazz. The receiver was switched to its "
+    test::seed(rig.spotify).setBusy(true);
+    test::seed(rig.spotify).setMessage(QStringLiteral("Added Midnight Drive to Dinner Jazz. The receiver was switched to its "
                                           "Spotify input first, which took a moment."));
     QTest::qWait(100);
     rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-sheet.png"));
@@ -202,8 +203,8 @@ TEST(SpotifyBrowserSheet, Picture)
     rig.spotify.setQuery(QStringLiteral("night"));
     QTest::keyClick(&rig.sheet.searchView().searchField().field(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.results().artists.isEmpty(); }, 3000));
-    rig.spotify.setMessage(std::nullopt);
-    rig.spotify.setBusy(false);
+    test::seed(rig.spotify).setMessage(std::nullopt);
+    test::seed(rig.spotify).setBusy(false);
     QTest::qWait(100);
     rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-search.png"));
     QScrollBar *bar = rig.sheet.searchView().findChild<QScrollArea *>()->verticalScrollBar();

@@ -7,6 +7,7 @@
 #include "spotify/SpotifyStore.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePicker.h"
 #include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -54,12 +55,12 @@ TEST(SpotifyDevicePicker, LoadsOnShowingAndChoosingCloses)
     // An outside name with an ampersand: read as shown, and no Alt shortcut comes of it.
     SpotifyDevice ampersand;
     ampersand.name = QStringLiteral("Den & Bar");
-    spotify.setDevices({ampersand});
+    test::seed(spotify).setDevices({ampersand});
     ASSERT_EQ(picker.rows().size(), 1);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(picker.rows()[0])->text(QAccessible::Name),
               QStringLiteral("Den & Bar"));
     EXPECT_TRUE(picker.rows()[0]->shortcut().isEmpty());
-    spotify.setDevices({});
+    test::seed(spotify).setDevices({});
     refresh->click();
     ASSERT_TRUE(QTest::qWaitFor([&picker] { return picker.rows().size() == 2; }, 3000));
 }

@@ -16,6 +16,7 @@
 #include "ui/SpotifyBrowser/SpotifyNowPlayingBarModel.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -82,10 +83,10 @@ TEST(SpotifyNowPlayingBar, WhatItShowsForEachStoreState)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        spotify.setNowPlaying(c.track);
-        spotify.setNowPlayingSaved(c.saved);
-        spotify.setBusy(c.busy);
-        spotify.setMessage(c.message);
+        test::seed(spotify).setNowPlaying(c.track);
+        test::seed(spotify).setNowPlayingSaved(c.saved);
+        test::seed(spotify).setBusy(c.busy);
+        test::seed(spotify).setMessage(c.message);
         const NowPlayingBarState state = nowPlayingBarState(spotify);
         EXPECT_EQ(state.track, c.track);
         EXPECT_EQ(state.name, c.shownName);

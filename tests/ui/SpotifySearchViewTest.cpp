@@ -18,6 +18,7 @@
 #include "ui/SpotifyBrowser/SpotifyTrackListView.h"
 #include "ui/SpotifyBrowser/SpotifyTrackPlayButton.h"
 #include "ui/SpotifyBrowser/SpotifyTrackRow.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -197,7 +198,7 @@ TEST(SpotifySearchView, PlaylistRowOpensItsListAndMoreAppends)
     EXPECT_EQ(rig.view.songRows().size(), rig.spotify.results().tracks.size());
 
     const SpotifyPlaylist found = rig.spotify.results().playlists.at(0);
-    rig.spotify.setMessage(QStringLiteral("Added a song."));
+    test::seed(rig.spotify).setMessage(QStringLiteral("Added a song."));
     rig.view.resultRows(SpotifySearchType::playlist).at(0)->rowButton().click();
     EXPECT_EQ(rig.spotify.section(), SpotifyStoreSection::of(found));
     EXPECT_EQ(rig.spotify.message(), std::nullopt);
@@ -232,7 +233,7 @@ TEST(SpotifySearchView, InTheSheetAnAlbumOpensItsTrackList)
     ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.resultRows(SpotifySearchType::album).isEmpty(); }, 3000));
 
     const SpotifyAlbum album = spotify.results().albums.at(0);
-    spotify.setMessage(QStringLiteral("Added a song."));
+    test::seed(spotify).setMessage(QStringLiteral("Added a song."));
     view.resultRows(SpotifySearchType::album).at(0)->rowButton().click();
     EXPECT_EQ(spotify.message(), std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&spotify] { return spotify.trackList() && !spotify.trackList()->tracks.isEmpty(); }, 3000));

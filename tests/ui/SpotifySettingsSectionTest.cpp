@@ -7,6 +7,7 @@
 #include "spotify/SpotifyStore.h"
 #include "tests/spotify/SpotifyRig.h"
 #include "ui/Settings/SpotifySettingsSection.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -49,7 +50,7 @@ TEST(SpotifySettingsSection, SignInAndOutThroughTheControls)
     QTest::keyClicks(field, QStringLiteral("   "));
     EXPECT_EQ(spotify.clientID(), QStringLiteral("   ")) << "saved as typed";
     EXPECT_FALSE(signIn->isEnabled());
-    spotify.setSettingsMessage(QStringLiteral("Sign-in was cancelled."));
+    test::seed(spotify).setSettingsMessage(QStringLiteral("Sign-in was cancelled."));
 
     // A screen reader sets the whole text; that is saved as typing is.
     QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, QStringLiteral("\n"));
@@ -62,7 +63,7 @@ TEST(SpotifySettingsSection, SignInAndOutThroughTheControls)
     EXPECT_FALSE(signIn->isVisible());
     EXPECT_EQ(spotify.settingsMessage(), std::nullopt) << "a sign-in clears the last failure";
 
-    spotify.setSettingsMessage(QStringLiteral("Earlier failure."));
+    test::seed(spotify).setSettingsMessage(QStringLiteral("Earlier failure."));
     signOut->click();
     EXPECT_FALSE(spotify.isSignedIn());
     EXPECT_TRUE(field->isEnabled());

@@ -16,6 +16,7 @@
 #include "ui/SpotifyBrowser/SpotifyTrackListView.h"
 #include "ui/SpotifyBrowser/SpotifyTrackRow.h"
 #include "ui/SpotifyBrowser/SpotifyTrackPlayButton.h"
+#include "tests/support/SpotifyStoreSeed.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -127,7 +128,7 @@ TEST(SpotifyTrackListView, RowsPlayTheirPositionAndTheHeaderPlaysTheList)
     EXPECT_TRUE(rig.view.rows().isEmpty());
     EXPECT_FALSE(rig.view.header().playButton().isEnabled());
     EXPECT_EQ(rig.view.header().subtitle().text(), QStringLiteral("0 songs"));
-    rig.spotify.setTrackList(SpotifyStoreTrackList{SpotifyStoreSection::of(dinner), {}, std::nullopt, false, std::nullopt});
+    test::seed(rig.spotify).setTrackList(SpotifyStoreTrackList{SpotifyStoreSection::of(dinner), {}, std::nullopt, false, std::nullopt});
     EXPECT_TRUE(rig.view.header().playButton().isEnabled());
 }
 
