@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Paint cost of the faceplate window (run by hand, not in CI): the median time to paint the
 # whole faceplate and the whole front-panel display at 1152 x 768 and at 2304 x 1536 pixels
-# (the same window at pixel ratio 2), and the CPU share of one core over a while with the
-# front-panel display's track line scrolling, beside a plain Qt ticker in the same place and
-# an idle Qt hello-world window measured in the same run. Offscreen platform; an optimised build gives the meaningful figures
-# (cmake -DCMAKE_BUILD_TYPE=Release).
+# (the same window at pixel ratio 2), also while the volume takes a new value every paint (new
+# readouts and glows, as while the knob turns), and the CPU share of one core over a while with
+# the front-panel display's track line scrolling, beside a plain Qt ticker in the same place
+# and an idle Qt hello-world window measured in the same run. Offscreen platform. It prints
+# what it measured: the build folder and its build type, the sizes and pixel ratios, the
+# processor and the load average before and after. Only an optimised build gives meaningful
+# figures: the default, build-bench, is configured as Release (a Debug build paints two to
+# three times as slowly).
 #
 #   bench/faceplate.sh [build-dir] [seconds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build_dir=$(cd "${1:-$here/../build}" && pwd)
+source_dir=$(cd "$here/.." && pwd)
+build_dir=${1:-$source_dir/build-bench}
 seconds=${2:-30}
+if [[ $build_dir == "$source_dir/build-bench" ]]; then
+    cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEWICK_TESTS=OFF >/dev/null
+fi
+build_dir=$(cd "$build_dir" && pwd)
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -36,11 +46,15 @@ ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 c0=$(cpu_ticks "$hello_pid"); t0=$(date +%s.%N)
 
+echo "build: $build_dir, type ${build_type:-unset}; $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), $(nproc) threads"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "window 1152 x 768 points at pixel ratio 1 (1152 x 768 pixels) and 2 (2304 x 1536 pixels)"
+echo
 echo "| what | 1152 x 768 | 2304 x 1536 |"
 echo "|---|---|---|"
 small=$(dbus-run-session -- "$bench" paint 1152 768 1 2>/dev/null)
 large=$(dbus-run-session -- "$bench" paint 1152 768 2 2>/dev/null)
-for what in faceplate front-panel; do
+for what in faceplate faceplate-turning front-panel front-panel-turning; do
     echo "| median paint, $what (ms) | $(awk -v w=$what '$1 == w {print $2}' <<<"$small") | $(awk -v w=$what '$1 == w {print $2}' <<<"$large") |"
 done
 scroll=$(dbus-run-session -- "$bench" scroll "$seconds" 2>/dev/null | awk '$1 == "scroll" {print $2}')
@@ -54,4 +68,4 @@ echo "| front-panel display, track line scrolling | $scroll |"
 echo "| plain Qt ticker, same line, speed and frame rate (anchor) | $ticker |"
 echo "| ratio | $(python3 -c "print(f'{$scroll / max($ticker, 0.01):.2f}x')") |"
 echo "| idle Qt hello-world window | $idle |"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -3,7 +3,9 @@
 // core over a while with the front-panel display's track line scrolling. It also writes the
 // painted pictures, compares two of them, and lists what each widget's own paint costs.
 //
-//   faceplate_paint paint W H RATIO        prints "faceplate <ms>" and "front-panel <ms>"
+//   faceplate_paint paint W H RATIO        prints "faceplate <ms>" and "front-panel <ms>", and the
+//                                          same while the volume takes a new value every
+//                                          paint ("faceplate-turning", "front-panel-turning")
 //   faceplate_paint scroll SECONDS         prints "scroll <percent of a core>"
 //   faceplate_paint ticker SECONDS         the anchor of scroll: a plain Qt ticker, the same text
 //                                          in a window of the same size, its line at the same
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -57,7 +60,9 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double paintMilliseconds(QWidget &view, QSize size, double ratio)
+// The median time of a whole paint of view; before each, change (if given) alters what it
+// shows, and its refresh runs first, as within one turn of the event loop.
+double paintMilliseconds(QWidget &view, QSize size, double ratio, const std::function<void(int)> &change = {})
 {
     view.resize(size);
     QCoreApplication::processEvents();
@@ -65,6 +70,10 @@ double paintMilliseconds(QWidget &view, QSize size, double ratio)
     image.setDevicePixelRatio(ratio);
     std::vector<double> times;
     for (int i = 0; i < kRounds + 5; ++i) {
+        if (change) {
+            change(i);
+            QCoreApplication::sendPostedEvents();
+        }
         QElapsedTimer timer;
         timer.start();
         view.render(&image);
@@ -151,9 +160,9 @@ public:
     PlainTicker(const QString &text, double pixelsPerSecond, int frameMs, QWidget *parent)
         : QWidget(parent), text_(text), step_(pixelsPerSecond * frameMs / 1000.0)
     {
-        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(std::max(8, int(height() * 0.7)));
-        setFont(font);
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPixelSize(std::max(8, int(height() * 0.7)));
+        setFont(fixed);
         timer_.setInterval(frameMs);
         connect(&timer_, &QTimer::timeout, this, [this] {
             shift_ += step_;
@@ -228,8 +237,15 @@ int main(int argc, char **argv)
         const QSize size(args[2].toInt(), args[3].toInt());
         const double ratio = args[4].toDouble();
         std::printf("faceplate %.2f\n", paintMilliseconds(view, size, ratio));
+        // A volume the window has not shown before, every paint: its readouts and their glows
+        // are new each time, as while the knob turns.
+        const auto turn = [&store](int i) { store.setVolume(-79.5 + 0.5 * i); };
+        std::printf("faceplate-turning %.2f\n", paintMilliseconds(view, size, ratio, turn));
         settings.setFrontPanelDisplay(true);
         std::printf("front-panel %.2f\n", paintMilliseconds(view, size, ratio));
+        std::printf("front-panel-turning %.2f\n", paintMilliseconds(view, size, ratio, [&store](int i) {
+                        store.setVolume(-40.0 + 0.5 * i);
+                    }));
         return 0;
     }
     if (args[1] == QStringLiteral("grab") && args.size() >= 6) {

@@ -32,39 +32,52 @@ double deviceScale(const QPainter &painter)
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
 
-// One horizontal or vertical box pass over the premultiplied pixels.
-void boxPass(QImage &image, int radius, bool horizontal)
+// One box pass along each row: a running sum over 2 * radius + 1 pixels, clear beyond the edges.
+void boxRows(QImage &alpha, int radius)
 {
-    const int w = image.width();
-    const int h = image.height();
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    std::vector<QRgb> line(static_cast<size_t>(length));
+    const int w = alpha.width();
     const int span = 2 * radius + 1;
-    for (int l = 0; l < lines; ++l) {
-        auto pixel = [&](int i) -> QRgb & {
-            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(l))[i]
-                              : reinterpret_cast<QRgb *>(image.scanLine(i))[l];
-        };
-        for (int i = 0; i < length; ++i)
-            line[size_t(i)] = pixel(i);
-        int a = 0, r = 0, g = 0, b = 0;
-        auto add = [&](int i, int sign) {
-            if (i < 0 || i >= length)
-                return;
-            const QRgb p = line[size_t(i)];
-            a += sign * qAlpha(p);
-            r += sign * qRed(p);
-            g += sign * qGreen(p);
-            b += sign * qBlue(p);
-        };
-        for (int i = -radius; i <= radius; ++i)
-            add(i, 1);
-        for (int i = 0; i < length; ++i) {
-            pixel(i) = qRgba(r / span, g / span, b / span, a / span);
-            add(i - radius, -1);
-            add(i + radius + 1, 1);
+    std::vector<int> line(static_cast<size_t>(w));
+    for (int y = 0; y < alpha.height(); ++y) {
+        uchar *row = alpha.scanLine(y);
+        std::copy(row, row + w, line.begin());
+        int sum = 0;
+        for (int x = 0; x <= std::min(radius, w - 1); ++x)
+            sum += line[size_t(x)];
+        for (int x = 0; x < w; ++x) {
+            row[x] = uchar(sum / span);
+            if (x - radius >= 0)
+                sum -= line[size_t(x - radius)];
+            if (x + radius + 1 < w)
+                sum += line[size_t(x + radius + 1)];
         }
+    }
+}
+
+// The same down each column, walking the rows in order with a running sum per column, so the
+// picture is read line by line rather than across its lines.
+void boxColumns(QImage &alpha, int radius)
+{
+    const int w = alpha.width();
+    const int h = alpha.height();
+    const int span = 2 * radius + 1;
+    const QImage source = alpha.copy();
+    std::vector<int> sums(static_cast<size_t>(w), 0);
+    const auto add = [&](int y, int sign) {
+        const uchar *row = source.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            sums[size_t(x)] += sign * row[x];
+    };
+    for (int y = 0; y <= std::min(radius, h - 1); ++y)
+        add(y, 1);
+    for (int y = 0; y < h; ++y) {
+        uchar *row = alpha.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = uchar(sums[size_t(x)] / span);
+        if (y - radius >= 0)
+            add(y - radius, -1);
+        if (y + radius + 1 < h)
+            add(y + radius + 1, 1);
     }
 }
 
@@ -91,17 +104,19 @@ void drawBlurred(QPainter &painter, const QString &key, const QRectF &rect, cons
         const QSize pixels(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale)));
         if (pixels.isEmpty() || pixels.width() > 8192 || pixels.height() > 8192)
             return;
-        auto made = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
-        made->fill(Qt::transparent);
+        // Only the coverage is blurred (one byte a pixel), then tinted.
+        QImage coverage(pixels, QImage::Format_Alpha8);
+        coverage.fill(0);
         {
-            QPainter p(made.get());
+            QPainter p(&coverage);
             p.setRenderHint(QPainter::Antialiasing);
             p.setRenderHint(QPainter::TextAntialiasing);
             p.scale(scale, scale);
             p.translate(-area.topLeft());
             paint(p);
         }
-        boxBlur(*made, std::max(1, int(std::lround(radius * scale))));
+        boxBlur(coverage, std::max(1, int(std::lround(radius * scale))));
+        auto made = std::make_unique<QImage>(coverage.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         {
             QPainter p(made.get());
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -123,12 +138,12 @@ void drawBlurred(QPainter &painter, const QString &key, const QRectF &rect, cons
 }
 } // namespace
 
-void boxBlur(QImage &image, int width)
+void boxBlur(QImage &alpha, int width)
 {
     const int radius = std::max(1, width / 2);
     for (int pass = 0; pass < 3; ++pass) {
-        boxPass(image, radius, true);
-        boxPass(image, radius, false);
+        boxRows(alpha, radius);
+        boxColumns(alpha, radius);
     }
 }
 

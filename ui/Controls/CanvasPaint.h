@@ -48,8 +48,8 @@ void drawSectionTitle(QPainter &painter, const QRectF &rect, const QString &word
                       Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 inline constexpr double kSectionTitleHeight = 16.0;
 
-// Blurs an image in place with three box passes of the given width in pixels (a close
-// stand-in for a Gaussian blur of that radius).
-void boxBlur(QImage &image, int width);
+// Blurs an 8-bit coverage picture (QImage::Format_Alpha8) in place with three box passes each
+// way of the given width in pixels (a close stand-in for a Gaussian blur of that radius).
+void boxBlur(QImage &alpha, int width);
 
 } // namespace tw
