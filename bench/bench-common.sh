@@ -34,6 +34,15 @@ build_api_server() {
     build_bench_program "$1" "tw_ReceiverAPI tw_platform" "$here/api-server/main.cpp"
 }
 
+# describe_run <build dir>: what a run measured on, before its figures: the build and its type,
+# the processor and the load average.
+describe_run() {
+    local type
+    type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$1/CMakeCache.txt" 2>/dev/null)
+    echo "build: $(cd "$1" && pwd), type ${type:-unset}; $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), $(nproc) threads"
+    echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 # start_private_display: private home folders and a private Xvfb for a whole-app benchmark on

@@ -7,8 +7,8 @@
 # and an idle Qt hello-world window measured in the same run. Offscreen platform. It prints
 # what it measured: the build folder and its build type, the sizes and pixel ratios, the
 # processor and the load average before and after. Only an optimised build gives meaningful
-# figures: the default, build-bench, is configured as Release (a Debug build paints two to
-# three times as slowly).
+# figures: the default, build-bench, is configured as Release (a Debug build paints much
+# more slowly).
 #
 #   bench/faceplate.sh [build-dir] [seconds]
 set -euo pipefail
@@ -20,15 +20,7 @@ if [[ $build_dir == "$source_dir/build-bench" ]]; then
     cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEWICK_TESTS=OFF >/dev/null
 fi
 build_dir=$(cd "$build_dir" && pwd)
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/bench-common.sh"
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
@@ -46,8 +38,7 @@ ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 c0=$(cpu_ticks "$hello_pid"); t0=$(date +%s.%N)
 
-echo "build: $build_dir, type ${build_type:-unset}; $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), $(nproc) threads"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+describe_run "$build_dir"
 echo "window 1152 x 768 points at pixel ratio 1 (1152 x 768 pixels) and 2 (2304 x 1536 pixels)"
 echo
 echo "| what | 1152 x 768 | 2304 x 1536 |"

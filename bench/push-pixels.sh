@@ -24,6 +24,7 @@ cc -O2 "$here/xwatch/xwatch.c" -o "$work/xwatch" -lxcb -lxcb-damage
 c++ -std=c++20 -O2 -fPIC "$here/push-label/push_label.cpp" -o "$work/push_label" $(pkg-config --cflags --libs Qt6Widgets Qt6Network)
 
 start_private_display
+describe_run "$build_dir"
 
 python3 -u "$source_dir/tests/fakes/fake_receiver.py" --folder "$source_dir/tests/data/realdata/yxc/RX-V685" \
     --port 0 >"$work/fake.out" &
@@ -98,5 +99,5 @@ print(f"| Tonewick, volume knob | {pick(app, 0.5):.2f} ms | {pick(app, 0.99):.2f
 print(f"| Qt label (anchor) | {pick(label, 0.5):.2f} ms | {pick(label, 0.99):.2f} ms | {label_missed} |")
 print(f"| ratio | {pick(app, 0.5) / pick(label, 0.5):.2f}x | {pick(app, 0.99) / pick(label, 0.99):.2f}x | |")
 PY
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 kill "$app_pid" 2>/dev/null || true

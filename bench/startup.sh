@@ -22,6 +22,7 @@ cc -O2 "$here/xwatch/xwatch.c" -o "$work/xwatch" -lxcb -lxcb-damage
 c++ -std=c++20 -O2 -fPIC "$here/hello/hello.cpp" -o "$work/hello" $(pkg-config --cflags --libs Qt6Widgets)
 
 start_private_display
+describe_run "$build_dir"
 
 now() { python3 -c 'import time; print(time.time())'; }
 ms() { python3 -c "print(f'{1000 * ($2 - $1):.0f}')"; }
@@ -82,4 +83,4 @@ print(f"| Tonewick | {app_map:.0f} ms | {app_paint:.0f} ms | {med(first):.0f} ms
 print(f"| Qt hello window (anchor) | {hello_map:.0f} ms | {hello_paint:.0f} ms | |")
 print(f"| ratio | {app_map / hello_map:.2f}x | {app_paint / hello_paint:.2f}x | |")
 PY
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
