@@ -11,6 +11,10 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments,
     LaunchOptions options;
     options.mock = arguments.contains(QLatin1String(kMockArgument));
     options.readOnly = arguments.contains(QLatin1String(kReadOnlyArgument));
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String(kMockAirPlayPrefix)))
+            options.mockAirPlay = argument.mid(QLatin1String(kMockAirPlayPrefix).size());
+    }
     options.isRunningTests = environment.contains(QLatin1String(kTestConfigurationVariable))
         || environment.contains(QLatin1String(kTestBundleVariable));
     return options;

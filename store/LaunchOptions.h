@@ -42,6 +42,9 @@ struct LaunchOptions {
 
 inline constexpr auto kMockArgument = "--mock";
 inline constexpr auto kReadOnlyArgument = "--read-only";
+// "--mock-airplay=<scenario>": in fixture mode, the sending back end's script (network,
+// refused, takeover, …), so that every look of the computer-audio row can be reached.
+inline constexpr auto kMockAirPlayPrefix = "--mock-airplay=";
 inline constexpr auto kMockDiscoveryEmptyArgument = "--mock-discovery-empty";
 inline constexpr auto kTestConfigurationVariable = "XCTestConfigurationFilePath";
 inline constexpr auto kTestBundleVariable = "XCTestBundlePath";

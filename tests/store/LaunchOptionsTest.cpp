@@ -44,6 +44,14 @@ TEST(LaunchOptions, ParsesWholeArgumentsAndTestRunVariables)
     }
 }
 
+TEST(LaunchOptions, MockAirPlayScenarioComesFromItsOwnArgument)
+{
+    const LaunchOptions o = LaunchOptions::parse({"tonewick", "--mock", "--mock-airplay=network"}, env({}));
+    EXPECT_TRUE(o.mock);
+    EXPECT_EQ(o.mockAirPlay, QStringLiteral("network"));
+    EXPECT_EQ(LaunchOptions::parse({"tonewick", "--mock-airplay"}, env({})).mockAirPlay, std::nullopt);
+}
+
 TEST(LaunchOptions, TestRunRuleTakesEitherValue)
 {
     LaunchOptions o;
