@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+constexpr int kScriptBoundMs = 540000;
 const QString kScript = QStringLiteral(TONEWICK_SOURCE_DIR "/scripts/screenshots.sh");
 
 bool hasTools()
@@ -54,7 +55,9 @@ TEST(FaceplateScreen, ScreenReaderWorksEveryControlAndThePicturesShowTheFaceplat
     env.remove(QStringLiteral("TONEWICK_SCREENSHOT_BUS"));
     script.setProcessEnvironment(env);
     script.start(QStringLiteral("bash"), {kScript, out.path()});
-    if (!script.waitForFinished(240000)) {
+    // The whole picture tour takes about two minutes on an idle machine and more than twice
+    // that beside a parallel build; the bound is for a script that hangs.
+    if (!script.waitForFinished(kScriptBoundMs)) {
         script.terminate(); // the script's own clean-up ends what it started
         script.waitForFinished(10000);
         FAIL() << "the screenshot script did not finish: " << script.readAllStandardError().toStdString();
