@@ -52,6 +52,8 @@ pids+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
 
 app_pid=
+# More arguments for the next start_app (after --mock).
+app_args=()
 # Starts one Tonewick with a fresh home; $1 is the mock settings file's content, $2 the
 # standard one's (where the local API's settings live), if any.
 start_app() {
@@ -61,7 +63,7 @@ start_app() {
     [ -n "${1:-}" ] && printf '%s\n' "$1" > "$home/config/plomet/TonewickMock.conf"
     [ -n "${2:-}" ] && printf '%s\n' "$2" > "$home/config/plomet/Tonewick.conf"
     HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/runtime \
-        "$bin/tonewick" --mock 2>>"$work/tonewick.log" &
+        "$bin/tonewick" --mock "${app_args[@]}" 2>>"$work/tonewick.log" &
     app_pid=$!
     pids+=("$app_pid")
     wait_for x11 viewable class:tonewick || fail "the main window did not show"
@@ -252,6 +254,28 @@ sleep 0.5
 import -window root -crop "$((box[2] + 16))x$((box[3] + 16))+$((box[0] - 8))+$((box[1] - 8))" +repage "$out/settings-spotify.png"
 stop_app
 
+# 5b. Sending the computer's audio, as the now-playing panel shows it. With a receiver address
+#     saved the fixture's sending back end runs: getting ready (the volume check and settle),
+#     then sending; with a network that fails every connect (--mock-airplay=network), the
+#     reconnect attempts.
+sending_look() {
+    start_app $'[General]\nreceiverHost=192.0.2.10'
+    "$bin/tonewickctl" input AirPlay >/dev/null || fail "tonewickctl input AirPlay failed"
+    atspi press "$app_pid" "Send Computer Audio" || fail "could not press Send Computer Audio"
+}
+sending_look
+atspi find "$app_pid" "Getting ready to send this computer's audio" || fail "sending did not get ready"
+grab_now_playing now-playing-sending-preparing.png
+atspi find "$app_pid" "Sending this computer's audio to *" || fail "the computer's audio was not sent"
+grab_now_playing now-playing-sending.png
+stop_app
+app_args=(--mock-airplay=network)
+sending_look
+atspi find "$app_pid" "Reconnecting to *" || fail "a failing network did not show the reconnect"
+grab_now_playing now-playing-reconnecting.png
+stop_app
+app_args=()
+
 # 6. A first start without a receiver (no --mock): the setup sheet. The run gets a network
 #    namespace of its own with only loopback up, so the search finds nothing and reaches no
 #    one, and a session bus on a path socket (abstract sockets stay in their namespace).
@@ -288,6 +312,7 @@ else
     echo "screenshots: network namespaces are not allowed here; skipping setup-sheet.png" >&2
 fi
 
-ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png "$out"/settings.png "$out"/save-scene.png \
+ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png \
+    "$out"/now-playing-sending-preparing.png "$out"/now-playing-sending.png "$out"/now-playing-reconnecting.png "$out"/settings.png "$out"/save-scene.png \
     "$out"/spotify-*.png "$out"/settings-spotify.png
 echo "screenshots: done" >&2
