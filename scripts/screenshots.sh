@@ -88,6 +88,22 @@ grab_changed() {
         grab "$1"
     done
 }
+# The accessible element named $2 (role $3, if given) with a margin of 12 pixels, cut out of the
+# screen into $1: the focus pictures.
+grab_around() {
+    local box
+    box=($(atspi extents "$app_pid" "$2" ${3:+"$3"})) || fail "no element $2"
+    import -window root -crop "$((box[2] + 24))x$((box[3] + 24))+$((box[0] - 12))+$((box[1] - 12))" +repage "$out/$1"
+}
+# Tab pressed $2 times from the element named $3 (given the focus first); the stops it reached,
+# one "role|name" a line, go to $1 in the output folder. Every stop must have a name.
+tab_walk() {
+    atspi focus "$app_pid" "$3" || fail "could not focus $3"
+    sleep 0.3
+    atspi tab-order "$app_pid" "$2" > "$out/$1" || fail "the tab walk failed"
+    if grep -qE '\|$' "$out/$1"; then cat "$out/$1" >&2; fail "a tab stop without a name in $1"; fi
+}
+
 # Waits until the window has the size it was given (the canvas is laid out for it).
 resize_to() {
     local size
@@ -107,6 +123,18 @@ resize_to 1152 768
 atspi press "$app_pid" "Zone 2" || fail "could not press Zone 2"
 grab_changed faceplate-zone2.png faceplate.png
 atspi press "$app_pid" "Main" || fail "could not press Main"
+# Keyboard focus shows as a ring in the hardware look: a favourite input, the zone switch, the
+# power button, a lamp button.
+for focus in "TV:faceplate-focus-input.png" "Zone 2:faceplate-focus-zone.png" \
+             "Power off:faceplate-focus-power.png" "Extra Bass:faceplate-focus-lamp.png"; do
+    atspi focus "$app_pid" "${focus%%:*}" "check box" || fail "could not focus ${focus%%:*}"
+    sleep 0.4
+    grab_around "${focus#*:}" "${focus%%:*}" "check box"
+done
+# Tab from the volume knob: the faceplate in reading order, every stop named.
+tab_walk faceplate-tab-order.txt 24 "Volume"
+grep -n "Power off" "$out/faceplate-tab-order.txt" | head -n1 | grep -q '^1:' ||
+    { cat "$out/faceplate-tab-order.txt" >&2; fail "Tab from the volume knob does not reach Power first"; }
 if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
     atspi check-faceplate "$app_pid" || fail "the accessibility check failed"
 fi
@@ -152,6 +180,26 @@ import -window "Tonewick Panel" "$out/tray-panel.png"
 if [ -n "${TONEWICK_ATSPI_CHECK:-}" ]; then
     atspi check-panel "$app_pid" "$api" "$token" || fail "the tray panel's accessibility check failed"
 fi
+atspi focus "$app_pid" "Open Tonewick" || fail "could not focus Open Tonewick"
+sleep 0.4
+import -window "Tonewick Panel" "$out/tray-panel-focus.png"
+tab_walk tray-panel-tab-order.txt 12 "Power"
+x11 click panel
+wait_for sh -c '! python3 "$0" viewable "Tonewick Panel"' "$here/tests/scripts/x11-tool.py" ||
+    fail "a click on the icon did not close the open panel"
+# 35 scenes: the panel stays on the screen, the scene list scrolls, Quit stays reachable.
+for n in $(seq 2 35); do
+    call_api -X POST --data "{\"name\": \"Scene $n with a rather long name\", \"input\": \"tuner\"}" "$api/scenes" >/dev/null ||
+        fail "could not save scene $n"
+done
+x11 click panel
+wait_for x11 viewable "Tonewick Panel" || fail "a click on the tray icon did not open the panel"
+atspi find "$app_pid" "Scene 35 with a rather long name" || fail "the tray panel does not list 35 scenes"
+sleep 0.5
+import -window "Tonewick Panel" "$out/tray-panel-35-scenes.png"
+panel_height=$(x11 geometry "Tonewick Panel" | cut -d' ' -f2)
+[ "$panel_height" -le 1100 ] || fail "the tray panel is $panel_height pixels high on a 1100-pixel screen"
+atspi find "$app_pid" "Quit" || fail "Quit is not on the tray panel"
 x11 click panel
 wait_for sh -c '! python3 "$0" viewable "Tonewick Panel"' "$here/tests/scripts/x11-tool.py" ||
     fail "a click on the icon did not close the open panel"
@@ -161,6 +209,36 @@ grab_now_playing now-playing-mac-audio.png
 "$bin/tonewickctl" power off >/dev/null || fail "tonewickctl power off failed"
 atspi find "$app_pid" "Power on" || fail "the receiver did not go to standby"
 grab_now_playing now-playing-standby.png
+stop_app
+
+# 3b. Long zone names: a receiver stand-in (a real receiver's replies, its zones renamed) on
+#     loopback, the faceplate and the tray panel (trayer still runs).
+receiver=$work/receiver
+cp -r "$here/tests/data/realdata/yxc/RX-V685" "$receiver"
+cat > "$receiver/system_getNameText.json" <<'JSON'
+{"response_code": 0,
+ "zone_list": [{"id": "main", "text": "Living Room and Dining Area"}, {"id": "zone2", "text": "Kitchen and Garden Terrace"}],
+ "input_list": [], "sound_program_list": []}
+JSON
+python3 -u "$here/tests/fakes/fake_receiver.py" --folder "$receiver" --port 0 > "$work/fake.out" 2>&1 &
+pids+=($!)
+wait_for grep -q '^listening ' "$work/fake.out" || fail "the receiver stand-in did not start"
+home="$work/home-long-zones"
+mkdir -p "$home/config/plomet" "$home/data" "$home/runtime" && chmod 700 "$home/runtime"
+printf '[General]\nreceiverHost=%s\n' "$(sed -n 's/^listening //p' "$work/fake.out")" > "$home/config/plomet/Tonewick.conf"
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/runtime \
+    "$bin/tonewick" 2>>"$work/tonewick.log" &
+app_pid=$!
+pids+=("$app_pid")
+wait_for x11 viewable class:tonewick || fail "the main window did not show"
+atspi find "$app_pid" "Kitchen and Garden Terrace" || fail "the zone names did not arrive"
+sleep 0.5
+grab faceplate-long-zones.png
+wait_for test "$(x11 geometry panel | cut -d' ' -f1)" -ge 16 || fail "the tray icon did not dock"
+x11 click panel
+wait_for x11 viewable "Tonewick Panel" || fail "a click on the tray icon did not open the panel"
+sleep 0.5
+import -window "Tonewick Panel" "$out/tray-panel-long-zones.png"
 stop_app
 
 # 4. The settings window (the whole form) and the save-scene sheet over it, reached through the
@@ -174,6 +252,11 @@ order=$(awk -F'|' '$1 == "panel" && $2 ~ /^(Receiver|Display|Spotify|Safety|API|
 [ "$order" = "Receiver Display Spotify Safety API Scenes Startup " ] || { grep -E "Receiver|Startup|Scenes" "$work/tree.txt" >&2; fail "settings sections out of order: '$order'"; }
 sleep 0.5
 import -window "Tonewick Settings" "$out/settings.png"
+# "Maximum volume" as a screen reader sets it: held to -80.0 ... 16.5 dB, on the half-dB grid.
+for pair in "30:16.5 dB" "-45.26:-45.5 dB" "-100:-80.0 dB"; do
+    atspi set-value "$app_pid" "Maximum volume" "${pair%%:*}" || fail "could not set Maximum volume to ${pair%%:*}"
+    atspi described "$app_pid" "${pair#*:}" || fail "Maximum volume set to ${pair%%:*} does not read ${pair#*:}"
+done
 atspi press "$app_pid" "Save Current as Scene…" || fail "could not open the save-scene sheet"
 wait_for x11 viewable "Save Current as Scene" || fail "the save-scene sheet did not show"
 atspi find "$app_pid" "Power" || fail "the save-scene sheet did not read the receiver"
@@ -209,6 +292,10 @@ done
 atspi find "$app_pid" "Play Velvet Hours by The Night Owls" || fail "the search did not list Velvet Hours"
 sleep 0.5
 grab_sheet spotify-browser-search.png
+atspi focus "$app_pid" "Done" || fail "could not focus Done"
+sleep 0.4
+grab_sheet spotify-browser-focus.png
+tab_walk spotify-browser-tab-order.txt 16 "Search"
 "$bin/tonewickctl" input Tuner >/dev/null || fail "tonewickctl input Tuner failed"
 atspi press "$app_pid" "Play Velvet Hours by The Night Owls" || fail "could not play Velvet Hours"
 wait_for input_is Spotify || fail "playing a song did not switch the receiver to Spotify"
@@ -312,7 +399,7 @@ else
     echo "screenshots: network namespaces are not allowed here; skipping setup-sheet.png" >&2
 fi
 
-ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel.png "$out"/now-playing-*.png \
+ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel*.png "$out"/*-tab-order.txt "$out"/now-playing-*.png \
     "$out"/now-playing-sending-preparing.png "$out"/now-playing-sending.png "$out"/now-playing-reconnecting.png "$out"/settings.png "$out"/save-scene.png \
     "$out"/spotify-*.png "$out"/settings-spotify.png
 echo "screenshots: done" >&2

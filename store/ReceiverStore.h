@@ -327,6 +327,8 @@ private:
     void setDiscoveryMessage(const std::optional<QString> &value);
     void setNeedsReceiverSetup(bool value);
     void setConnection(const ConnectionState &value);
+    // Connected: a search's failure ("No receivers found…", "Could not scan: …") is dropped.
+    void markConnected();
     void setDeviceInfo(const std::optional<DeviceInfo> &value);
     void setPlayInfo(const std::optional<PlayInfo> &value);
     void setPlayInfoReceivedAt(TimePoint value);

@@ -32,6 +32,18 @@ QString trimBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+// A description ends as a sentence before the next one starts ("Network is unreachable.").
+QString asSentence(const QString &text)
+{
+    static const QString ends = QStringLiteral(".!?…");
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || ends.contains(trimmed.back()))
+        return trimmed;
+    return trimmed + QLatin1Char('.');
+}
+
+const QString kScanFailurePrefix = QStringLiteral("Could not scan: ");
+
 const QString kNoReceiversFound = QStringLiteral(
     "No receivers found. Check that your receiver is on the same network, let SSDP (UDP port 1900) "
     "through your firewall, or enter its IP address.");
@@ -93,7 +105,7 @@ QCoro::Task<void> ReceiverStore::start()
     if (!current())
         co_return; // a newer start or a reconnect took over
     if (!failure) {
-        setConnection(ConnectionState::connected());
+        markConnected();
     } else if (!isSuperseded(failure)) {
         setConnection(ConnectionState::failed(errorDescription(failure)));
         co_await recover();
@@ -133,10 +145,17 @@ QCoro::Task<void> ReceiverStore::scan()
         }
     } else {
         setFoundReceivers({});
-        setDiscoveryMessage(QStringLiteral("Could not scan: ") + errorDescription(discovered.failure)
+        setDiscoveryMessage(kScanFailurePrefix + asSentence(errorDescription(discovered.failure))
                             + QStringLiteral(" You can enter an IP address instead."));
     }
     setIsScanning(false);
+}
+
+void ReceiverStore::markConnected()
+{
+    setConnection(ConnectionState::connected());
+    if (discoveryMessage_ && (*discoveryMessage_ == kNoReceiversFound || discoveryMessage_->startsWith(kScanFailurePrefix)))
+        setDiscoveryMessage(std::nullopt);
 }
 
 // ---- Connect ----
@@ -252,7 +271,7 @@ QCoro::Task<void> ReceiverStore::recover()
     if (!self || startGeneration_ != generation)
         co_return;
     if (!failure)
-        setConnection(ConnectionState::connected());
+        markConnected();
     else if (!isSuperseded(failure))
         setConnection(ConnectionState::failed(errorDescription(failure)));
 }
@@ -400,7 +419,7 @@ QCoro::Task<void> ReceiverStore::poll(TimePoint now)
     if (!self || startGeneration_ != generation)
         co_return;
     if (!failure) {
-        setConnection(ConnectionState::connected());
+        markConnected();
     } else if (!isSuperseded(failure)) {
         setConnection(ConnectionState::failed(errorDescription(failure)));
         co_await recover();

@@ -7,6 +7,10 @@
 #include "ui/Settings/SettingsWindow.h"
 #include "ui/UiLogging.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
 namespace tw {
 
 AppShell::AppShell(TonewickApp &app, std::function<bool()> trayAvailable, QObject *parent)
@@ -22,6 +26,20 @@ AppShell::AppShell(TonewickApp &app, std::function<bool()> trayAvailable, QObjec
     connect(extra_.get(), &MenuBarExtra::openMainWindowRequested, this, &AppShell::showMainWindow);
     connect(extra_.get(), &MenuBarExtra::settingsRequested, this, &AppShell::showSettings);
     connect(extra_.get(), &MenuBarExtra::quitRequested, this, &AppShell::quitRequested);
+    qApp->installEventFilter(this);
+}
+
+bool AppShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *window = static_cast<QWidget *>(watched);
+        QAction *quit = &main_->quitAction();
+        // Menus would list the action as an entry; the main window has it in its menu bar.
+        if (window->isWindow() && !qobject_cast<QMenu *>(window) && window != main_.get()
+            && !window->actions().contains(quit))
+            window->addAction(quit);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 AppShell::~AppShell() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The application's windows: the main window, the settings window and the tray's menu-bar
 // panel, over the objects TonewickApp built. It also carries out what a launch asks for
-// (its own, or one handed over by a later launch).
+// (its own, or one handed over by a later launch), and gives every window the Quit command.
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -49,6 +49,11 @@ public:
 
     void showMainWindow();
     void showSettings();
+
+protected:
+    // Every window the application shows takes the main window's Quit (Ctrl+Q), so quitting
+    // works from whichever window is in front, sheets and dialogs included.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     // A tonewick:// link reached the application, after the Spotify sign-in was offered it.

@@ -8,6 +8,7 @@
 #include "ui/Controls/HardwareButton.h"
 #include "ui/NowPlaying/NowPlayingPanel.h"
 #include "ui/Controls/PanelColors.h"
+#include "ui/Controls/ReadingOrder.h"
 #include "ui/Settings/SetupSheet.h"
 #include "ui/Faceplate/SignalTask.h"
 #include "ui/Faceplate/StoreSummaryModel.h"
@@ -41,6 +42,10 @@ ContentView::ContentView(ReceiverStore &store, SpotifyStore &spotify, QWidget *p
     spotifySheet_ = sheet;
 
     setupSheet_ = new SetupSheet(store_, this);
+    // A sheet holds the faceplate while it is up; the window's menu bar (Quit, Settings) stays
+    // live, which a window-modal dialog would block.
+    spotifySheet_->installEventFilter(this);
+    setupSheet_->installEventFilter(this);
 
     connect(&spotify_, &SpotifyStore::browserShownChanged, this, &ContentView::updateSpotifySheet);
     watchStore(store, this, [this] { refresh(); });
@@ -72,6 +77,11 @@ void ContentView::refresh()
         Q_EMIT titleChanged(state_.title);
 }
 
+bool ContentView::focusNextPrevChild(bool next)
+{
+    return focusInReadingOrder(*this, next);
+}
+
 void ContentView::resizeEvent(QResizeEvent *event)
 {
     BrushedMetalBackground::resizeEvent(event);
@@ -91,6 +101,13 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &faceplate_->nowPlayingSlot() && event->type() == QEvent::Resize)
         placeNowPlaying();
+    if ((watched == spotifySheet_ || watched == setupSheet_)
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const auto up = [&](QWidget *sheet) {
+            return watched == sheet ? event->type() == QEvent::Show : sheet->isVisible();
+        };
+        canvas_->setEnabled(!up(spotifySheet_) && !up(setupSheet_));
+    }
     return BrushedMetalBackground::eventFilter(watched, event);
 }
 
@@ -125,7 +142,7 @@ void ContentView::hideEvent(QHideEvent *event)
 void ContentView::updateSpotifySheet()
 {
     if (spotify_.browserShown() && !spotifySheet_->isVisible())
-        spotifySheet_->open();
+        spotifySheet_->show();
     else if (!spotify_.browserShown() && spotifySheet_->isVisible())
         spotifySheet_->hide();
 }

@@ -48,6 +48,8 @@ Q_SIGNALS:
     void settingsRequested();
 
 protected:
+    // Tab goes through the faceplate (or the display) in reading order.
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -62,7 +62,7 @@ void MainWindow::buildMenus()
     connect(settings_, &QAction::triggered, this, &MainWindow::settingsRequested);
     connect(content_, &ContentView::settingsRequested, this, &MainWindow::settingsRequested);
     connect(quit_, &QAction::triggered, this, &MainWindow::quitRequested);
-    // Quitting works while the setup sheet holds the window.
+    // Quitting works while the setup sheet is up (the shell gives other windows the command).
     content_->setupSheet().addAction(quit_);
 }
 

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 
@@ -59,6 +60,31 @@ int handOver(tw::SingleInstance &instance, const QStringList &arguments)
     fatal(QStringLiteral("Tonewick is already running but did not answer."));
     return 1;
 }
+
+// How long each part of stopping takes, from the quit request on (logged at info level of
+// "com.plomet.Tonewick.app"; bench/quit.sh reads it).
+class StopClock {
+public:
+    void requested()
+    {
+        if (since_.isValid())
+            return;
+        since_.start();
+        qCInfo(lcApp, "stop: quit requested at %lld ms since the epoch", QDateTime::currentMSecsSinceEpoch());
+    }
+    void mark(const char *part)
+    {
+        if (!since_.isValid())
+            since_.start();
+        const qint64 now = since_.elapsed();
+        qCInfo(lcApp, "stop: %s took %lld ms (%lld ms since the request)", part, now - last_, now);
+        last_ = now;
+    }
+
+private:
+    QElapsedTimer since_;
+    qint64 last_ = 0;
+};
 
 // Runs the event loop a little longer, so that cancelled tasks reach their end.
 void drainEvents()
@@ -109,6 +135,8 @@ int main(int argc, char **argv)
 
     // SIGTERM (a session's end), SIGINT and SIGHUP quit in order, as the Quit command does.
     tw::TerminationSignals termination;
+    StopClock stopClock;
+    QObject::connect(&termination, &tw::TerminationSignals::received, &app, [&stopClock] { stopClock.requested(); });
     QObject::connect(&termination, &tw::TerminationSignals::received, &app, &QApplication::quit,
                      Qt::QueuedConnection);
 
@@ -127,6 +155,7 @@ int main(int argc, char **argv)
     // window quits. The shell asks at each close, as a tray may turn up after start-up.
     QApplication::setQuitOnLastWindowClosed(false);
     auto shell = std::make_unique<tw::AppShell>(*tonewick, &tw::MenuBarExtra::isTrayAvailable);
+    QObject::connect(shell.get(), &tw::AppShell::quitRequested, &app, [&stopClock] { stopClock.requested(); });
     QObject::connect(shell.get(), &tw::AppShell::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     QObject::connect(&instance, &tw::SingleInstance::argumentsReceived, shell.get(),
                      &tw::AppShell::handleLaunchArguments);
@@ -136,15 +165,21 @@ int main(int argc, char **argv)
         qCInfo(lcApp, "The desktop offers no tray yet: closing the main window quits Tonewick while none is there.");
     shell->start(arguments);
     const int code = app.exec();
+    stopClock.mark("the event loop's end");
 
     // Windows first, then the objects of start-up; the store cancels its background work,
     // which then unwinds on a last few turns of the event loop.
     shell.reset();
+    stopClock.mark("closing the windows");
     tonewick.reset();
+    stopClock.mark("stopping the services");
     drainEvents();
+    stopClock.mark("the last turns of the event loop");
     // The desktop's sound goes back to its sinks before the process ends.
     tw::SoundServerCapture::finishAtExit(kSoundReleaseBound);
+    stopClock.mark("returning the desktop's sound");
     // A sign-in written to the keychain last is kept if the keychain answers in time.
     tw::keychain::keychainFinish(kKeychainWriteGraceMs);
+    stopClock.mark("the keychain's last write");
     return code;
 }

@@ -24,6 +24,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -178,6 +179,46 @@ TEST_F(ShellTest, MenuCommandsOpenSpotifyAndSettings)
     QSignalSpy quit(&shell, &AppShell::quitRequested);
     window.quitAction().trigger();
     EXPECT_EQ(quit.count(), 1);
+}
+
+// Quit works from every window at any time: Ctrl+Q in the main window while the Spotify sheet
+// is up (the sheet holds the faceplate, not the menu bar), in the sheet and in the settings
+// window (the tray panel has its own Quit button). Escape and Ctrl+W close the settings.
+TEST_F(ShellTest, QuitWorksFromEveryWindowAtAnyTime)
+{
+    AppShell shell(app_, fixedTray(true));
+    shell.start({});
+    MainWindow &window = shell.mainWindow();
+    window.spotifyAction().trigger();
+    SpotifyBrowserSheet &sheet = window.content().spotifySheet();
+    ASSERT_TRUE(sheet.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(window.content().canvas().isEnabled()) << "the sheet holds the faceplate";
+    shell.showSettings();
+    shell.menuBarExtra().openPanel(QRect(900, 0, 24, 24));
+
+    QSignalSpy quit(&shell, &AppShell::quitRequested);
+    const std::pair<const char *, QWidget *> windows[] = {
+        {"main window under the Spotify sheet", &window},
+        {"Spotify sheet", &sheet},
+        {"settings window", &shell.settingsWindow()},
+    };
+    int expected = 0;
+    for (const auto &[what, w] : windows) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << what;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(quit.count(), ++expected) << what;
+    }
+
+    sheet.reject();
+    EXPECT_TRUE(window.content().canvas().isEnabled());
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        shell.showSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shell.settingsWindow()));
+        QTest::keySequence(&shell.settingsWindow(), keys);
+        EXPECT_FALSE(shell.settingsWindow().isVisible()) << keys.toString().toStdString();
+    }
 }
 
 // The controls a screen reader meets in a window (shown ones, closed menus left out) that it

@@ -11,6 +11,9 @@ gir1.2-atspi-2.0; run with /usr/bin/python3). The application is found by its pr
   atspi-tool.py extents PID NAME [ROLE]  prints "X Y W H" of the element on screen
   atspi-tool.py checked PID NAME         exit 0 once the element named NAME is checked
   atspi-tool.py described PID TEXT       exit 0 once an element whose description is TEXT shows
+  atspi-tool.py focus PID NAME [ROLE]    gives the first element named NAME the keyboard focus
+  atspi-tool.py tab-order PID COUNT      presses Tab COUNT times in the focused window and prints
+                                         "role|name" of the focused element after each press
   atspi-tool.py check-faceplate PID      finds and works every control of the faceplate
   atspi-tool.py check-panel PID URL TOKEN
                                          finds and works the tray panel's controls, reading
@@ -110,6 +113,26 @@ def wait_for(condition, wait=5.0):
             return True
         time.sleep(0.1)
     return condition()
+
+
+def focused(pid):
+    """The showing element that has the keyboard focus, or None."""
+    for node in walk(application(pid)):
+        states = node.get_state_set()
+        if states.contains(Atspi.StateType.FOCUSED) and states.contains(Atspi.StateType.SHOWING):
+            return node
+    return None
+
+
+def tab_order(pid, count):
+    """Presses Tab count times (in the window that has the focus) and prints each stop."""
+    for _ in range(count):
+        before = focused(pid)
+        Atspi.generate_keyboard_event(0xFF09, None, Atspi.KeySynthType.SYM)
+        wait_for(lambda: focused(pid) is not None and focused(pid) != before, 2.0)
+        node = focused(pid)
+        print("%s|%s" % (node.get_role_name(), node.get_name()) if node is not None else "none|")
+    return 0
 
 
 def check_faceplate(pid):
@@ -386,6 +409,8 @@ def main():
         return check_panel(pid, sys.argv[3], sys.argv[4])
     if command == "check-browser":
         return check_browser(pid)
+    if command == "tab-order":
+        return tab_order(pid, int(sys.argv[3]))
     if command == "described":
         end = time.monotonic() + WAIT
         while not any(node.get_description() == sys.argv[3] and node.get_state_set().contains(Atspi.StateType.SHOWING)
@@ -400,7 +425,7 @@ def main():
             print("not found: %s" % " or ".join(sys.argv[3:]), file=sys.stderr)
             return 2
         return 0
-    node = find(pid, sys.argv[3], sys.argv[4] if command == "extents" and len(sys.argv) > 4 else None)
+    node = find(pid, sys.argv[3], sys.argv[4] if command in ("extents", "focus") and len(sys.argv) > 4 else None)
     if node is None:
         print("not found: %s" % sys.argv[3], file=sys.stderr)
         return 2
@@ -412,6 +437,8 @@ def main():
         return 0
     if command == "checked":
         return 0 if wait_for(lambda: node.get_state_set().contains(Atspi.StateType.CHECKED), WAIT) else 1
+    if command == "focus":
+        return 0 if node.grab_focus() else 1
     if command == "set-value":
         return 0 if node.set_current_value(float(sys.argv[4])) else 1
     if command == "set-text":

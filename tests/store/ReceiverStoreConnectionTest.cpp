@@ -111,6 +111,10 @@ TEST_F(ReceiverStoreConnection, DiscoveryMessagesWithoutSavedHost)
         {"scan fails", {}, QStringLiteral("No network."),
          QStringLiteral("Could not scan: No network. You can enter an IP address instead."),
          ConnectionState::idle(), true},
+        // The system's description has no full stop; the message's sentences stay apart.
+        {"scan fails, bare description", {}, QStringLiteral("Network is unreachable"),
+         QStringLiteral("Could not scan: Network is unreachable. You can enter an IP address instead."),
+         ConnectionState::idle(), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +133,22 @@ TEST_F(ReceiverStoreConnection, DiscoveryMessagesWithoutSavedHost)
             EXPECT_EQ(local.settings.settings.deviceID(), QStringLiteral("MOCKA2A00001"));
             EXPECT_EQ(store.networkName(), QStringLiteral("Den"));
         }
+        store.cancelTasks();
+    }
+}
+
+// A search that found nothing or failed says so until a receiver answers; then it is gone.
+TEST_F(ReceiverStoreConnection, AFailedSearchsMessageGoesOnConnecting)
+{
+    for (const std::optional<QString> &failure : {std::optional<QString>(), std::optional(QStringLiteral("No network."))}) {
+        StoreRig local;
+        local.discovery->failWith = failure;
+        ReceiverStore &store = local.make();
+        await(store.start());
+        ASSERT_TRUE(store.discoveryMessage().has_value());
+        store.useManualAddress(fake.host());
+        EXPECT_TRUE(waitUntil([&] { return store.connection() == ConnectionState::connected(); }));
+        EXPECT_EQ(store.discoveryMessage(), std::nullopt) << failure.value_or(QStringLiteral("none found")).toStdString();
         store.cancelTasks();
     }
 }

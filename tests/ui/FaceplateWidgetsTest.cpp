@@ -12,6 +12,7 @@
 #include "ui/Faceplate/FrontPanelDisplayView.h"
 #include "ui/Controls/KnobControl.h"
 #include "ui/Controls/LampButton.h"
+#include "ui/Controls/ReadingOrder.h"
 #include "ui/Faceplate/PowerMuteColumn.h"
 #include "ui/Controls/RoundButton.h"
 #include "ui/Faceplate/SignalStrip.h"
@@ -24,6 +25,7 @@
 #include "ui/Faceplate/ZoneSwitch.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QAccessibleValueInterface>
@@ -328,4 +330,71 @@ TEST(TrackMarqueeTest, ScrollsOnlyWhenTooLongAndRestartsForANewText)
     EXPECT_FALSE(marquee.isScrolling());
     EXPECT_DOUBLE_EQ(marquee.currentShift(), 0.0);
     EXPECT_EQ(marquee.accessibleName(), marquee.text());
+}
+
+namespace {
+QString stopName(QWidget *stop)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(stop);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+QStringList stopNames(const QList<QWidget *> &stops)
+{
+    QStringList names;
+    for (QWidget *stop : stops)
+        names.append(stopName(stop));
+    return names;
+}
+} // namespace
+
+// Tab follows the faceplate as it reads: the now-playing panel, volume, power and mute, the
+// inputs, the zone switch, then the sound row; every stop is named, and the order is the same
+// after a zone switch rebuilt the rows (the sound-mode buttons stay ahead of the sound panel).
+TEST(FaceplateTabOrder, FollowsReadingOrderAndStaysTheSame)
+{
+    FaceplateRig rig;
+    SpotifyStore spotify(rig.store(), std::make_shared<MockSpotifyService>(false, [] { return std::nullopt; }));
+    ContentView view(rig.store(), spotify);
+    view.resize(1152, 768);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QCoreApplication::processEvents();
+
+    const QList<QWidget *> stops = readingOrder(view);
+    const QStringList names = stopNames(stops);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_FALSE(names[i].isEmpty()) << "stop " << i << " " << stops[i]->metaObject()->className();
+    const auto at = [&](const QString &name) { return names.indexOf(name); };
+    Faceplate &faceplate = view.faceplate();
+    const auto indexOf = [&](QWidget *w) { return stops.indexOf(w); };
+    ASSERT_GE(at(QStringLiteral("Volume")), 0) << names.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(at(QStringLiteral("Volume")), indexOf(&faceplate.powerMuteColumn().powerButton()));
+    EXPECT_LT(indexOf(&faceplate.powerMuteColumn().powerButton()), indexOf(&faceplate.powerMuteColumn().muteButton()));
+    EXPECT_LT(indexOf(&faceplate.powerMuteColumn().muteButton()), indexOf(faceplate.zoneSwitch().buttons()[0]))
+        << names.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(indexOf(faceplate.zoneSwitch().buttons()[1]), indexOf(&faceplate.soundPanel().extraBassButton()));
+    ASSERT_FALSE(faceplate.soundModeRow().findChildren<FaceplateButton *>().isEmpty());
+    for (FaceplateButton *mode : faceplate.soundModeRow().findChildren<FaceplateButton *>())
+        if (mode->isVisible()) {
+            EXPECT_GT(indexOf(mode), indexOf(faceplate.zoneSwitch().buttons()[1]));
+            EXPECT_LT(indexOf(mode), indexOf(&faceplate.soundPanel().extraBassButton()));
+        }
+
+    // Tab and Shift+Tab walk that order.
+    stops[0]->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 1; i < std::min<qsizetype>(stops.size(), 12); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), stops[i]) << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), stops[10]);
+
+    // Zone 2 and back: the same stops in the same order.
+    rig.store().setSelectedZone(Zone::zone2);
+    QCoreApplication::processEvents();
+    rig.store().setSelectedZone(Zone::main);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stopNames(readingOrder(view)), names);
 }

@@ -1,13 +1,18 @@
-// The faceplate look: button faces, the brushed-metal hairlines and the symbol registry.
+// The faceplate look: button faces (their size, focus ring and labels), the brushed-metal
+// hairlines and the symbol registry.
 #include "ui/Controls/BrushedMetalBackground.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/HardwareButtonStyle.h"
 #include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/LampButton.h"
 #include "ui/Controls/PanelColors.h"
 #include "ui/Controls/PanelDivider.h"
+#include "ui/Controls/RoundButton.h"
+#include "ui/Faceplate/FaceplateButton.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,80 @@ TEST(HardwareButtonStyle, SelectedButtonPaintsAmberBody)
     button.setSelected(false);
     const QColor grey = render(button, {120, 48}).pixelColor(20, 24);
     EXPECT_NEAR(grey.red(), grey.blue(), 2);
+}
+
+// Selecting a button changes its colours, not its size: the body fills the same rectangle
+// with the shadow in the room around it.
+TEST(HardwareButtonStyle, SelectedAndPlainBodiesHaveOneSize)
+{
+    HardwareButton button(QStringLiteral("HDMI 1"));
+    for (bool selected : {false, true}) {
+        button.setSelected(selected);
+        const QImage image = render(button, {120, 48});
+        EXPECT_EQ(qAlpha(image.pixel(3, 24)), 255) << "body reaches the room's edge, selected " << selected;
+        EXPECT_EQ(qAlpha(image.pixel(116, 24)), 255) << "selected " << selected;
+        EXPECT_EQ(qAlpha(image.pixel(60, 3)), 255) << "selected " << selected;
+        EXPECT_LT(qAlpha(image.pixel(0, 24)), 255) << "the frame's edge is shadow, selected " << selected;
+    }
+}
+
+// A label longer than the button ends in "…" instead of being cut at both sides.
+TEST(HardwareButtonStyle, LongLabelsElide)
+{
+    HardwareButton button(QStringLiteral("Living Room and Kitchen"));
+    const QImage image = render(button, {60, 30});
+    // The body's first and last columns of text room stay clear of lettering.
+    const auto inked = [&](int x) {
+        for (int y = 6; y < 24; ++y)
+            if (qGray(image.pixel(x, y)) > 120)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(inked(5));
+    EXPECT_FALSE(inked(54));
+}
+
+// Every hardware control shows keyboard focus with a ring in the hardware look.
+TEST(HardwareButtonStyle, FocusShowsARing)
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto *plain = new HardwareButton(QStringLiteral("Quit"), &window);
+    plain->setGeometry(10, 10, 120, 40);
+    auto *faceplate = new FaceplateButton(&window);
+    faceplate->setPlainText(QStringLiteral("Tuner"));
+    faceplate->setCanvasRect(QRectF(140, 10, 120, 60));
+    auto *lamp = new LampButton(&window);
+    lamp->setPlainText(QStringLiteral("Extra Bass"));
+    lamp->setCanvasRect(QRectF(270, 10, 110, 80));
+    auto *round = new RoundButton(&window);
+    round->placeFace(QPointF(40, 110), 50);
+    round->setSymbol(QStringLiteral("power"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QWidget *control : std::initializer_list<QWidget *>{plain, faceplate, lamp, round}) {
+        control->clearFocus(); // the window gave its first control the focus
+        ASSERT_FALSE(control->hasFocus());
+        const QImage before = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus()) << control->metaObject()->className();
+        const QImage focused = control->grab().toImage();
+        int differing = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x)
+                differing += focused.pixel(x, y) != before.pixel(x, y);
+        EXPECT_GT(differing, 2 * (focused.width() + focused.height()) / 2) << control->metaObject()->className();
+        // The ring is amber.
+        bool amber = false;
+        for (int y = 0; y < focused.height() && !amber; ++y)
+            for (int x = 0; x < focused.width() && !amber; ++x) {
+                const QColor c = focused.pixelColor(x, y);
+                amber = focused.pixel(x, y) != before.pixel(x, y) && c.red() > c.blue() + 20;
+            }
+        EXPECT_TRUE(amber) << control->metaObject()->className();
+        control->clearFocus();
+    }
 }
 
 TEST(HardwareButtonStyle, LabelsArePlainText)

@@ -115,6 +115,21 @@ TEST_F(LoginItemTest, RegisterKeepsTheDesktopsSwitchOff)
     EXPECT_FALSE(entryText().contains("Exec=/gone"));
 }
 
+// The line below the switch says what closing the window does on this desktop: with a tray
+// the application lives on there, without one it quits.
+TEST_F(LoginItemTest, TheExplanationFollowsTheTray)
+{
+    bool tray = true;
+    LoginItemModel model{LoginItem(program), [&tray] { return tray; }};
+    EXPECT_EQ(model.footnote(), QString::fromUtf8(kLoginItemExplanation));
+    EXPECT_FALSE(model.footnote().contains(QStringLiteral("menu bar")));
+    tray = false;
+    EXPECT_EQ(model.footnote(), QString::fromUtf8(kLoginItemNoTrayExplanation));
+    LoginItemSection section(model);
+    section.show();
+    EXPECT_EQ(section.footnote().text(), QString::fromUtf8(kLoginItemNoTrayExplanation));
+}
+
 TEST_F(LoginItemTest, SectionShowsTheStatusAfterEachChange)
 {
     LoginItemModel model{LoginItem(program)};

@@ -1,17 +1,30 @@
 // The tray panel as a widget: its volume slider works in decibels for a screen reader, held
-// to the cap, and the computer-audio row appears with its divider while there is a session
-// or the zone is on AirPlay.
+// to the cap, the computer-audio row appears with its divider while there is a session or the
+// zone is on AirPlay; zone names keep their buttons usable, and the panel stays on the screen.
 #include "FaceplateTestSupport.h"
 
 #include "automation/APIController.h"
+#include "ReceiverAPI/FileSceneStore.h"
+#include "ReceiverAPI/InMemoryTokenStore.h"
+#include "tests/support/Await.h"
+#include "ui/Controls/ElidedLabel.h"
 #include "ui/Controls/HardwareButton.h"
-#include "ui/Tray/MacAudioMenuRow.h"
-#include "ui/Tray/MenuBarView.h"
 #include "ui/Controls/PanelSlider.h"
+#include "ui/Controls/ReadingOrder.h"
+#include "ui/Tray/MacAudioMenuRow.h"
+#include "ui/Tray/MenuBarExtra.h"
+#include "ui/Tray/MenuBarView.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -59,4 +72,175 @@ TEST(MenuBarView, VolumeSliderSpeaksDecibelsAndTogglesFollowTheStore)
     EXPECT_FALSE(view.macAudioRow().isHidden());
     ASSERT_EQ(view.macAudioRow().buttons().size(), 1);
     EXPECT_EQ(view.macAudioRow().buttons()[0]->text(), QStringLiteral("Send Computer Audio"));
+}
+
+namespace {
+struct PanelRig {
+    FaceplateRig rig;
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath(QStringLiteral("api.conf")), QSettings::IniFormat};
+    APIController api{rig.store(), defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")),
+                      std::make_shared<FileSceneStore>(dir.filePath(QStringLiteral("scenes.json")))};
+
+    // Saved as the API saves them: the panel reloads its list from the store when it shows.
+    void saveScenes(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            ReceiverScene s;
+            s.name = name;
+            s.input = QStringLiteral("Tuner");
+            ASSERT_EQ(tw::test::await(api.saveScene(s)), std::nullopt) << name.toStdString();
+        }
+    }
+
+    void nameZones(const QString &main, const QString &zone2)
+    {
+        NameText names = *rig.store().names();
+        for (IDText &entry : *names.zoneList) {
+            if (entry.id == QStringLiteral("main"))
+                entry.text = main;
+            else if (entry.id == QStringLiteral("zone2"))
+                entry.text = zone2;
+        }
+        rig.store().setNames(names);
+    }
+};
+
+ReceiverScene scene(const QString &name)
+{
+    ReceiverScene s;
+    s.name = name;
+    return s;
+}
+
+HardwareButton *buttonNamed(QWidget &root, const QString &name)
+{
+    for (HardwareButton *button : root.findChildren<HardwareButton *>())
+        if (button->labelText() == name && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+// Whether the widget lies wholly inside root's rectangle.
+bool inside(const QWidget &widget, const QWidget &root)
+{
+    const QRect r(widget.mapTo(&root, QPoint(0, 0)), widget.size());
+    return QRect(QPoint(0, 0), root.size()).contains(r);
+}
+} // namespace
+
+// Ordinary and long zone names: the zone switch keeps room for its buttons (each at least its
+// name's width or a fixed room, the name elided past that) and the title gives way.
+TEST(MenuBarView, ZoneSwitchKeepsRoomForItsNames)
+{
+    const struct {
+        const char *main;
+        const char *zone2;
+    } cases[] = {{"Living Room", "Kitchen"},
+                 {"Living Room and Dining Area by the Garden", "Kitchen, Pantry and Utility Room"}};
+    for (const auto &c : cases) {
+        PanelRig p;
+        p.nameZones(QString::fromUtf8(c.main), QString::fromUtf8(c.zone2));
+        MenuBarView view(p.rig.store(), p.api);
+        view.resize(MenuBarView::kWidth, view.sizeHint().height());
+        view.show();
+        QApplication::processEvents();
+        ASSERT_EQ(view.zoneButtons().size(), 2) << c.main;
+        for (HardwareButton *button : view.zoneButtons()) {
+            EXPECT_GE(button->width(), std::min(button->sizeHint().width(), 96)) << button->labelText().toStdString();
+            EXPECT_TRUE(inside(*button, view)) << button->labelText().toStdString();
+        }
+        EXPECT_EQ(view.zoneButtons()[0]->accessibleName(), QString::fromUtf8(c.main));
+        const ElidedLabel &title = view.titleLabel();
+        const QString shown = title.shownText(title.contentsRect().width());
+        EXPECT_TRUE(shown == title.text() || shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_LE(title.geometry().right(), view.zoneButtons()[0]->geometry().left());
+    }
+}
+
+// The panel's symbols: Power and Mute with their symbols, scenes with "play.circle",
+// and the input picker named "Input" with the chosen input as its value.
+TEST(MenuBarView, SymbolsAndThePickersName)
+{
+    PanelRig p;
+    p.api.setScenes({scene(QStringLiteral("Evening"))});
+    MenuBarView view(p.rig.store(), p.api);
+    EXPECT_EQ(view.powerButton().symbol(), QStringLiteral("power"));
+    EXPECT_EQ(view.muteButton().symbol(), QStringLiteral("speaker.slash"));
+    ASSERT_EQ(view.sceneButtons().size(), 1);
+    EXPECT_EQ(view.sceneButtons()[0]->symbol(), QStringLiteral("play.circle"));
+    QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(&view.inputPicker());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->role(), QAccessible::ComboBox);
+    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Input"));
+    EXPECT_EQ(picker->text(QAccessible::Value), view.inputPicker().currentText());
+    EXPECT_FALSE(view.inputPicker().currentText().isEmpty());
+}
+
+// With 35 scenes the panel stays on the screen: the scene list scrolls, and the last rows
+// ("Open Tonewick", "Settings…", "Quit") stay inside the panel. When the computer-audio row
+// appears while it is open, the panel grows so no row covers another.
+TEST(MenuBarExtra, ThePanelStaysOnTheScreenAndFollowsItsContent)
+{
+    PanelRig p;
+    QStringList names;
+    for (int i = 1; i <= 35; ++i)
+        names.append(QStringLiteral("Scene %1").arg(i));
+    p.saveScenes(names);
+    MenuBarExtra extra(p.rig.store(), p.api);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    extra.openPanel(QRect(screen.right() - 20, screen.top(), 16, 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extra.view().sceneButtons().size() == 35; }));
+    QApplication::processEvents();
+    QWidget &panel = extra.panel();
+    EXPECT_LE(panel.height(), screen.height());
+    EXPECT_TRUE(screen.contains(panel.geometry())) << panel.geometry().y() << " " << panel.height();
+    for (const char *name : {"Open Tonewick", "Settings…", "Quit", "Power"}) {
+        HardwareButton *button = buttonNamed(panel, QString::fromUtf8(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(inside(*button, panel)) << name;
+    }
+    auto *scroller = extra.view().sceneButtons()[0]->parentWidget()->parentWidget()->parentWidget();
+    auto *scroll = qobject_cast<QScrollArea *>(scroller);
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    // Few scenes: the whole list shows, no scrolling.
+    for (int i = 3; i <= 35; ++i)
+        tw::test::await(p.api.deleteScene(QStringLiteral("Scene %1").arg(i)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extra.view().sceneButtons().size() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() < screen.height(); })) << "the panel shrinks";
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    const int before = panel.height();
+    p.rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("airplay"); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() > before; })) << "the panel grows";
+    EXPECT_FALSE(extra.view().macAudioRow().isHidden());
+    HardwareButton *quit = buttonNamed(panel, QStringLiteral("Quit"));
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(inside(*quit, panel));
+    const QRect row(extra.view().macAudioRow().mapTo(&panel, QPoint(0, 0)), extra.view().macAudioRow().size());
+    for (HardwareButton *button : extra.view().macAudioRow().buttons())
+        EXPECT_TRUE(row.contains(QRect(button->mapTo(&panel, QPoint(0, 0)), button->size())));
+}
+
+// Tab goes through the panel as it reads: the zone switch in the header first (it came last
+// before), then Power, Mute, the volume, the input, and the footer's Quit last; every stop named.
+TEST(MenuBarView, TabFollowsThePanelTopToBottom)
+{
+    PanelRig p;
+    MenuBarView view(p.rig.store(), p.api);
+    view.resize(MenuBarView::kWidth, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    QStringList names;
+    for (QWidget *stop : readingOrder(view)) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(stop);
+        names.append(a ? a->text(QAccessible::Name) : QString());
+    }
+    ASSERT_GE(names.size(), 8) << names.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(names.contains(QString())) << names.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(names.mid(0, 6), (QStringList{QStringLiteral("Den"), QStringLiteral("Patio"), QStringLiteral("Power"),
+                                            QStringLiteral("Mute"), QStringLiteral("Volume"), QStringLiteral("Input")}))
+        << names.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(names.last(), QStringLiteral("Quit"));
 }

@@ -13,9 +13,16 @@
 #include "ui/Settings/ScenesSettingsSection.h"
 #include "ui/Settings/MaxVolumeStepper.h"
 #include "ui/Settings/ReceiverDiscoverySection.h"
+#include "ui/Settings/SettingsForm.h"
 #include "ui/Settings/SetupSheet.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +30,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace tw;
 using namespace tw::test;
@@ -145,6 +154,98 @@ TEST(MaxVolumeStepper, StepsHalfDecibelsInsideItsRange)
     EXPECT_EQ(a->valueInterface()->maximumValue().toDouble(), 16.5);
     a->valueInterface()->setCurrentValue(-35.0);
     EXPECT_EQ(stepper.value(), -35.0);
+}
+
+// A screen reader steps half a decibel like the arrows, and a value it sets lands on the
+// half-decibel grid inside the range (the bridge reads the step, or it would take a tenth of
+// the range).
+TEST(MaxVolumeStepper, AScreenReaderStaysOnTheGridInsideTheRange)
+{
+    MaxVolumeStepper stepper;
+    stepper.setValue(-19.5);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&stepper);
+    ASSERT_TRUE(a && a->valueInterface() && a->actionInterface());
+    EXPECT_EQ(a->valueInterface()->minimumStepSize().toDouble(), 0.5);
+    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("-19.5 dB"));
+    a->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(stepper.value(), -19.0);
+    a->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    a->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(stepper.value(), -20.0);
+
+    const struct {
+        double proposed;
+        double stored;
+    } cases[] = {{30.0, 16.5}, {-100.0, -80.0}, {-45.26, -45.5}, {-45.24, -45.0}, {16.4, 16.5},
+                 {-80.2, -80.0}, {std::numeric_limits<double>::infinity(), 16.5}, {-12.0, -12.0}};
+    for (const auto &c : cases) {
+        a->valueInterface()->setCurrentValue(c.proposed);
+        EXPECT_EQ(stepper.value(), c.stored) << c.proposed;
+    }
+    a->valueInterface()->setCurrentValue(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(stepper.value(), -12.0) << "not a number changes nothing";
+    a->valueInterface()->setCurrentValue(QStringLiteral("loud"));
+    EXPECT_EQ(stepper.value(), -12.0);
+}
+
+// The wheel over the stepper scrolls the form it sits in; the cap stays.
+TEST(MaxVolumeStepper, TheWheelScrollsTheFormInstead)
+{
+    QScrollArea form;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *stepper = new MaxVolumeStepper;
+    column->addWidget(stepper);
+    column->addSpacing(2000);
+    form.setWidget(content);
+    form.setWidgetResizable(true);
+    form.resize(300, 200);
+    form.show();
+    stepper->setValue(-20.0);
+    QFocusEvent tabbedIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(stepper, &tabbedIn);
+    for (int notch = 0; notch < 8; ++notch) {
+        QWheelEvent wheel(QPointF(10, 10), stepper->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(stepper, &wheel);
+        // Left unaccepted, a wheel from the mouse goes on to the form around it.
+        EXPECT_FALSE(wheel.isAccepted());
+        QApplication::sendEvent(form.viewport(), &wheel);
+    }
+    EXPECT_EQ(stepper->value(), -20.0);
+    EXPECT_GT(form.verticalScrollBar()->value(), 0) << "the form scrolled";
+    EXPECT_FALSE(stepper->findChild<QLineEdit *>()->hasSelectedText()) << "focus shows no selection in the read-only text";
+}
+
+// ---- Secondary text ----
+
+// Footnotes, the API help, scene summaries: fainter than the form's text and still 4.5:1
+// against its background, on a light form (where the disabled text colour gave 1.57:1) and a
+// dark one.
+TEST(SettingsForm, SecondaryTextIsReadable)
+{
+    const struct {
+        const char *form;
+        QColor text;
+        QColor window;
+        QColor disabledText;
+    } cases[] = {{"light", QColor(0, 0, 0), QColor(0xef, 0xef, 0xef), QColor(0xbe, 0xbe, 0xbe)},
+                 {"dark", QColor(0xff, 0xff, 0xff), QColor(0x35, 0x35, 0x35), QColor(0x7f, 0x7f, 0x7f)},
+                 {"grey", QColor(0x30, 0x30, 0x30), QColor(0xd0, 0xd0, 0xd0), QColor(0xc0, 0xc0, 0xc0)}};
+    for (const auto &c : cases) {
+        QWidget form;
+        QPalette palette = form.palette();
+        palette.setColor(QPalette::WindowText, c.text);
+        palette.setColor(QPalette::Window, c.window);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, c.disabledText);
+        form.setPalette(palette);
+        QLabel *footnote = footnoteLabel(&form);
+        const QColor shown = footnote->palette().color(QPalette::WindowText);
+        EXPECT_GE(contrastRatio(shown, c.window), 4.5) << c.form;
+        EXPECT_LT(contrastRatio(shown, c.window), contrastRatio(c.text, c.window)) << c.form << ": fainter than text";
+    }
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-6);
+    EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
 }
 
 // ---- Scenes ----
@@ -353,7 +454,7 @@ TEST(SetupSheet, StaysUntilAReceiverIsChosen)
     sheet.follow();
     ASSERT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.size(), kSetupSheetSize);
-    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet.windowModality(), Qt::NonModal); // the window's menu bar stays live
 
     // Neither Escape nor a close takes it away; a close is still accepted, so quitting (which
     // closes every window) is never held up.

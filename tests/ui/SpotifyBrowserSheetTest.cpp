@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ TEST(SpotifyBrowserSheet, DoneEscapeAndTheSignedOutPrompt)
     SheetRig rig(false);
     EXPECT_EQ(rig.sheet.windowTitle(), QStringLiteral("Spotify"));
     EXPECT_EQ(rig.sheet.size(), QSize(940, 640));
-    EXPECT_EQ(rig.sheet.windowModality(), Qt::WindowModal);
+    // A sheet holds only its window's content: the menu bar (Quit) stays live.
+    EXPECT_EQ(rig.sheet.windowModality(), Qt::NonModal);
 
     const struct {
         const char *name;
@@ -116,8 +118,11 @@ TEST(SpotifyBrowserSheet, PlaylistRowsNewPlaylistAndSignOut)
     rig.sheet.beginNewPlaylist(pending);
     SpotifyNewPlaylistDialog &alert = rig.sheet.newPlaylistDialog();
     ASSERT_TRUE(alert.isVisible());
+    // The platform's alert with the platform's buttons: no dark hardware button on it.
+    EXPECT_TRUE(alert.findChildren<HardwareButton *>().isEmpty());
+    ASSERT_TRUE(named<QPushButton>(alert, QStringLiteral("Cancel")));
     QTest::keyClicks(&alert.nameField(), QStringLiteral("Road & Rain"));
-    named<HardwareButton>(alert, QStringLiteral("Create"))->click();
+    named<QPushButton>(alert, QStringLiteral("Create"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.spotify.message() && rig.spotify.message()->startsWith(u"Added"); }, 3000));
     EXPECT_EQ(rig.spotify.playlists().first().name, QStringLiteral("Road & Rain"));
     EXPECT_EQ(*rig.spotify.message(), QStringLiteral("Added ") + pending.name + QStringLiteral(" to Road & Rain."));

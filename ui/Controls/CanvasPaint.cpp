@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,27 @@ double textWidth(const QFont &font, const QString &text)
 double lineHeight(const QFont &font)
 {
     return QFontMetricsF(font).height();
+}
+
+QStringList elidedLines(const QString &text, const QFont &font, double width, int maxLines)
+{
+    const QFontMetricsF metrics(font);
+    if (maxLines <= 1)
+        return {metrics.elidedText(text, Qt::ElideRight, width)};
+    // Wrap into the lines that fit; the last one takes the rest of the text, elided.
+    QStringList shown;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() == maxLines - 1) {
+            shown.append(metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        shown.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return shown;
 }
 
 QFont fittedFont(const QFont &font, const QString &text, double width, double minScale)

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,6 +31,9 @@ QFont fittedFont(const QFont &font, const QString &text, double width, double mi
 // Natural width of text in font, canvas points.
 double textWidth(const QFont &font, const QString &text);
 double lineHeight(const QFont &font);
+// text wrapped into at most maxLines lines of width; the last line shown ends in "…" when
+// the text goes on.
+QStringList elidedLines(const QString &text, const QFont &font, double width, int maxLines);
 
 // A soft glow of the text, as a shadow of that radius without offset (nothing for a clear
 // colour or a radius of 0), then the text itself.

@@ -22,6 +22,13 @@ void HardwareButton::setLabelText(const QString &text)
     update();
 }
 
+void HardwareButton::setSymbol(const QString &symbol)
+{
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
 void HardwareButton::setSelected(bool selected)
 {
     if (style_.selected == selected)
@@ -39,13 +46,14 @@ void HardwareButton::setCornerRadius(double radius)
 QSize HardwareButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(label_) + 32, metrics.height() + 24};
+    const double symbol = symbol_.isEmpty() ? 0.0 : HardwareButtonStyle::kSymbolSize + HardwareButtonStyle::kSymbolSpacing;
+    return {metrics.horizontalAdvance(label_) + int(symbol) + 32, metrics.height() + 24};
 }
 
 void HardwareButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    style_.paint(painter, QRectF(rect()), label_, font(), isDown());
+    style_.paint(painter, QRectF(rect()), {label_, symbol_}, font(), isDown(), hasFocus());
 }
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #pragma once
-// A push button drawn in the faceplate's hardware style; the whole rectangle takes clicks.
+// A push button drawn in the faceplate's hardware style, an optional symbol before its text;
+// the whole rectangle takes clicks, and keyboard focus shows as a ring.
 #include "ui/Controls/HardwareButtonStyle.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,9 @@ public:
     // Use this instead of setText.
     void setLabelText(const QString &text);
     QString labelText() const { return label_; }
+    // A symbol (an icon name) shown before the text; none when empty.
+    void setSymbol(const QString &symbol);
+    QString symbol() const { return symbol_; }
 
     HardwareButtonStyle buttonStyle() const { return style_; }
     void setSelected(bool selected);
@@ -29,6 +33,7 @@ protected:
 private:
     HardwareButtonStyle style_;
     QString label_;
+    QString symbol_;
 };
 
 } // namespace tw

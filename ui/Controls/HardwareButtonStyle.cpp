@@ -1,11 +1,15 @@
 #include "ui/Controls/HardwareButtonStyle.h"
 
+#include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace tw {
 namespace {
@@ -16,6 +20,9 @@ constexpr double kSelectedShadowRadius = 6.0;
 constexpr double kPlainShadowRadius = 2.0;
 constexpr double kShadowOffsetY = 1.0;
 constexpr int kShadowSteps = 6;
+// Room around the body on every side: the unselected shadow's reach. The selected glow is
+// wider; it fades out within this room, since a widget paints nothing outside itself.
+constexpr double kBodyMargin = kPlainShadowRadius;
 
 QPainterPath roundedBody(const QRectF &rect, double radius)
 {
@@ -71,22 +78,21 @@ HardwareButtonStyle::Face HardwareButtonStyle::face(bool pressed) const
     return f;
 }
 
-QRectF HardwareButtonStyle::bodyRect(const QRectF &rect, bool pressed) const
+QRectF HardwareButtonStyle::bodyRect(const QRectF &rect)
 {
-    const Face f = face(pressed);
-    const double inset = f.shadowRadius;
-    return rect.adjusted(inset, inset, -inset, -inset - f.shadowOffsetY);
+    return rect.adjusted(kBodyMargin, kBodyMargin, -kBodyMargin, -kBodyMargin - kShadowOffsetY);
 }
 
 void HardwareButtonStyle::paintBody(QPainter &painter, const QRectF &rect, bool pressed) const
 {
     const Face f = face(pressed);
-    const QRectF body = bodyRect(rect, pressed);
+    const QRectF body = bodyRect(rect);
     if (body.width() <= 0 || body.height() <= 0)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintShadow(painter, body.translated(0, f.shadowOffsetY), cornerRadius, f.shadow, f.shadowRadius);
+    paintShadow(painter, body.translated(0, f.shadowOffsetY), cornerRadius, f.shadow,
+                std::min(f.shadowRadius, kBodyMargin + f.shadowOffsetY));
 
     QLinearGradient gradient(body.topLeft(), body.bottomLeft());
     gradient.setColorAt(0.0, f.gradientTop);
@@ -103,17 +109,44 @@ void HardwareButtonStyle::paintBody(QPainter &painter, const QRectF &rect, bool 
     painter.restore();
 }
 
-void HardwareButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString &label,
-                                const QFont &font, bool pressed) const
+void HardwareButtonStyle::paint(QPainter &painter, const QRectF &rect, const Label &label,
+                                const QFont &font, bool pressed, bool focused) const
 {
     const Face f = face(pressed);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * f.opacity);
     paintBody(painter, rect, pressed);
+    const QRectF room = bodyRect(rect).adjusted(kLabelPadding, 0, -kLabelPadding, 0);
+    const QPixmap symbol = label.symbol.isEmpty()
+        ? QPixmap()
+        : IconRegistry::pixmap(label.symbol, int(kSymbolSize), f.label, painter.device()->devicePixelRatioF());
+    const double symbolWidth = symbol.isNull() ? 0.0 : kSymbolSize + kSymbolSpacing;
+    const QFontMetricsF metrics(font);
+    const QString text = metrics.elidedText(label.text, Qt::ElideRight, std::max(0.0, room.width() - symbolWidth));
+    // Symbol and text together, centred.
+    const double width = symbolWidth + metrics.horizontalAdvance(text);
+    const double left = room.left() + std::max(0.0, (room.width() - width) / 2.0);
+    if (!symbol.isNull())
+        painter.drawPixmap(QPointF(left, room.center().y() - kSymbolSize / 2.0), symbol);
     painter.setFont(font);
     painter.setPen(f.label);
-    painter.drawText(bodyRect(rect, pressed), Qt::AlignCenter, label);
+    painter.drawText(QRectF(left + symbolWidth, room.top(), room.right() - left - symbolWidth, room.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter.restore();
+    if (focused)
+        paintFocusRing(painter, rect);
+}
+
+void HardwareButtonStyle::paintFocusRing(QPainter &painter, const QRectF &rect) const
+{
+    const double out = kFocusRingWidth / 2.0;
+    const QRectF ring = bodyRect(rect).adjusted(-out, -out, out, out);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(focusRingColour(), kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(roundedBody(ring, cornerRadius + out));
     painter.restore();
 }
 

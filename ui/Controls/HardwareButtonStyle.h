@@ -29,13 +29,26 @@ struct HardwareButtonStyle {
 
     Face face(bool pressed) const;
 
-    // The body's rectangle within the button's rect (room is left for the shadow).
-    QRectF bodyRect(const QRectF &rect, bool pressed) const;
+    // The body's rectangle within the button's rect: the same for every state, so a button
+    // keeps its size when selected; the room around it takes the shadow and the focus ring.
+    static QRectF bodyRect(const QRectF &rect);
     // Paints shadow, body and inner border into rect (the caller applies face().opacity).
     void paintBody(QPainter &painter, const QRectF &rect, bool pressed) const;
-    // Paints the whole button into rect: shadow, body, inner border, then the label centred.
-    void paint(QPainter &painter, const QRectF &rect, const QString &label, const QFont &font,
-               bool pressed) const;
+    // What a button shows on its body: an optional symbol (an icon name) before its text.
+    struct Label {
+        QString text;
+        QString symbol;
+    };
+    static constexpr double kSymbolSize = 14.0;
+    static constexpr double kSymbolSpacing = 6.0;
+    static constexpr double kLabelPadding = 6.0;
+
+    // Paints the whole button into rect: shadow, body, inner border, then the label centred
+    // (its text elided with "…" when it does not fit), and the focus ring when focused.
+    void paint(QPainter &painter, const QRectF &rect, const Label &label, const QFont &font,
+               bool pressed, bool focused = false) const;
+    // The keyboard-focus ring just outside the body.
+    void paintFocusRing(QPainter &painter, const QRectF &rect) const;
 };
 
 } // namespace tw

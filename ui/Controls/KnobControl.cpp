@@ -15,8 +15,6 @@ namespace tw {
 namespace {
 constexpr double kMinimumDrag = 1.0;
 constexpr double kRingOutset = 4.0;
-constexpr double kRingWidth = 2.0;
-constexpr double kRingOpacity = 0.45;
 } // namespace
 
 KnobControl::KnobControl(QWidget *parent) : CanvasWidget(parent)
@@ -102,11 +100,9 @@ void KnobControl::paintCanvas(QPainter &painter)
     if (hasFocus()) {
         const QString key = QStringLiteral("%1,%2 %3").arg(face.left()).arg(face.top()).arg(face.width());
         focusRing_.draw(painter, canvasBounds(), key, [&](QPainter &p) {
-            QColor ring = panelAmberLit();
-            ring.setAlphaF(float(kRingOpacity));
-            p.setPen(QPen(ring, kRingWidth));
+            p.setPen(QPen(focusRingColour(), kFocusRingWidth));
             p.setBrush(Qt::NoBrush);
-            const double inset = kRingWidth / 2 - kRingOutset;
+            const double inset = kFocusRingWidth / 2 - kRingOutset;
             p.drawEllipse(face.adjusted(inset, inset, -inset, -inset));
         });
     }

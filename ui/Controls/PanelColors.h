@@ -1,5 +1,6 @@
 #pragma once
-// The faceplate's shared colours: amber lettering and lamps, grey labels and hairlines.
+// The faceplate's shared colours: amber lettering and lamps, grey labels, hairlines and the
+// focus ring.
 #include <QColor>
 
 namespace tw {
@@ -26,5 +27,8 @@ inline QColor panelLabelSecondary() { return whiteLevel(0.62); }
 inline QColor panelLabelTertiary() { return whiteLevel(0.42); }
 // Hairline strokes.
 inline QColor panelHairline() { return whiteLevel(1.0, 0.08); }
+// The keyboard-focus ring of every hardware control, kFocusRingWidth points wide.
+inline QColor focusRingColour() { return srgb(0.97, 0.79, 0.5, 0.45); }
+inline constexpr double kFocusRingWidth = 2.0;
 
 } // namespace tw

@@ -1,10 +1,11 @@
 #include "ui/Controls/PanelText.h"
 
+#include "ui/Controls/CanvasPaint.h"
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +36,13 @@ void PanelText::setTint(const QColor &tint, double opacity)
 
 void PanelText::setText(const QString &text, const QString &help)
 {
-    if (text == text_ && toolTip() == help.toHtmlEscaped())
+    if (text == text_ && toolTip() == plainToolTip(help))
         return;
     text_ = text;
     // A readout: a screen reader reads it by its text, which is also its description.
     setAccessibleName(text);
     setAccessibleDescription(text);
-    setToolTip(help.toHtmlEscaped());
+    setToolTip(plainToolTip(help));
     updateGeometry();
     update();
 }
@@ -72,19 +73,7 @@ void PanelText::paintEvent(QPaintEvent *)
                          metrics.elidedText(text_, Qt::ElideRight, width()));
         return;
     }
-    // Wrap into the lines that fit; the last one takes the rest of the text, elided.
-    QStringList shown;
-    QTextLayout layout(text_, font);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width());
-        if (shown.size() == lines - 1) {
-            shown.append(metrics.elidedText(text_.mid(line.textStart()), Qt::ElideRight, width()));
-            break;
-        }
-        shown.append(text_.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
+    const QStringList shown = elidedLines(text_, font, width(), lines);
     const double top = (height() - shown.size() * metrics.lineSpacing()) / 2;
     for (qsizetype i = 0; i < shown.size(); ++i)
         painter.drawText(QRectF(0, top + i * metrics.lineSpacing(), width(), metrics.lineSpacing()),

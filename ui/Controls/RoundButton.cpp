@@ -79,6 +79,14 @@ void RoundButton::paintCanvas(QPainter &painter)
                  [&](QPainter &p) { p.drawPixmap(icon, symbol, QRectF(symbol.rect())); });
     }
     painter.drawPixmap(icon, symbol, QRectF(symbol.rect()));
+    if (hasFocus()) {
+        // Outside the dark rim, inside the room kept for the shadow.
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(focusRingColour(), kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double out = 3.0 + kFocusRingWidth;
+        painter.drawEllipse(face.adjusted(-out, -out, out, out));
+    }
 }
 
 } // namespace tw

@@ -3,6 +3,7 @@
 #include "ui/Controls/ButtonText.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
+#include "ui/Controls/PlainToolTip.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -57,7 +58,7 @@ void ChoiceStrip::setChoices(const QList<InputChoice> &favourites, const QList<I
         button->setLabel(look_.favouriteLabel(choice));
         button->setPlainText(choice.label);
         button->setAccessibleName(choice.label);
-        button->setToolTip(choice.tooltip.toHtmlEscaped());
+        setPlainToolTip(*button, choice.tooltip);
         button->setLit(choice.selected);
     }
     more_->setPlainText(menuTitle);
@@ -68,7 +69,8 @@ void ChoiceStrip::setChoices(const QList<InputChoice> &favourites, const QList<I
     for (const InputChoice &item : menuItems) {
         QAction *action = menu_->addAction(mnemonicFree(item.label));
         if (item.selected)
-            action->setIcon(IconRegistry::icon(QStringLiteral("checkmark"), panelLabel()));
+            // In the platform menu's own text colour, not the faceplate's.
+            action->setIcon(IconRegistry::icon(QStringLiteral("checkmark"), menu_->palette().color(QPalette::WindowText)));
         const QString id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { choose(id); });
     }

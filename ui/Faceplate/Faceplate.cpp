@@ -6,6 +6,7 @@
 #include "ui/Faceplate/InputRow.h"
 #include "ui/Controls/PanelColors.h"
 #include "ui/Controls/PanelDivider.h"
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/Faceplate/PowerMuteColumn.h"
 #include "ui/Faceplate/SignalStrip.h"
 #include "ui/Faceplate/SoundModeRow.h"
@@ -75,7 +76,7 @@ public:
         text_ = state.statusLine;
         failed_ = state.failed;
         setAccessibleName(text_);
-        setToolTip(state.lastError ? state.lastError->toHtmlEscaped() : QString());
+        setPlainToolTip(*this, state.lastError.value_or(QString()));
         update();
     }
 

@@ -53,7 +53,11 @@ void FaceplateButton::paintCanvas(QPainter &painter)
     const QString key = QStringLiteral("%1|%2|%3|%4x%5")
                             .arg(isLit()).arg(isDown()).arg(cornerRadius_).arg(rect.width()).arg(rect.height());
     body_.draw(painter, rect, key, [&](QPainter &p) { style.paintBody(p, rect, isDown()); });
-    paintLabel(painter, style.bodyRect(rect, isDown()), face.label);
+    paintLabel(painter, HardwareButtonStyle::bodyRect(rect), face.label);
+    if (hasFocus()) {
+        painter.setOpacity(1.0);
+        style.paintFocusRing(painter, rect);
+    }
 }
 
 void FaceplateButton::paintLabel(QPainter &painter, const QRectF &body, const QColor &colour)
@@ -91,11 +95,12 @@ void FaceplateButton::paintLabel(QPainter &painter, const QRectF &body, const QC
     }
     painter.setFont(font);
     painter.setPen(colour);
-    const int flags = Qt::AlignHCenter | Qt::AlignTop | (label_.maxLines == 1 ? Qt::TextSingleLine : Qt::TextWordWrap);
-    painter.save();
-    painter.setClipRect(QRectF(area.left(), y, area.width(), textHeight + 1));
-    painter.drawText(QRectF(area.left(), y, area.width(), textHeight + 1), flags, text);
-    painter.restore();
+    // What does not fit even at the smallest size ends in "…" instead of being cut off.
+    const QStringList lines = elidedLines(text, font, area.width(), label_.maxLines);
+    const double step = lines.size() > 1 ? lineHeight(font) : textHeight;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QRectF(area.left(), y + double(i) * step, area.width(), step + 1),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, lines[i]);
 }
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "ui/Faceplate/ZoneSwitch.h"
 
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/Faceplate/FaceplateButton.h"
 #include "ui/StoreWatch.h"
 
@@ -56,7 +57,7 @@ void ZoneSwitch::refresh()
         button->setLabel(label);
         button->setPlainText(zone.label);
         button->setAccessibleName(zone.label);
-        button->setToolTip(zone.tooltip.toHtmlEscaped());
+        setPlainToolTip(*button, zone.tooltip);
         button->setLit(zone.selected);
         button->setCanvasRect(QRectF(kPadding + double(i) * (width + kSpacing), kPadding, width, kInner.height()));
         button->applyScale(canvasScale());

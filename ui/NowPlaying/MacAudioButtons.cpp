@@ -1,5 +1,6 @@
 #include "ui/NowPlaying/MacAudioButtons.h"
 
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 
 namespace tw {
@@ -35,7 +36,7 @@ void MacAudioButtons::setPresentation(const MacAudioPresentation &presentation, 
             auto *button = new PanelButton(PanelButton::capsule(), this);
             button->setSymbol(kSoundSettingsSymbol);
             button->setLabel(kSoundSettingsText);
-            button->setToolTip(kSoundSettingsHelp.toHtmlEscaped());
+            setPlainToolTip(*button, kSoundSettingsHelp);
             connect(button, &QAbstractButton::clicked, this, [this] { openSoundSettings(store_); });
             buttons_.append(button);
         }

@@ -6,6 +6,7 @@
 #include "store/ReceiverStore.h"
 #include "ui/Controls/CanvasPaint.h"
 #include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/NowPlaying/MacAudioButtons.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/NowPlaying/NowPlayingHeader.h"
@@ -156,7 +157,7 @@ void NowPlayingPanel::refresh()
     if (state_.presentation)
         macButtons_->setPresentation(*state_.presentation, tint_, scale_);
     handoff_->setVisible(state_.mode == NowPlayingMode::handoff);
-    handoff_->setToolTip(state_.handoffHelp.toHtmlEscaped());
+    setPlainToolTip(*handoff_, state_.handoffHelp);
     transport_->setVisible(state_.mode == NowPlayingMode::transport);
     transport_->setEnabled(state_.transportEnabled);
     play_->setSymbol(state_.playSymbol());

@@ -3,6 +3,7 @@
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
 #include "store/ReceiverStore.h"
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/NowPlaying/SeekSlider.h"
 #include "ui/Controls/ShownRefresh.h"
@@ -110,7 +111,7 @@ void NowPlayingSeekRow::tick()
     state_ = std::move(next);
     slider_->display(state_.sliderMaximum, state_.sliderValue, state_.enabled, state_.accessibleValue, state_.help);
     const bool seekMessage = state_.messageKind == SeekRowState::Message::seekMessage;
-    setToolTip(seekMessage ? state_.message.toHtmlEscaped() : QString());
+    setPlainToolTip(*this, seekMessage ? state_.message : QString());
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "spotify/SpotifyStore.h"
 #include "ui/Controls/ButtonText.h"
 #include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/Controls/PanelText.h"
 
@@ -40,7 +41,7 @@ void PanelMenuButton::setLabel(const QString &text, const QString &accessibleNam
     label_ = text;
     setText(mnemonicFree(text));
     setAccessibleName(accessibleName);
-    setToolTip(text.toHtmlEscaped());
+    setPlainToolTip(*this, text);
     update();
 }
 

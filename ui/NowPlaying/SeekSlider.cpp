@@ -1,5 +1,6 @@
 #include "ui/NowPlaying/SeekSlider.h"
 
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 
 #include <QKeyEvent>
@@ -53,9 +54,7 @@ void SeekSlider::display(qint64 maximum, qint64 value, bool enabled, const QStri
     setValue(int(std::clamp<qint64>(value, 0, top)));
     updating_ = false;
     setEnabled(enabled);
-    const QString tip = help.toHtmlEscaped();
-    if (toolTip() != tip)
-        setToolTip(tip);
+    setToolTip(plainToolTip(help)); // the description is the value text
     if (accessibleDescription() != valueText) {
         setAccessibleDescription(valueText);
         notifyValueChanged();

@@ -1,6 +1,7 @@
 #include "ui/Settings/APISettingsSection.h"
 
 #include "ui/Settings/APISettingsModel.h"
+#include "ui/Controls/ElidedLabel.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Settings/SettingsForm.h"
 
@@ -32,7 +33,7 @@ APISettingsSection::APISettingsSection(APIController &api, QWidget *parent)
       enabled_(new QCheckBox(QStringLiteral("Local HTTP API"), this)),
       port_(new QLineEdit(this)),
       localhostOnly_(new QCheckBox(QStringLiteral("Localhost only"), this)),
-      token_(new QLabel(this)),
+      token_(new ElidedLabel(this)),
       show_(new QPushButton(this)),
       copy_(new QPushButton(this)),
       regenerate_(new QPushButton(QStringLiteral("Regenerate Token"), this)),

@@ -2,14 +2,20 @@
 
 namespace tw {
 
-LoginItemModel::LoginItemModel(LoginItem item, QObject *parent)
-    : QObject(parent), item_(std::move(item)), enabled_(item_.status() == LoginItemStatus::enabled)
+LoginItemModel::LoginItemModel(LoginItem item, std::function<bool()> trayAvailable, QObject *parent)
+    : QObject(parent),
+      item_(std::move(item)),
+      trayAvailable_(std::move(trayAvailable)),
+      enabled_(item_.status() == LoginItemStatus::enabled)
 {
 }
 
 QString LoginItemModel::footnote() const
 {
-    return message_.value_or(QString::fromUtf8(kLoginItemExplanation));
+    if (message_)
+        return *message_;
+    const bool tray = !trayAvailable_ || trayAvailable_();
+    return QString::fromUtf8(tray ? kLoginItemExplanation : kLoginItemNoTrayExplanation);
 }
 
 void LoginItemModel::change(bool on)

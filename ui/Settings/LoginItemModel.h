@@ -6,21 +6,26 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tw {
 
-inline constexpr auto kLoginItemExplanation = "Tonewick keeps running in the menu bar when its window is closed.";
+// With a tray the application lives on in it; without one, closing the window quits.
+inline constexpr auto kLoginItemExplanation = "Tonewick keeps running in the tray when its window is closed.";
+inline constexpr auto kLoginItemNoTrayExplanation = "Tonewick quits when its window is closed: this desktop has no tray.";
 inline constexpr auto kLoginItemApprovalHint = "Allow Tonewick in your desktop's Startup Applications settings.";
 
 class LoginItemModel : public QObject {
     Q_OBJECT
 public:
-    explicit LoginItemModel(LoginItem item = LoginItem(), QObject *parent = nullptr);
+    // trayAvailable says whether the desktop has a tray now (none given: it has).
+    explicit LoginItemModel(LoginItem item = LoginItem(), std::function<bool()> trayAvailable = {},
+                            QObject *parent = nullptr);
 
     bool enabled() const { return enabled_; }
     const std::optional<QString> &message() const { return message_; }
-    // The message, or the explanation when there is none.
+    // The message, or the explanation (for a desktop with or without a tray) when there is none.
     QString footnote() const;
     // Registers (on) or unregisters (off), then shows what the entry says afterwards.
     void change(bool on);
@@ -30,6 +35,7 @@ Q_SIGNALS:
 
 private:
     LoginItem item_;
+    std::function<bool()> trayAvailable_;
     bool enabled_;
     std::optional<QString> message_;
 };

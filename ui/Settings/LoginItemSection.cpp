@@ -4,6 +4,7 @@
 #include "ui/Settings/SettingsForm.h"
 
 #include <QLabel>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -20,6 +21,12 @@ LoginItemSection::LoginItemSection(LoginItemModel &model, QWidget *parent)
     // The switch shows what the entry says after the change, never the request by itself.
     connect(toggle_, &QCheckBox::clicked, this, [this] { model_.change(!toggle_->isChecked()); });
     connect(&model_, &LoginItemModel::changed, this, &LoginItemSection::refresh);
+    refresh();
+}
+
+void LoginItemSection::showEvent(QShowEvent *event)
+{
+    QGroupBox::showEvent(event);
     refresh();
 }
 

@@ -20,6 +20,10 @@ public:
     QCheckBox &openAtLogin() const { return *toggle_; }
     QLabel &footnote() const { return *footnote_; }
 
+protected:
+    // A tray may have come or gone since the section was last shown.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
 

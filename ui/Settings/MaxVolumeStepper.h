@@ -1,8 +1,11 @@
 #pragma once
 // The "Maximum volume" stepper: arrows (and the arrow keys) only, half a decibel a step
-// between -80.0 and 16.5 dB; it shows the half-dB text of the value and " dB". A screen reader
-// meets a spin button whose value it can read and set.
+// between -80.0 and 16.5 dB; it shows the half-dB text of the value and " dB". The scroll wheel
+// scrolls the form around it and never changes the cap. A screen reader meets a spin button
+// whose value it can read and set, and whose step is half a decibel.
 #include <QAbstractSpinBox>
+
+#include <optional>
 
 namespace tw {
 
@@ -12,6 +15,9 @@ inline constexpr double kMaxVolumeStepDB = 0.5;
 
 // value moved by steps half-decibels, kept inside the stepper's range.
 double steppedMaxVolume(double value, int steps);
+// A value proposed from outside the stepper's arrows (a screen reader), on the half-decibel
+// grid inside the range; nullopt for a value that is not a number.
+std::optional<double> proposedMaxVolume(double value);
 
 class MaxVolumeStepper : public QAbstractSpinBox {
     Q_OBJECT
@@ -36,6 +42,8 @@ Q_SIGNALS:
 
 protected:
     StepEnabled stepEnabled() const override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void showValue();

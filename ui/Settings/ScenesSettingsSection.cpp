@@ -6,7 +6,9 @@
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "ui/Settings/SaveSceneSheet.h"
 #include "ui/Settings/SceneText.h"
+#include "ui/Controls/ElidedLabel.h"
 #include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PlainToolTip.h"
 #include "ui/Settings/SettingsForm.h"
 
 #include <QHBoxLayout>
@@ -77,8 +79,8 @@ void ScenesSettingsSection::rebuildRows()
     for (const ReceiverScene &scene : scenes) {
         auto *row = new QWidget(this);
         row->setObjectName(QStringLiteral("scene"));
-        auto *name = new QLabel(scene.name, row);
-        name->setTextFormat(Qt::PlainText);
+        auto *name = new ElidedLabel(row);
+        name->setText(scene.name);
         auto *summary = footnoteLabel(row, QStringLiteral("summary"));
         summary->setText(sceneSummary(scene));
         auto *run = new QPushButton(QStringLiteral("Run"), row);
@@ -86,7 +88,7 @@ void ScenesSettingsSection::rebuildRows()
         auto *trash = new QPushButton(row);
         trash->setIcon(IconRegistry::icon(QStringLiteral("trash"), QColor(0xc5, 0x22, 0x1f)));
         trash->setAccessibleName(QStringLiteral("Delete ") + scene.name);
-        trash->setToolTip(plainToolTip(QStringLiteral("Delete ") + scene.name));
+        setPlainToolTip(*trash, QStringLiteral("Delete ") + scene.name);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(name);

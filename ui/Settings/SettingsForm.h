@@ -12,8 +12,10 @@ namespace tw {
 QLabel *footnoteLabel(QWidget *parent, const QString &name = {});
 // Sets a footnote label's text colour (red for errors, green for a running server).
 void setTextColour(QLabel &label, const QColor &colour);
+// Secondary text on the widget's background: fainter than its text, at least 4.5:1 against the
+// background (readable small text on a light or a dark form).
 QColor secondaryTextColour(const QWidget &widget);
-// A tooltip that shows text as written, markup and all.
-QString plainToolTip(const QString &text);
+// The contrast ratio of two colours, 1 to 21.
+double contrastRatio(const QColor &a, const QColor &b);
 
 } // namespace tw

@@ -10,6 +10,7 @@
 #include "ui/Settings/ReceiverDiscoverySection.h"
 #include "ui/Settings/SettingsForm.h"
 #include "ui/Settings/SpotifySettingsSection.h"
+#include "ui/Tray/MenuBarExtra.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -44,7 +45,7 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
     form_->addWidget(api_);
     scenes_ = new ScenesSettingsSection(api, content);
     form_->addWidget(scenes_);
-    loginItemModel_ = new LoginItemModel(LoginItem(), this);
+    loginItemModel_ = new LoginItemModel(LoginItem(), &MenuBarExtra::isTrayAvailable, this);
     loginItem_ = new LoginItemSection(*loginItemModel_, content);
     form_->addWidget(loginItem_);
     form_->addStretch(1);

@@ -2,6 +2,8 @@
 
 #include "ui/Settings/SettingsView.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -16,6 +18,11 @@ SettingsWindow::SettingsWindow(ReceiverStore &store, APIController &api, Spotify
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     resize(view_->minimumWidth(), 640);
+    // Escape and Ctrl+W close it, as they close a desktop's settings windows.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto *close = new QShortcut(keys, this);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 void SettingsWindow::present()

@@ -1,5 +1,5 @@
 #pragma once
-// The settings window: a plain top-level window around SettingsView.
+// The settings window: a plain top-level window around SettingsView; Escape and Ctrl+W close it.
 #include <QWidget>
 
 namespace tw {

@@ -16,7 +16,6 @@ SetupSheet::SetupSheet(ReceiverStore &store, QWidget *parent)
 {
     setObjectName(QStringLiteral("setupSheet"));
     setWindowTitle(QStringLiteral("Choose Your Receiver"));
-    setWindowModality(Qt::WindowModal);
     setFixedSize(kSetupSheetSize);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(section_);

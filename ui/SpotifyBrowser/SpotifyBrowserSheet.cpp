@@ -9,6 +9,7 @@
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
 #include "ui/Controls/PanelDivider.h"
+#include "ui/Controls/ReadingOrder.h"
 #include "ui/SpotifyBrowser/BrowserHeading.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserTasks.h"
@@ -58,7 +59,6 @@ SpotifyBrowserSheet::SpotifyBrowserSheet(SpotifyStore &store, std::function<void
     : QDialog(parent), store_(store), openSettings_(std::move(openSettings))
 {
     setWindowTitle(QStringLiteral("Spotify"));
-    setWindowModality(Qt::WindowModal);
     setFixedSize(kSize);
     auto *face = new BrushedMetalBackground(this);
     auto *outer = new QVBoxLayout(this);
@@ -161,6 +161,7 @@ QWidget *SpotifyBrowserSheet::makeSignedIn()
 
     auto *scroll = new QScrollArea(page);
     scroll->setFixedWidth(230);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the sidebar's rows
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
@@ -286,6 +287,11 @@ void SpotifyBrowserSheet::done(int result)
 {
     QDialog::done(result);
     store_.setBrowserShown(false);
+}
+
+bool SpotifyBrowserSheet::focusNextPrevChild(bool next)
+{
+    return focusInReadingOrder(*this, next);
 }
 
 void SpotifyBrowserSheet::showEvent(QShowEvent *event)

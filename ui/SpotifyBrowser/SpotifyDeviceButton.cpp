@@ -47,13 +47,9 @@ QSize SpotifyDeviceButton::sizeHint() const
 {
     const int text = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(label_))) + 1;
     const int content = 2 * kPadding + kSymbolSize + kSpacing + text + kSpacing + kChevronSize;
-    // The face leaves room around the body for its shadow; the lit face, shown while the
-    // picker is open, has the wider glow, and the name must fit in both.
+    // The face leaves room around the body for its shadow.
     const QRectF probe(0, 0, 200, kHeight);
-    HardwareButtonStyle lit = buttonStyle();
-    lit.selected = true;
-    const double body = std::min(buttonStyle().bodyRect(probe, false).width(), lit.bodyRect(probe, false).width());
-    const int shadowRoom = int(std::ceil(probe.width() - body));
+    const int shadowRoom = int(std::ceil(probe.width() - HardwareButtonStyle::bodyRect(probe).width()));
     return {content + shadowRoom, kHeight};
 }
 
@@ -65,7 +61,7 @@ void SpotifyDeviceButton::paintEvent(QPaintEvent *)
     const HardwareButtonStyle::Face face = style.face(isDown());
     painter.setOpacity(face.opacity);
     style.paintBody(painter, QRectF(rect()), isDown());
-    const QRectF body = style.bodyRect(QRectF(rect()), isDown());
+    const QRectF body = HardwareButtonStyle::bodyRect(QRectF(rect()));
     const qreal dpr = devicePixelRatioF();
     const double mid = body.center().y();
     double x = body.left() + kPadding;
@@ -85,11 +81,8 @@ void SpotifyDeviceButton::paintEvent(QPaintEvent *)
     if (!chevron.isNull())
         painter.drawPixmap(QPointF(chevronX, mid - kChevronSize / 2.0), chevron);
     if (hasFocus()) {
-        QColor ring = face.label;
-        ring.setAlphaF(0.45f);
-        painter.setPen(QPen(ring, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(body.adjusted(2, 2, -2, -2), 4, 4);
+        painter.setOpacity(1.0);
+        style.paintFocusRing(painter, QRectF(rect()));
     }
 }
 

@@ -27,6 +27,8 @@ void makeDisplayScrollArea(QScrollArea &scroll)
     scroll.setFrameShape(QFrame::NoFrame);
     scroll.setWidgetResizable(true);
     scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A holder, not a stop of its own: Tab goes to the rows in it, which scroll into view.
+    scroll.setFocusPolicy(Qt::NoFocus);
     scroll.verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 1px 4px 0; }"
         "QScrollBar::handle:vertical { background: rgba(255, 168, 69, 90); border-radius: 3px; min-height: 24px; }"

@@ -1,10 +1,9 @@
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
 
-#include "ui/Controls/HardwareButton.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -21,10 +20,11 @@ SpotifyNewPlaylistDialog::SpotifyNewPlaylistDialog(QWidget *parent) : QDialog(pa
     name_ = new QLineEdit(this);
     name_->setPlaceholderText(tr("Name"));
     name_->setAccessibleName(tr("Name"));
-    auto *cancel = new HardwareButton(tr("Cancel"), this);
-    auto *create = new HardwareButton(tr("Create"), this);
-    cancel->setFixedHeight(30);
-    create->setFixedHeight(30);
+    // The platform's alert, with the platform's buttons: one palette throughout.
+    auto *cancel = new QPushButton(tr("Cancel"), this);
+    auto *create = new QPushButton(tr("Create"), this);
+    cancel->setAutoDefault(false);
+    create->setDefault(true);
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(create, &QAbstractButton::clicked, this, [this] {
         accept();

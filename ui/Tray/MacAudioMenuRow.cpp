@@ -1,5 +1,6 @@
 #include "ui/Tray/MacAudioMenuRow.h"
 
+#include "ui/Controls/ElidedLabel.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
@@ -26,12 +27,15 @@ MacAudioMenuRow::MacAudioMenuRow(ReceiverStore &store, QWidget *parent)
     : QWidget(parent),
       store_(store),
       symbol_(new QLabel(this)),
-      title_(textLabel(panelLabel(), this)),
+      title_(new ElidedLabel(this)),
       subtitle_(textLabel(panelLabelSecondary(), this)),
       buttonRow_(new QHBoxLayout)
 {
     setObjectName(QStringLiteral("macAudioRow"));
     title_->setObjectName(QStringLiteral("macAudioTitle"));
+    QPalette titlePalette = title_->palette();
+    titlePalette.setColor(QPalette::WindowText, panelLabel());
+    title_->setPalette(titlePalette);
     subtitle_->setObjectName(QStringLiteral("macAudioSubtitle"));
     symbol_->setPixmap(IconRegistry::pixmap(QStringLiteral("airplay.audio"), 16, panelLabel()));
     QFont caption = subtitle_->font();

@@ -1,5 +1,5 @@
 #pragma once
-// The computer-audio row of the tray panel: the title with the AirPlay symbol, the subtitle
+// The computer-audio row of the tray panel: the title (elided) with the AirPlay symbol, the subtitle
 // wrapped onto as many lines as it needs, and a text button per action (then "Sound
 // Settings…" when offered). Shows nothing while there is no presentation.
 #include "ui/NowPlaying/MacAudioPresentation.h"
@@ -11,6 +11,7 @@ class QLabel;
 
 namespace tw {
 
+class ElidedLabel;
 class HardwareButton;
 class ReceiverStore;
 
@@ -28,7 +29,7 @@ private:
     ReceiverStore &store_;
     std::optional<MacAudioPresentation> presentation_;
     QLabel *symbol_;
-    QLabel *title_;
+    ElidedLabel *title_;
     QLabel *subtitle_;
     QHBoxLayout *buttonRow_;
     QList<HardwareButton *> buttons_;

@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QGuiApplication>
 #include <QMenu>
@@ -21,6 +22,7 @@ constexpr auto kPanelTitle = "Tonewick Panel";
 constexpr qint64 kReopenGuardMs = 400;
 constexpr auto kSymbol = "hifireceiver";
 constexpr int kGap = 4;
+constexpr int kLeastRoom = 240;
 } // namespace
 
 MenuBarExtra::MenuBarExtra(ReceiverStore &store, APIController &api, QObject *parent)
@@ -96,6 +98,16 @@ bool MenuBarExtra::eventFilter(QObject *watched, QEvent *event)
             panel_->hide();
             return true;
         }
+        // Its content grew or shrank (a wrapped status, the computer-audio row, scenes): it
+        // takes its new height, still on the screen.
+        if (event->type() == QEvent::LayoutRequest && panel_->isVisible() && !placing_) {
+            placing_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                if (panel_->isVisible())
+                    placePanel();
+                placing_ = false;
+            }, Qt::QueuedConnection);
+        }
         if (event->type() == QEvent::WindowDeactivate && panel_->isVisible()) {
             panel_->hide();
             closedByDeactivation_.start();
@@ -130,16 +142,37 @@ QIcon MenuBarExtra::trayIconImage()
 
 void MenuBarExtra::openPanel(const QRect &anchor)
 {
-    const QRect place = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
-    QScreen *screen = QGuiApplication::screenAt(place.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    panel_->adjustSize();
-    panel_->setGeometry(panelGeometry(place, panel_->sizeHint(), available));
+    anchor_ = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
+    placePanel();
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
+}
+
+void MenuBarExtra::placePanel()
+{
+    QScreen *screen = QGuiApplication::screenAt(anchor_.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    // No taller than the room beside the icon, so that it never covers the icon (a click there
+    // closes it); the whole screen's height when that room is too small to be of use.
+    const bool below = anchor_.center().y() < available.center().y();
+    const int room = below ? available.bottom() - anchor_.bottom() - kGap : anchor_.top() - kGap - available.top();
+    const int maximumHeight = room >= kLeastRoom ? room : available.height();
+    panel_->setMaximumHeight(maximumHeight);
+    panel_->setGeometry(panelGeometry(anchor_, panelSize(maximumHeight), available));
+}
+
+QSize MenuBarExtra::panelSize(int maximumHeight) const
+{
+    // The panel's width is fixed; its height follows the wrapped texts, up to the screen's
+    // (then the scene list scrolls).
+    QLayout *layout = panel_->layout();
+    const int width = MenuBarView::kWidth;
+    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const int least = layout->totalMinimumSize().height();
+    return {width, std::max(std::min(wanted, maximumHeight), std::min(least, maximumHeight))};
 }
 
 QRect MenuBarExtra::panelGeometry(const QRect &anchor, const QSize &size, const QRect &available)

@@ -32,7 +32,8 @@ public:
     MenuBarView &view() const { return *view_; }
 
     // Opens the panel next to anchor (the icon's place on screen; an empty rectangle means
-    // the cursor's), kept inside that screen's free area.
+    // the cursor's), kept inside that screen's free area: with many scenes the scene list
+    // scrolls rather than the panel running off the screen.
     void openPanel(const QRect &anchor = {});
     void togglePanel();
 
@@ -51,7 +52,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placePanel();
+    // The panel's size for its content, no taller than maximumHeight.
+    QSize panelSize(int maximumHeight) const;
+
     QSystemTrayIcon *tray_;
+    QRect anchor_;
+    bool placing_ = false;
     // Since the panel last closed because it lost activation (a click on the icon does that
     // before the click itself arrives).
     QElapsedTimer closedByDeactivation_;

@@ -4,17 +4,21 @@
 #include "macaudio/MacAudioForwarder.h"
 #include "platform/Detached.h"
 #include "store/ReceiverStore.h"
+#include "ui/Controls/ElidedLabel.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/IconRegistry.h"
-#include "ui/Tray/MacAudioMenuRow.h"
+#include "ui/Controls/NamedComboAccessible.h"
 #include "ui/Controls/PanelColors.h"
 #include "ui/Controls/PanelDivider.h"
 #include "ui/Controls/PanelSlider.h"
+#include "ui/Controls/ReadingOrder.h"
 #include "ui/Controls/ShownRefresh.h"
 #include "ui/StoreStartTask.h"
 #include "ui/StoreWatch.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +28,9 @@
 
 namespace tw {
 namespace {
+// The least width a zone button keeps for its name when the names are long.
+constexpr int kZoneButtonRoom = 96;
+
 QLabel *plainLabel(const QColor &colour, double pointScale, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -38,9 +45,10 @@ QLabel *plainLabel(const QColor &colour, double pointScale, QWidget *parent)
     return label;
 }
 
-HardwareButton *toggleButton(const QString &text, QWidget *parent)
+HardwareButton *toggleButton(const QString &text, QWidget *parent, const QString &symbol = {})
 {
     auto *button = new HardwareButton(text, parent);
+    button->setSymbol(symbol);
     button->setCheckable(true);
     button->setFixedHeight(34);
     return button;
@@ -50,6 +58,39 @@ QCoro::Task<void> runScene(APIController *api, QString name)
 {
     co_await api->runScene(std::move(name));
 }
+
+// The scene list's scroller: as tall as its buttons, and shorter only when the panel must be,
+// so that the panel stays on the screen with many scenes.
+class SceneScroller : public QScrollArea {
+public:
+    explicit SceneScroller(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        viewport()->setAutoFillBackground(false);
+        setFocusPolicy(Qt::NoFocus); // a holder: Tab goes to the scenes in it
+        verticalScrollBar()->setAccessibleName(QStringLiteral("Scenes"));
+    }
+    QSize sizeHint() const override
+    {
+        const int content = widget() ? widget()->sizeHint().height() : 0;
+        return {QScrollArea::sizeHint().width(), content + 2 * frameWidth()};
+    }
+    // The list grew or shrank: so does the panel's idea of this scroller's height.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    // Room for a scene and a half, so a cut-off row says there is more.
+    QSize minimumSizeHint() const override
+    {
+        return {QScrollArea::minimumSizeHint().width(), std::min(sizeHint().height(), 48)};
+    }
+};
 
 // A toggle that shows the store's state: setting it here is not the user's change.
 void showChecked(HardwareButton *button, bool on)
@@ -64,11 +105,11 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
     : BrushedMetalBackground(parent),
       store_(store),
       api_(api),
-      title_(plainLabel(panelAmberLit(), 1.2, this)),
+      title_(new ElidedLabel(this)),
       zoneRow_(new QHBoxLayout),
       statusLine_(plainLabel(panelLabelTertiary(), 0.85, this)),
-      power_(toggleButton(QStringLiteral("Power"), this)),
-      mute_(toggleButton(QStringLiteral("Mute"), this)),
+      power_(toggleButton(QStringLiteral("Power"), this, QStringLiteral("power"))),
+      mute_(toggleButton(QStringLiteral("Mute"), this, QStringLiteral("speaker.slash"))),
       volumeBlock_(new QWidget(this)),
       volume_(new VolumeSlider(volumeBlock_)),
       readout_(plainLabel(panelAmber(), 1.0, volumeBlock_)),
@@ -84,8 +125,11 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
 {
     setFixedWidth(kWidth);
     title_->setObjectName(QStringLiteral("title"));
-    title_->setWordWrap(false);
+    QPalette titlePalette = title_->palette();
+    titlePalette.setColor(QPalette::WindowText, panelAmberLit());
+    title_->setPalette(titlePalette);
     QFont titleFont = title_->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     statusLine_->setObjectName(QStringLiteral("statusLine"));
@@ -99,7 +143,7 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
     readout_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     capLine_->setObjectName(QStringLiteral("capLine"));
     input_->setObjectName(QStringLiteral("input"));
-    input_->setAccessibleName(QStringLiteral("Input"));
+    setPickerTitle(*input_, QStringLiteral("Input"));
     apiLabel_->setObjectName(QStringLiteral("api"));
     apiLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
@@ -137,7 +181,16 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
     auto *scenesTitle = plainLabel(panelLabelTertiary(), 0.85, scenesBlock_);
     scenesTitle->setText(QStringLiteral("Scenes"));
     scenesLayout->addWidget(scenesTitle);
-    scenesLayout->addLayout(sceneList_);
+    auto *scroller = new SceneScroller(scenesBlock_);
+    auto *sceneContent = new QWidget;
+    auto *sceneColumn = new QVBoxLayout(sceneContent);
+    sceneColumn->setContentsMargins(0, 0, 0, 0);
+    sceneColumn->setSpacing(4);
+    sceneColumn->addLayout(sceneList_);
+    scroller->setWidget(sceneContent);
+    sceneContent->setAutoFillBackground(false); // the brushed metal shows through
+    sceneContent_ = sceneContent;
+    scenesLayout->addWidget(scroller, 1);
     scenesLayout->addWidget(sceneMessage_);
 
     auto *open = new HardwareButton(QStringLiteral("Open Tonewick"), this);
@@ -246,6 +299,9 @@ void MenuBarView::rebuildZones()
         auto *button = toggleButton(QString(), this);
         button->setLabelText(zone.name);
         button->setFixedHeight(28);
+        // The switch keeps room for each name (elided beyond that); the title gives way.
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        button->setMinimumWidth(std::min(button->sizeHint().width(), kZoneButtonRoom));
         const Zone z = zone.zone;
         connect(button, &QAbstractButton::toggled, this, [this, z] {
             store_.setSelectedZone(z);
@@ -271,8 +327,9 @@ void MenuBarView::rebuildScenes()
     }
     sceneButtons_.clear();
     for (const QString &name : state_.scenes) {
-        auto *button = new HardwareButton(QString(), scenesBlock_);
+        auto *button = new HardwareButton(QString(), sceneContent_);
         button->setLabelText(name);
+        button->setSymbol(QStringLiteral("play.circle"));
         button->setFixedHeight(30);
         // The run goes on after the panel closes; its outcome arrives as the scene message.
         connect(button, &QAbstractButton::clicked, this,
@@ -280,6 +337,11 @@ void MenuBarView::rebuildScenes()
         sceneList_->addWidget(button);
         sceneButtons_.append(button);
     }
+}
+
+bool MenuBarView::focusNextPrevChild(bool next)
+{
+    return focusInReadingOrder(*this, next);
 }
 
 void MenuBarView::showEvent(QShowEvent *event)

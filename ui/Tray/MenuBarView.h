@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace tw {
 
 class APIController;
+class ElidedLabel;
 class HardwareButton;
 class MacAudioMenuRow;
 class PanelDivider;
@@ -36,6 +37,7 @@ public:
     HardwareButton &muteButton() const { return *mute_; }
     VolumeSlider &volumeSlider() const { return *volume_; }
     QComboBox &inputPicker() const { return *input_; }
+    ElidedLabel &titleLabel() const { return *title_; }
     QList<HardwareButton *> zoneButtons() const { return zoneButtons_; }
     QList<HardwareButton *> sceneButtons() const { return sceneButtons_; }
     MacAudioMenuRow &macAudioRow() const { return *macAudio_; }
@@ -46,6 +48,8 @@ Q_SIGNALS:
     void quitRequested();
 
 protected:
+    // Tab goes through the panel in reading order.
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -58,7 +62,7 @@ private:
     APIController &api_;
     MenuBarState state_;
     bool firstRefresh_ = true;
-    QLabel *title_;
+    ElidedLabel *title_;
     QHBoxLayout *zoneRow_;
     QList<HardwareButton *> zoneButtons_;
     QLabel *statusLine_;
@@ -71,6 +75,7 @@ private:
     QComboBox *input_;
     QWidget *scenesBlock_;
     QVBoxLayout *sceneList_;
+    QWidget *sceneContent_ = nullptr;
     QList<HardwareButton *> sceneButtons_;
     QLabel *sceneMessage_;
     MacAudioMenuRow *macAudio_;

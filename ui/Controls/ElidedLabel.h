@@ -1,0 +1,22 @@
+#pragma once
+// A one-line label of plain text that ends in "…" where its room ends, instead of being cut;
+// it can shrink to almost nothing, and a screen reader reads its whole text. Shown whole, it is
+// an ordinary label (selectable when asked).
+#include <QLabel>
+
+namespace tw {
+
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget *parent = nullptr);
+
+    // The text as shown in width pixels.
+    QString shownText(int width) const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace tw
