@@ -231,7 +231,7 @@ HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR
 app_pid=$!
 pids+=("$app_pid")
 wait_for x11 viewable class:tonewick || fail "the main window did not show"
-atspi find "$app_pid" "Kitchen and Garden Terrace" || fail "the zone names did not arrive"
+atspi described "$app_pid" "Kitchen and Garden Terrace" || fail "the zone names did not arrive"
 sleep 0.5
 grab faceplate-long-zones.png
 wait_for test "$(x11 geometry panel | cut -d' ' -f1)" -ge 16 || fail "the tray icon did not dock"

@@ -107,6 +107,12 @@ bool ContentView::eventFilter(QObject *watched, QEvent *event)
             return watched == sheet ? event->type() == QEvent::Show : sheet->isVisible();
         };
         canvas_->setEnabled(!up(spotifySheet_) && !up(setupSheet_));
+        // A sheet that comes up takes the keyboard, as a modal one would.
+        if (event->type() == QEvent::Show) {
+            auto *sheet = static_cast<QWidget *>(watched);
+            sheet->raise();
+            sheet->activateWindow();
+        }
     }
     return BrushedMetalBackground::eventFilter(watched, event);
 }

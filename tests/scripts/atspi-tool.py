@@ -116,21 +116,40 @@ def wait_for(condition, wait=5.0):
 
 
 def focused(pid):
-    """The showing element that has the keyboard focus, or None."""
-    for node in walk(application(pid)):
-        states = node.get_state_set()
-        if states.contains(Atspi.StateType.FOCUSED) and states.contains(Atspi.StateType.SHOWING):
-            return node
-    return None
+    """The showing element that has the keyboard focus, or None. Only showing elements are
+    looked into (a hidden window or a closed menu holds no focus)."""
+    def search(node, depth=0):
+        if node is None or depth > 40:
+            return None
+        try:
+            states = node.get_state_set()
+            if not states.contains(Atspi.StateType.SHOWING) and depth > 0:
+                return None
+            if states.contains(Atspi.StateType.FOCUSED):
+                return node
+            count = node.get_child_count()
+        except gi.repository.GLib.Error:
+            return None
+        for i in range(count):
+            found = search(node.get_child_at_index(i), depth + 1)
+            if found is not None:
+                return found
+        return None
+    return search(application(pid))
 
 
 def tab_order(pid, count):
     """Presses Tab count times (in the window that has the focus) and prints each stop."""
+    node = focused(pid)
     for _ in range(count):
-        before = focused(pid)
+        before = node
         Atspi.generate_keyboard_event(0xFF09, None, Atspi.KeySynthType.SYM)
-        wait_for(lambda: focused(pid) is not None and focused(pid) != before, 2.0)
-        node = focused(pid)
+        end = time.monotonic() + 2.0
+        while True:
+            node = focused(pid)
+            if (node is not None and node != before) or time.monotonic() > end:
+                break
+            time.sleep(0.05)
         print("%s|%s" % (node.get_role_name(), node.get_name()) if node is not None else "none|")
     return 0
 

@@ -206,11 +206,13 @@ TEST(MenuBarExtra, ThePanelStaysOnTheScreenAndFollowsItsContent)
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 
     // Few scenes: the whole list shows, no scrolling.
+    const int tall = panel.height();
     for (int i = 3; i <= 35; ++i)
         tw::test::await(p.api.deleteScene(QStringLiteral("Scene %1").arg(i)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return extra.view().sceneButtons().size() == 2; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() < screen.height(); })) << "the panel shrinks";
-    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() < tall; })) << "the panel shrinks";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() == 0; }))
+        << scroll->verticalScrollBar()->maximum();
     const int before = panel.height();
     p.rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("airplay"); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() > before; })) << "the panel grows";

@@ -6,7 +6,6 @@
 
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
-#include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/PanelColors.h"
 #include "ui/Controls/PanelText.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
@@ -21,6 +20,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <QCoroTimer>
@@ -174,7 +174,7 @@ TEST(SpotifyNowPlayingBar, NewPlaylistFromTheBarAddsThePlayingTrack)
     SpotifyNewPlaylistDialog &alert = rig.sheet.newPlaylistDialog();
     ASSERT_TRUE(alert.isVisible());
     QTest::keyClicks(&alert.nameField(), QStringLiteral("Late Night"));
-    for (HardwareButton *b : alert.findChildren<HardwareButton *>())
+    for (QPushButton *b : alert.findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("Create"))
             b->click();
     ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.spotify.message() && rig.spotify.message()->startsWith(u"Added"); }, 3000));

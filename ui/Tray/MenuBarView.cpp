@@ -13,6 +13,7 @@
 #include "ui/Controls/PanelSlider.h"
 #include "ui/Controls/ReadingOrder.h"
 #include "ui/Controls/ShownRefresh.h"
+#include "ui/Tray/MacAudioMenuRow.h"
 #include "ui/StoreStartTask.h"
 #include "ui/StoreWatch.h"
 
