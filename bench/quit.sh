@@ -21,10 +21,13 @@ if [ -z "${TONEWICK_BENCH_BUS:-}" ]; then
     exec dbus-run-session -- env TONEWICK_BENCH_BUS=1 "$0" "$@"
 fi
 
+# shellcheck source=bench-common.sh
+. "$here/bench/bench-common.sh"
 x11() { python3 "$here/tests/scripts/x11-tool.py" "$@"; }
 atspi() { /usr/bin/python3 "$here/tests/scripts/atspi-tool.py" "$@"; }
 fail() { echo "quit bench: $*" >&2; exit 1; }
 now_ms() { date +%s%3N; }
+# Waits up to 15 s for a command to succeed.
 wait_for() {
     local end=$((SECONDS + 15))
     until "$@" >/dev/null 2>&1; do
@@ -33,24 +36,10 @@ wait_for() {
     done
 }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-exec 5> >(cat > "$work/display")
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-exec 5>&-
-export DISPLAY=":$(head -n1 "$work/display")"
+start_private_display
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export QT_LOGGING_RULES="com.plomet.Tonewick.app.info=true"
 
 # One run: starts Tonewick with a fresh home, brings it to the state $1 names, stops it the way
@@ -89,8 +78,8 @@ run_once() {
 median() { sort -n | awk '{a[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR + 1) / 2]; else print int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
 range() { sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {print lo "–" hi}'; }
 
-echo "| stop | runs | total, median (range) | event loop's end | windows | services | last turns | after main |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| stop | runs | total, median (range) | event loop's end | windows | services | last turns | desktop's sound | keychain | after main |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for scenario in "faceplate menu" "sheet menu" "faceplate term"; do
     read -r state how <<<"$scenario"
     : >"$work/all"
@@ -99,7 +88,7 @@ for scenario in "faceplate menu" "sheet menu" "faceplate term"; do
     total=$(awk '$1 == "total" {print $2}' "$work/all")
     label="Quit Tonewick, $state"
     [ "$how" = term ] && label="SIGTERM, faceplate"
-    echo "| $label | $runs | $(median <<<"$total") ms ($(range <<<"$total") ms) | $(part "the_event_loop's_end") | $(part closing_the_windows) | $(part stopping_the_services) | $(part the_last_turns_of_the_event_loop) | $(part after_main) |"
+    echo "| $label | $runs | $(median <<<"$total") ms ($(range <<<"$total") ms) | $(part "the_event_loop's_end") | $(part closing_the_windows) | $(part stopping_the_services) | $(part the_last_turns_of_the_event_loop) | $(part "returning_the_desktop's_sound") | $(part "the_keychain's_last_write") | $(part after_main) |"
 done
 
 # The anchor: a hello-world Qt window's end after SIGTERM.
@@ -116,5 +105,5 @@ for _ in $(seq "$runs"); do
     wait "$hpid" || true
     echo $(($(now_ms) - t0)) >>"$work/hello-times"
 done
-echo "| anchor: hello-world window, SIGTERM | $runs | $(median <"$work/hello-times") ms ($(range <"$work/hello-times") ms) | | | | | |"
+echo "| anchor: hello-world window, SIGTERM | $runs | $(median <"$work/hello-times") ms ($(range <"$work/hello-times") ms) | | | | | | | |"
 echo "(all parts in ms, medians; build: $build_dir)"
