@@ -130,4 +130,37 @@ std::set<YXCEvent::Refresh> YXCEvent::refreshes() const
     return due;
 }
 
+namespace {
+
+template <typename T>
+void takeLater(std::optional<T> &value, const std::optional<T> &later)
+{
+    if (later)
+        value = later;
+}
+
+} // namespace
+
+void YXCEvent::merge(const YXCEvent &later)
+{
+    takeLater(deviceID, later.deviceID);
+    for (const auto &[zone, change] : later.zones) {
+        ZoneChange &merged = zones[zone];
+        takeLater(merged.power, change.power);
+        takeLater(merged.input, change.input);
+        takeLater(merged.volume, change.volume);
+        takeLater(merged.mute, change.mute);
+        takeLater(merged.soundProgram, change.soundProgram);
+        takeLater(merged.extraBass, change.extraBass);
+        takeLater(merged.surroundAi, change.surroundAi);
+        merged.statusUpdated = merged.statusUpdated || change.statusUpdated;
+    }
+    if (later.netusb) {
+        NetUSBChange &merged = netusb ? *netusb : netusb.emplace();
+        takeLater(merged.playTime, later.netusb->playTime);
+        merged.playInfoUpdated = merged.playInfoUpdated || later.netusb->playInfoUpdated;
+    }
+    nameTextUpdated = nameTextUpdated || later.nameTextUpdated;
+}
+
 } // namespace tw

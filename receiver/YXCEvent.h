@@ -63,6 +63,11 @@ struct YXCEvent {
 
     // The requests this event makes due, each at most once.
     std::set<Refresh> refreshes() const;
+
+    // Folds a later event of the same receiver into this one: a value the later one carries
+    // replaces this one's, a flag set in either stays set. Applying the result leaves the same
+    // state and makes the same requests due as applying both in turn.
+    void merge(const YXCEvent &later);
 };
 
 // Largest raw volume step an event may carry; anything beyond counts as missing.

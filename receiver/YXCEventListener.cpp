@@ -2,10 +2,18 @@
 
 #include "receiver/ReceiverLogging.h"
 
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace tw {
+namespace {
+
+// The largest UDP payload; a longer datagram cannot exist.
+constexpr qsizetype kMaxDatagramBytes = 65507;
+
+} // namespace
+
 YXCEventListener::YXCEventListener(QObject *parent) : QObject(parent) {}
 
 YXCEventListener::~YXCEventListener()
@@ -46,20 +54,34 @@ QCoro::Task<quint16> YXCEventListener::start(quint16 preferredPort)
 
 void YXCEventListener::readPending()
 {
-    // The handler may stop this listener; re-check the socket after each call. Datagrams
-    // beyond a turn's share stay in the socket, which signals again on the next turn, so a
-    // flood cannot hold the thread.
-    for (int read = 0; read < kMaxDatagramsPerTurn && socket_ && socket_->hasPendingDatagrams(); ++read) {
-        // Read at its own size: a buffer of the largest possible datagram would stay with it.
-        const QNetworkDatagram datagram = socket_->receiveDatagram(socket_->pendingDatagramSize());
-        if (!datagram.isValid() || datagram.data().isEmpty())
+    // Everything that waits in the socket is read in one go, up to a turn's share (the rest
+    // follows on the next turn, so a flood cannot hold the thread), and handed on once. A
+    // datagram repeated by its sender is kept once: a burst of the same event costs one copy
+    // and one reading downstream. Each one kept is copied at its own size.
+    if (readBuffer_.isEmpty())
+        readBuffer_.resize(kMaxDatagramBytes);
+    QList<EventDatagram> read;
+    for (int count = 0; count < kMaxDatagramsPerTurn && socket_ && socket_->hasPendingDatagrams(); ++count) {
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 size = socket_->readDatagram(readBuffer_.data(), readBuffer_.size(), &sender, &senderPort);
+        if (size <= 0)
             continue;
-        EventFlow flow{datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())};
+        const QByteArrayView bytes(readBuffer_.constData(), size);
+        const auto same = std::find_if(read.begin(), read.end(), [&](const EventDatagram &earlier) {
+            return earlier.senderPort == senderPort && earlier.bytes == bytes && earlier.sender == sender;
+        });
+        if (same != read.end()) {
+            read.move(same - read.begin(), read.size() - 1); // it came last now
+            continue;
+        }
+        EventFlow flow{sender, senderPort};
         if (!flows_.contains(flow) && flows_.size() < kMaxFlows)
             flows_.append(flow);
-        if (onPacket_)
-            onPacket_(EventDatagram{datagram.data(), flow.address, flow.port});
+        read.append(EventDatagram{QByteArray(bytes.data(), bytes.size()), sender, senderPort});
     }
+    if (!read.isEmpty() && onDatagrams_)
+        onDatagrams_(read);
 }
 
 void YXCEventListener::stop()

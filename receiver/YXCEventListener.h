@@ -1,7 +1,8 @@
 #pragma once
 // The UDP listener for the receiver's push events: binds the preferred port (or, when that is
-// taken, one the system chooses) and hands every non-empty datagram, with the address it came
-// from, to the owner's handler, on the thread it lives on. It knows nothing of JSON.
+// taken, one the system chooses) and hands the non-empty datagrams, with the address each came
+// from, to the owner's handler, on the thread it lives on, all that waited in the socket at
+// once, a repeated datagram only once. It knows nothing of JSON.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -43,14 +44,16 @@ inline constexpr quint16 kPreferredEventPort = 41100;
 class YXCEventListener : public QObject {
     Q_OBJECT
 public:
-    using PacketHandler = std::function<void(const EventDatagram &)>;
+    // The datagrams read in one turn of the event loop, in order of arrival; a datagram that
+    // came again from the same sender is there once, where it came last.
+    using DatagramsHandler = std::function<void(const QList<EventDatagram> &)>;
 
     explicit YXCEventListener(QObject *parent = nullptr);
     ~YXCEventListener() override;
 
-    // The packet handler, called on this object's thread for each datagram; set it before
-    // start().
-    void setOnPacket(PacketHandler handler) { onPacket_ = std::move(handler); }
+    // The handler, called on this object's thread once per turn of the event loop in which
+    // datagrams were read; set it before start().
+    void setOnDatagrams(DatagramsHandler handler) { onDatagrams_ = std::move(handler); }
 
     // Binds the preferred port, or a system-chosen port when that fails; returns the port
     // bound. Throws EventListenerError when neither can be bound. Call once per object.
@@ -66,14 +69,15 @@ public:
     const QList<EventFlow> &flows() const { return flows_; }
 
     static constexpr qsizetype kMaxFlows = 64;
-    // Datagrams handed on in one turn of the event loop at most.
-    static constexpr int kMaxDatagramsPerTurn = 32;
+    // Datagrams read in one turn of the event loop at most; the rest wait for the next turn.
+    static constexpr int kMaxDatagramsPerTurn = 128;
 
 private:
     QUdpSocket *bind(quint16 port, QString *error);
     void readPending();
 
-    PacketHandler onPacket_;
+    DatagramsHandler onDatagrams_;
+    QByteArray readBuffer_; // one datagram's room, kept between reads
     QPointer<QUdpSocket> socket_;
     QList<EventFlow> flows_;
 };

@@ -257,6 +257,8 @@ public:
 
     // ---- Push events, refreshes, album art ----
     void handleEvent(const QByteArray &bytes);
+    // Datagrams read together, in order of arrival, applied as one event.
+    void handleEvents(const QList<QByteArray> &datagrams);
     void applyEvent(const YXCEvent &event);
     QCoro::Task<void> refresh(YXCEvent::Refresh refresh);
     QCoro::Task<void> loadAlbumArt(QString path);
@@ -344,7 +346,7 @@ private:
     void addNote(const QString &note);
     std::shared_ptr<ReceiverTransport> newTransport() const;
     void clearReceiverState();
-    void onDatagram(const EventDatagram &datagram);
+    void onDatagrams(const QList<EventDatagram> &datagrams);
     void sendNow(const ThrottledValue &value);
 
     // Background jobs; each holds the store weakly and ends when it is gone or cancelled.

@@ -330,12 +330,11 @@ void ReceiverStore::startEventListener()
     auto *listener = new YXCEventListener(this);
     listener_ = listener;
     QPointer<ReceiverStore> self(this);
-    // The listener reads on this thread, a few datagrams per turn of the event loop, so each
-    // is handled as it is read: a burst waits in the socket (whose overflow the system drops),
-    // not in a queue of tasks here.
-    listener->setOnPacket([self](const EventDatagram &datagram) {
+    // The listener reads on this thread and hands on, once per turn of the event loop, all
+    // that waited in its socket: a burst is applied as one event, not one by one.
+    listener->setOnDatagrams([self](const QList<EventDatagram> &datagrams) {
         if (self)
-            self->onDatagram(datagram);
+            self->onDatagrams(datagrams);
     });
     CancelToken token;
     tasks_.push_back(token);
@@ -343,14 +342,17 @@ void ReceiverStore::startEventListener()
                   QStringLiteral("push-event registration"));
 }
 
-void ReceiverStore::onDatagram(const EventDatagram &datagram)
+void ReceiverStore::onDatagrams(const QList<EventDatagram> &datagrams)
 {
     addresses_.lookUp(this);
-    if (!addresses_.isFrom(datagram.sender)) {
-        qCDebug(lcStore) << "dropped a push datagram from" << datagram.sender;
-        return;
+    QList<QByteArray> believed;
+    for (const EventDatagram &datagram : datagrams) {
+        if (addresses_.isFrom(datagram.sender))
+            believed.append(datagram.bytes);
+        else
+            qCDebug(lcStore) << "dropped a push datagram from" << datagram.sender;
     }
-    handleEvent(datagram.bytes);
+    handleEvents(believed);
 }
 
 QCoro::Task<void> ReceiverStore::runRegistration(QPointer<ReceiverStore> self,

@@ -14,14 +14,30 @@ namespace tw {
 
 void ReceiverStore::handleEvent(const QByteArray &bytes)
 {
-    const auto event = YXCEvent::parse(bytes);
-    if (!event)
-        return;
+    handleEvents({bytes});
+}
+
+void ReceiverStore::handleEvents(const QList<QByteArray> &datagrams)
+{
+    // The events are folded into one and applied once: the state ends as if each had been
+    // applied in turn, and each refresh any of them makes due is asked for once.
     const std::optional<DeviceInfo> &info = receiver_.deviceInfo();
-    if (info && info->deviceId && event->deviceID && *event->deviceID != *info->deviceId)
-        return; // another receiver's event
+    std::optional<YXCEvent> merged;
+    for (const QByteArray &bytes : datagrams) {
+        const auto event = YXCEvent::parse(bytes);
+        if (!event)
+            continue;
+        if (info && info->deviceId && event->deviceID && *event->deviceID != *info->deviceId)
+            continue; // another receiver's event
+        if (merged)
+            merged->merge(*event);
+        else
+            merged = *event;
+    }
+    if (!merged)
+        return;
     setLastEventAt(clock_());
-    applyEvent(*event);
+    applyEvent(*merged);
 }
 
 void ReceiverStore::applyEvent(const YXCEvent &event)

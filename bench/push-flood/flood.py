@@ -143,6 +143,10 @@ def main():
     late = [r for r in caused if end + 2.0 < r["time"] <= end + 6.0]
     beyond = [r for r in caused if r["time"] > end + 6.0]
     latest = max((r["time"] - end for r in caused), default=0.0)
+    by_path = {}
+    for r in caused:
+        name = r["path"].split("?")[0].replace("/YamahaExtendedControl/v1/", "")
+        by_path[name] = by_path.get(name, 0) + 1
 
     ms = lambda s: "%.0f ms" % (s * 1000)
     print("datagrams sent: %d in %.1f s (%d/s asked)" % (sent, end - start, rate))
@@ -153,6 +157,7 @@ def main():
     print("receiver requests until 30 s after the end: %d in all; %d by the end of the flood, %d in the 2 s "
           "after it, %d from 2 to 6 s after it, %d later (the poller's own reads go on every 4 s); the last "
           "%.1f s after the end" % (len(caused), len(during), len(soon_after), len(late), len(beyond), latest))
+    print("  by request: %s" % ", ".join("%s %d" % item for item in sorted(by_path.items(), key=lambda i: -i[1])))
     print("descriptors: %d before, %d at most, %d 30 s after the end" % (fds_before, peak_fds, fds_after))
     print("resident memory: %.1f MB before, %.1f MB at most, %.1f MB 30 s after the end (growth %.1f MB)"
           % (rss_before, peak_rss, rss_after, peak_rss - rss_before))

@@ -159,7 +159,7 @@ TEST_F(ClientFixture, RegisteredListenerGetsTheReceiversPushEventsWithItsAddress
 {
     QList<EventDatagram> received;
     YXCEventListener listener;
-    listener.setOnPacket([&received](const EventDatagram &d) { received.append(d); });
+    listener.setOnDatagrams([&received](const QList<EventDatagram> &read) { received.append(read); });
     const quint16 port = test::valueOf(listener.start(0));
     YXCClient c = client(true);
     test::valueOf(c.subscribe(port));

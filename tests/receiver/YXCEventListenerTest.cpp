@@ -4,7 +4,6 @@
 #include "tests/support/Await.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -14,9 +13,13 @@ namespace {
 
 struct Received {
     QList<EventDatagram> datagrams;
-    YXCEventListener::PacketHandler handler()
+    QList<qsizetype> handedOn; // how many each call of the handler brought
+    YXCEventListener::DatagramsHandler handler()
     {
-        return [this](const EventDatagram &d) { datagrams.append(d); };
+        return [this](const QList<EventDatagram> &read) {
+            datagrams.append(read);
+            handedOn.append(read.size());
+        };
     }
 };
 
@@ -33,7 +36,7 @@ TEST(YXCEventListenerTest, FallsBackWhenThePreferredPortIsHeldAndDeliversWithSen
 
     Received received;
     YXCEventListener listener;
-    listener.setOnPacket(received.handler());
+    listener.setOnDatagrams(received.handler());
     const quint16 port = test::valueOf(listener.start(held));
     EXPECT_NE(port, 0);
     EXPECT_NE(port, held);
@@ -70,7 +73,7 @@ TEST(YXCEventListenerTest, SkipsEmptyDatagramsAndKeepsOneFlowPerSender)
 {
     Received received;
     YXCEventListener listener;
-    listener.setOnPacket(received.handler());
+    listener.setOnDatagrams(received.handler());
     const quint16 port = test::valueOf(listener.start(0));
 
     QUdpSocket first, second;
@@ -88,38 +91,57 @@ TEST(YXCEventListenerTest, SkipsEmptyDatagramsAndKeepsOneFlowPerSender)
                                 {QHostAddress(QHostAddress::LocalHost), second.localPort()}}));
 }
 
-TEST(YXCEventListenerTest, AFloodIsHandedOnInTurnsEachDatagramAtItsOwnSize)
+TEST(YXCEventListenerTest, WhatWaitsInTheSocketIsHandedOnAtOnceEachRepeatOnceAndAtItsOwnSize)
 {
     Received received;
     YXCEventListener listener;
-    listener.setOnPacket(received.handler());
+    listener.setOnDatagrams(received.handler());
     const quint16 port = test::valueOf(listener.start(0));
 
-    QUdpSocket sender;
-    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
-    constexpr int kSent = 100;
-    const QByteArray event = R"({"main":{"status_updated":true}})";
-    for (int i = 0; i < kSent; ++i)
-        sendFrom(sender, event, port);
+    // Loopback datagrams are in the socket when the send returns: all of these wait there
+    // before the event loop turns.
+    QUdpSocket first, second;
+    ASSERT_TRUE(first.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(second.bind(QHostAddress::LocalHost, 0));
+    const QByteArray a = R"({"main":{"status_updated":true}})";
+    const QByteArray b = R"({"main":{"volume":3}})";
+    for (int i = 0; i < 60; ++i)
+        sendFrom(first, a, port);
+    sendFrom(first, b, port);
+    for (int i = 0; i < 60; ++i)
+        sendFrom(first, a, port);
+    sendFrom(second, a, port);
+    sendFrom(first, b + " ", port);
 
-    // One turn of the event loop hands on no more than a turn's share; the rest follow.
-    QElapsedTimer waited;
-    waited.start();
-    while (received.datagrams.isEmpty() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents();
-    EXPECT_LE(received.datagrams.size(), YXCEventListener::kMaxDatagramsPerTurn);
-    ASSERT_TRUE(test::waitUntil([&] { return received.datagrams.size() == kSent; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !received.handedOn.isEmpty(); }));
+    EXPECT_EQ(received.handedOn, QList<qsizetype>{4});
+    QStringList seen;
     for (const EventDatagram &datagram : received.datagrams) {
-        EXPECT_EQ(datagram.bytes, event);
+        seen << QString::fromUtf8(datagram.bytes) + QStringLiteral(" from ") + QString::number(datagram.senderPort);
         EXPECT_LT(datagram.bytes.capacity(), 1024); // not a buffer of the largest datagram
     }
+    const QString fromFirst = QStringLiteral(" from ") + QString::number(first.localPort());
+    const QString fromSecond = QStringLiteral(" from ") + QString::number(second.localPort());
+    EXPECT_EQ(seen, (QStringList{QString::fromUtf8(b) + fromFirst, QString::fromUtf8(a) + fromFirst,
+                                 QString::fromUtf8(a) + fromSecond, QString::fromUtf8(b + " ") + fromFirst}));
+
+    // Beyond a turn's share, the rest waits for the next turn; nothing is lost (the socket
+    // holds a few hundred short datagrams).
+    received = Received();
+    listener.setOnDatagrams(received.handler());
+    constexpr int kSent = YXCEventListener::kMaxDatagramsPerTurn + 10;
+    for (int i = 0; i < kSent; ++i)
+        sendFrom(first, QByteArray::number(i), port);
+    ASSERT_TRUE(test::waitUntil([&] { return received.datagrams.size() == kSent; }));
+    EXPECT_EQ(received.handedOn.front(), YXCEventListener::kMaxDatagramsPerTurn);
+    EXPECT_EQ(received.datagrams.back().bytes, QByteArray::number(kSent - 1));
 }
 
 TEST(YXCEventListenerTest, StopClosesThePortAtOnceAndDeliversNothingMore)
 {
     Received received;
     auto listener = std::make_unique<YXCEventListener>();
-    listener->setOnPacket(received.handler());
+    listener->setOnDatagrams(received.handler());
     const quint16 port = test::valueOf(listener->start(0));
     listener->stop();
     EXPECT_FALSE(listener->isListening());

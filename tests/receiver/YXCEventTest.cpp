@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -152,6 +154,38 @@ TEST(YXCEventParseTest, EveryRealDatagramParses)
     EXPECT_EQ(volumes->zones.at(Zone::zone2).volume, 0);
     EXPECT_EQ(volumes->refreshes(),
               (std::set<Refresh>{Refresh::status(Zone::main), Refresh::status(Zone::zone2)}));
+}
+
+TEST(YXCEventMergeTest, AMergedRunOfEventsIsTheOneEventThatSaysTheSame)
+{
+    // Events in arrival order, and the single event their merge must equal.
+    struct Case {
+        std::vector<const char *> events;
+        const char *same;
+    };
+    const Case cases[] = {
+        {{R"({"main":{"status_updated":true}})", R"({"main":{"status_updated":true}})"},
+         R"({"main":{"status_updated":true}})"},
+        {{R"({"main":{"volume":10,"mute":true}})", R"({"main":{"volume":20}})"},
+         R"({"main":{"volume":20,"mute":true}})"},
+        {{R"({"main":{"status_updated":true}})", R"({"main":{"volume":5}})", R"({"main":{}})"},
+         R"({"main":{"volume":5,"status_updated":true}})"},
+        {{R"({"main":{"power":"on"}})", R"({"zone2":{"input":"tuner"}})"},
+         R"({"main":{"power":"on"},"zone2":{"input":"tuner"}})"},
+        {{R"({"netusb":{"play_info_updated":true,"play_time":3}})", R"({"netusb":{"play_time":4}})"},
+         R"({"netusb":{"play_info_updated":true,"play_time":4}})"},
+        {{R"({"system":{"name_text_updated":true}})", R"({"device_id":"A","main":{"sound_program":"straight"}})"},
+         R"({"device_id":"A","system":{"name_text_updated":true},"main":{"sound_program":"straight"}})"},
+        {{R"({"main":{"extra_bass":true,"surround_ai":1}})", R"({"main":{"extra_bass":false}})"},
+         R"({"main":{"extra_bass":false,"surround_ai":1}})"},
+    };
+    for (const Case &c : cases) {
+        YXCEvent merged;
+        for (const char *event : c.events)
+            merged.merge(*YXCEvent::parse(event));
+        EXPECT_EQ(merged, *YXCEvent::parse(c.same)) << c.same;
+        EXPECT_EQ(merged.refreshes(), YXCEvent::parse(c.same)->refreshes()) << c.same;
+    }
 }
 
 } // namespace

@@ -287,6 +287,32 @@ private:
     bool bound_ = false;
 };
 
+TEST_F(ReceiverStoreEvents, ABurstReadInOneTurnIsAppliedAsOneEventWithOneRequestOfEachKind)
+{
+    for (const char *path : {"main/getStatus", "netusb/getPlayInfo"})
+        transport->delays.insert(QString::fromLatin1(path), std::chrono::milliseconds(40));
+    ReceiverStore &store = connected();
+    ASSERT_TRUE(waitUntil([&] { return store.eventPort().has_value(); }));
+    QList<std::optional<qint64>> published;
+    QObject::connect(&store, &ReceiverStore::statusChanged, &store,
+                     [&] { published << store.status().at(Zone::main).volume; });
+
+    // All of these wait in the event socket before the event loop turns.
+    EventSender receiver;
+    for (int volume = 1; volume <= 100; ++volume)
+        ASSERT_TRUE(receiver.send(store, QStringLiteral(R"({"main":{"volume":%1,"status_updated":true},)"
+                                                        R"("netusb":{"play_info_updated":true}})")
+                                             .arg(volume)
+                                             .toUtf8()));
+    ASSERT_TRUE(waitUntil([&] { return !published.isEmpty(); }));
+    EXPECT_EQ(published.front(), 100); // the last one's value, published once
+    QTest::qWait(300); // anything still to come would have come by now
+    EXPECT_EQ(published.size(), 2); // and once more by the refresh
+    EXPECT_EQ(transport->log.count(QStringLiteral("main/getStatus")), 1);
+    EXPECT_EQ(transport->log.count(QStringLiteral("netusb/getPlayInfo")), 1);
+    store.cancelTasks();
+}
+
 TEST_F(ReceiverStoreEvents, AFailedLookupOfTheReceiversNameIsTriedAgain)
 {
     QStringList lookups;
