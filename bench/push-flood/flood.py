@@ -161,6 +161,12 @@ def main():
     print("descriptors: %d before, %d at most, %d 30 s after the end" % (fds_before, peak_fds, fds_after))
     print("resident memory: %.1f MB before, %.1f MB at most, %.1f MB 30 s after the end (growth %.1f MB)"
           % (rss_before, peak_rss, rss_after, peak_rss - rss_before))
+    answered = len(client.latencies) - client.failures
+    print("aims: status p99 %s (< 250 ms); receiver requests by 2 s after the end %d (<= 400), of which up to %d "
+          "the client's own status reads; requests 2 to 6 s after the end %d (the poller's own read may be one); "
+          "descriptors at most %d (< 200); memory growth %.1f MB (< 30 MB)"
+          % (ms(percentile(client.latencies, 99)), len(during) + len(soon_after), answered, len(late), peak_fds,
+             peak_rss - rss_before))
 
 
 if __name__ == "__main__":
