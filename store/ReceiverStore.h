@@ -58,6 +58,9 @@ class SpotifyOpening;
 inline constexpr std::chrono::seconds kRegistrationRenewal{240};
 inline constexpr std::chrono::milliseconds kPollInterval{1500};
 inline constexpr std::chrono::seconds kPollIntervalWithEvents{4};
+// Two runs of one event refresh start at least this far apart: a lone push event refreshes at
+// once, a flood of them asks the receiver a few times a second, not as fast as it answers.
+inline constexpr std::chrono::milliseconds kEventRefreshSpacing{100};
 inline constexpr std::chrono::seconds kRecentEventWindow{600};
 inline constexpr std::chrono::seconds kRecoverySpacing{30};
 inline constexpr std::chrono::seconds kMetadataRetrySpacing{30};

@@ -114,6 +114,7 @@ QCoro::Task<void> ReceiverStore::runEventRefreshes(QPointer<ReceiverStore> self,
     for (;;) {
         if (!self)
             co_return;
+        const auto began = std::chrono::steady_clock::now();
         // A failed refresh is left to the next event or poll.
         co_await failureOf(self->refresh(refresh));
         if (!self)
@@ -124,6 +125,13 @@ QCoro::Task<void> ReceiverStore::runEventRefreshes(QPointer<ReceiverStore> self,
         if (!runs.runs.finish())
             co_return;
         signalAfter = std::exchange(runs.signalAfterNext, false);
+        // The remembered run waits out the spacing, in real time (the receiver's pace, which
+        // no test clock stands in for). Its wait is never cancelled: the run must end for the
+        // next request to start one.
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        if (since < kEventRefreshSpacing)
+            co_await sleepFor(kEventRefreshSpacing - since);
     }
 }
 
