@@ -27,6 +27,11 @@ struct YXCEvent {
         std::optional<bool> surroundAi;
         bool statusUpdated = false;
 
+        // Whether the change carries a value to apply (not only "status_updated").
+        bool carriesValue() const
+        {
+            return power || input || volume || mute || soundProgram || extraBass || surroundAi;
+        }
         bool operator==(const ZoneChange &) const = default;
     };
 

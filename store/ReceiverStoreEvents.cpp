@@ -48,8 +48,7 @@ void ReceiverStore::applyEvent(const YXCEvent &event)
             continue;
         // A change that carries no value (only "status_updated") has nothing to publish: the
         // refresh it makes due publishes the fresh status. A burst of them costs no redraws.
-        if (!change.power && !change.input && !change.mute && !change.soundProgram && !change.extraBass
-            && !change.surroundAi && !change.volume)
+        if (!change.carriesValue())
             continue;
         ZoneStatus copy = *known;
         if (change.power)
