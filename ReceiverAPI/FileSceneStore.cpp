@@ -130,6 +130,7 @@ void FileSceneStore::writeLocked(QList<ReceiverScene> scenes)
         throw SceneStoreError(QStringLiteral("The scene file could not be written: %1").arg(file.errorString()));
     cache_ = std::move(scenes);
     cacheStamp_ = fileStamp(filePath_);
+    notifyChanged();
 }
 
 QList<ReceiverScene> FileSceneStore::listNow()

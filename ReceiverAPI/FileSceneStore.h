@@ -2,7 +2,8 @@
 // FileSceneStore: keeps every scene in one JSON file (an array of scene objects, written
 // pretty-printed with sorted keys, sorted by name, atomically and readable by the owner only).
 // Operations are serialised; a file changed on disk by someone else is read again before
-// the next operation, so an edit never overwrites it unseen.
+// the next operation, so an edit never overwrites it unseen. Every successful write tells the
+// change listener.
 
 #include "ReceiverAPI/SceneStore.h"
 #include "platform/FileStamp.h"

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace tw {
@@ -37,6 +39,21 @@ public:
     // The name rule of all stores: equal after trimming spaces and tabs (not line ends),
     // ignoring case without locale; canonically equivalent names are equal.
     static bool namesMatch(const QString &a, const QString &b);
+
+    // Told after every change the store has written (a save, a removal that removed
+    // something), on the thread that made it; a failed change tells nothing. It must not
+    // call back into the store: it should only note the change or post work elsewhere.
+    using ChangeListener = std::function<void()>;
+    // Replaces the listener (nullptr: none). Once it returns, the old one is not running.
+    void setChangeListener(ChangeListener listener);
+
+protected:
+    // Each store calls this once its change is written.
+    void notifyChanged();
+
+private:
+    std::mutex listenerMutex_;
+    ChangeListener listener_;
 };
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #include "automation/APIController.h"
 
 #include "automation/ReceiverControlAdapter.h"
+#include "platform/Detached.h"
 #include "platform/Outcome.h"
 #include "platform/RunOn.h"
 #include "platform/SettingsValues.h"
@@ -16,6 +17,7 @@
 #include "store/ReceiverStore.h"
 
 #include <QHostInfo>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
 
@@ -90,10 +92,13 @@ APIController::APIController(ReceiverStore &store, QSettings &defaults, std::sha
                                                           QString::fromLatin1(kAPITokenAccount));
     server_ = std::make_unique<ReceiverAPIServer>(adapter_, baseConfiguration(), std::move(tokenStore),
                                                   std::move(sceneStore));
+    server_->sceneStore()->setChangeListener([this] { queueSceneReload(); });
 }
 
 APIController::~APIController()
 {
+    // After this no thread reaches us through the store; a reload already queued dies with us.
+    server_->sceneStore()->setChangeListener(nullptr);
     if (sharedController == this)
         sharedController = nullptr;
 }
@@ -339,6 +344,20 @@ QCoro::Task<std::optional<QString>> APIController::saveScene(ReceiverScene scene
     setSceneMessage(QStringLiteral("Saved ") + scene.name + QStringLiteral("."));
     co_await reloadScenes();
     co_return std::nullopt;
+}
+
+void APIController::queueSceneReload()
+{
+    if (sceneReloadQueued_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Cleared before the list is read: a change made from here on queues the next reload.
+            sceneReloadQueued_ = false;
+            spawnDetached(reloadScenes(), QStringLiteral("scene list"));
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> APIController::reloadScenes()

@@ -1,7 +1,8 @@
 #pragma once
 // APIController: the application's owner of the local HTTP API — its three settings
 // ("apiEnabled", "apiPort", "apiLocalhostOnly"), the server's life cycle and state, the
-// bearer token and the scene list for the windows. Main thread only.
+// bearer token and the scene list for the windows, which follows every change written to the
+// scene store (also by the API's thread). Main thread only.
 
 #include "platform/SettingsKeys.h"
 #include "ReceiverAPI/ReceiverAPIConfiguration.h"
@@ -13,6 +14,7 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -108,7 +110,8 @@ public:
     QCoro::Task<void> deleteScene(QString name);
     // Stores a scene, then reloads scenes; returns the failure's text, absent on success.
     QCoro::Task<std::optional<QString>> saveScene(ReceiverScene scene);
-    // Loads scenes, or puts the failure's text into sceneMessage.
+    // Loads scenes, or puts the failure's text into sceneMessage. Also runs by itself once
+    // after each burst of changes to the scene store, whichever thread made them.
     QCoro::Task<void> reloadScenes();
 
     // The user's text for a failure.
@@ -137,6 +140,8 @@ private:
     void setToken(const std::optional<QString> &value);
     void setTokenError(const std::optional<QString> &value);
     QString runningURL(quint16 boundPort) const;
+    // Any thread: one reload on the main thread for all the changes made until it runs.
+    void queueSceneReload();
 
     QSettings *defaults_;
     std::shared_ptr<ReceiverControlAdapter> adapter_;
@@ -149,6 +154,7 @@ private:
     std::optional<QString> tokenError_;
     QList<ReceiverScene> scenes_;
     std::optional<QString> sceneMessage_;
+    std::atomic_bool sceneReloadQueued_ = false;
 
     // apply's queue: each call takes a ticket and runs when it is served.
     quint64 nextApplyTicket_ = 0;

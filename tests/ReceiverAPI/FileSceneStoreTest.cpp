@@ -182,13 +182,15 @@ TEST_F(FileSceneStoreTest, AnInvalidFileFailsEveryOperationUntilItIsRepaired)
     }
 }
 
-TEST_F(FileSceneStoreTest, AFailedWriteKeepsTheOldFileAndTheOldList)
+TEST_F(FileSceneStoreTest, AFailedWriteKeepsTheOldFileAndTheOldListAndTellsNoListener)
 {
     // A file name of the longest length allowed leaves no room for the temporary file's
     // name, so the atomic write fails (even for root, who ignores read-only folders).
     const QString longPath = dir.filePath(QString(250, u'x') + QStringLiteral(".json"));
     writeFile(R"([{"name":"old"}])", longPath);
     FileSceneStore store(longPath);
+    int heard = 0;
+    store.setChangeListener([&heard] { ++heard; });
     EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("old")});
     try {
         store.saveNow(named(QStringLiteral("new")));
@@ -199,6 +201,7 @@ TEST_F(FileSceneStoreTest, AFailedWriteKeepsTheOldFileAndTheOldList)
     EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("old")});
     EXPECT_THROW(store.removeNow(QStringLiteral("old")), SceneStoreError);
     EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("old")});
+    EXPECT_EQ(heard, 0);
 }
 
 TEST_F(FileSceneStoreTest, AnEditMadeByAnotherProgramIsReadBeforeTheNextChange)

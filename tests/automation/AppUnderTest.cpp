@@ -24,52 +24,6 @@ quint16 freeLoopbackPort()
     return server.serverPort();
 }
 
-ProcessResult runProcess(const QString &program, const QStringList &arguments,
-                         const QProcessEnvironment &environment, int timeoutMs)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    ProcessResult result;
-    if (!process.waitForStarted(5000))
-        return result;
-    process.closeWriteChannel();
-    const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; },
-                                 std::chrono::milliseconds(timeoutMs));
-    if (!ended) {
-        process.kill();
-        process.waitForFinished(2000);
-        result.err = "timed out";
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
-HttpReply curlRequest(const QString &method, const QString &url, const QString &token, const QByteArray &body)
-{
-    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-X"), method, QStringLiteral("-w"),
-                          QStringLiteral("\n%{http_code}"), QStringLiteral("--max-time"), QStringLiteral("15"),
-                          // straight to the app on loopback, whatever proxy the environment names
-                          QStringLiteral("--noproxy"), QStringLiteral("*")};
-    if (!token.isEmpty())
-        arguments << QStringLiteral("-H") << QStringLiteral("Authorization: Bearer ") + token;
-    if (!body.isEmpty())
-        arguments << QStringLiteral("-H") << QStringLiteral("Content-Type: application/json")
-                  << QStringLiteral("--data-binary") << QString::fromUtf8(body);
-    arguments << url;
-    const ProcessResult result = runProcess(QStringLiteral("curl"), arguments, QProcessEnvironment::systemEnvironment());
-    HttpReply reply;
-    const qsizetype cut = result.out.lastIndexOf('\n');
-    if (cut < 0)
-        return reply;
-    reply.status = result.out.mid(cut + 1).trimmed().toInt();
-    reply.body = result.out.left(cut);
-    return reply;
-}
-
 // ---- PrivateSessionBus ----
 
 PrivateSessionBus::PrivateSessionBus(const QString &home) : home_(home)

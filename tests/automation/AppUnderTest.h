@@ -2,6 +2,8 @@
 // Runs the real tonewick binary (and tonewickctl, curl, a private session bus with a Secret
 // Service) for end-to-end tests, each in its own temporary home, all on loopback.
 
+#include "tests/support/CurlClient.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,26 +23,6 @@ namespace tw::test {
 QString builtProgram(const QString &name);
 // A loopback TCP port that was free a moment ago.
 quint16 freeLoopbackPort();
-
-struct ProcessResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs a program to its end while this thread's event loop keeps serving (fakes live here).
-ProcessResult runProcess(const QString &program, const QStringList &arguments,
-                         const QProcessEnvironment &environment, int timeoutMs = 20000);
-
-struct HttpReply {
-    int status = 0;
-    QByteArray body;
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-};
-
-// One request with curl, bearer token attached.
-HttpReply curlRequest(const QString &method, const QString &url, const QString &token,
-                      const QByteArray &body = {});
 
 // A private session bus (and, on request, an unlocked gnome-keyring Secret Service on it),
 // with bus activation from its own service folder.

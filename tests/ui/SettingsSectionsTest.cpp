@@ -1,10 +1,13 @@
 // The settings window's sections over real parts: the receiver section over a scripted
 // discovery, the maximum-volume stepper over the settings, and the scenes section with its
-// save-scene sheet over a scene file in a temporary folder and a store on the fake receiver.
+// save-scene sheet over a scene file in a temporary folder and a store on the fake receiver,
+// following what callers of the real local API change.
 #include "automation/APIController.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
+#include "ReceiverAPI/ReceiverAPIServer.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/CurlClient.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScreenReader.h"
 #include "ui/Settings/SaveSceneModel.h"
@@ -303,6 +306,18 @@ TEST(SceneText, SummariesAndRows)
     EXPECT_EQ(sceneFields(status), expected);
 }
 
+// The scene file, counting how often the whole list is read.
+class ListCountingSceneStore : public FileSceneStore {
+public:
+    using FileSceneStore::FileSceneStore;
+    int lists = 0;
+    QCoro::Task<QList<ReceiverScene>> list() override
+    {
+        ++lists;
+        return FileSceneStore::list();
+    }
+};
+
 class ScenesSection : public ::testing::Test {
 protected:
     void SetUp() override
@@ -356,8 +371,9 @@ protected:
     ReceiverStore &store = real.rig.make();
     QTemporaryDir dir;
     std::unique_ptr<QSettings> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
-    APIController api{store, *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")),
-                      std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json"))};
+    std::shared_ptr<ListCountingSceneStore> scenes =
+        std::make_shared<ListCountingSceneStore>(dir.path() + QStringLiteral("/scenes.json"));
+    APIController api{store, *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")), scenes};
     ScenesSettingsSection section{api};
 };
 
@@ -410,6 +426,43 @@ TEST_F(ScenesSection, SaveReplaceRunAndDelete)
     ASSERT_TRUE(waitUntil([&] { return section.sceneRows().isEmpty(); }));
     EXPECT_EQ(api.sceneMessage(), std::nullopt);
     EXPECT_TRUE(section.emptyLabel().isVisibleTo(&section));
+}
+
+TEST_F(ScenesSection, FollowsScenesSavedAndDeletedThroughTheAPI)
+{
+    ReceiverAPIConfiguration configuration = api.configuration();
+    configuration.port = 0;
+    api.server().setConfiguration(configuration);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/api/v1/scenes").arg(api.server().startNow());
+    const QString token = QStringLiteral("t");
+    ASSERT_TRUE(section.sceneRows().isEmpty());
+
+    ASSERT_EQ(curlRequest(QStringLiteral("POST"), url, token, R"({"name":"Dusk","power":"on"})").status, 201);
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 1; }));
+    EXPECT_EQ(rowTexts(), QStringList{QStringLiteral("Dusk | On")});
+    EXPECT_FALSE(section.emptyLabel().isVisibleTo(&section));
+
+    ASSERT_EQ(curlRequest(QStringLiteral("DELETE"), url + QStringLiteral("/dusk"), token).status, 204);
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().isEmpty(); }));
+    EXPECT_TRUE(section.emptyLabel().isVisibleTo(&section));
+
+    // A burst, while the main thread waits: the list is read once, when its turn comes.
+    const int listsBefore = scenes->lists;
+    QList<HttpCall> burst;
+    for (const char *name : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"})
+        burst << HttpCall{QStringLiteral("POST"), url, QByteArray(R"({"name":")") + name + R"(","power":"on"})"};
+    ASSERT_EQ(curlBurst(burst, token), QList<int>(burst.size(), 201));
+    EXPECT_EQ(scenes->lists, listsBefore) << "the list waits for the main thread";
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 5; }));
+    EXPECT_EQ(scenes->lists, listsBefore + 1);
+    EXPECT_EQ(rowTexts().last(), QStringLiteral("Echo | On"));
+
+    // A save the checks refuse and a delete of nothing leave the store alone: no reload.
+    const QList<HttpCall> unchanged{{QStringLiteral("POST"), url, R"({"name":"Empty"})"},
+                                    {QStringLiteral("DELETE"), url + QStringLiteral("/nowhere"), {}}};
+    ASSERT_EQ(curlBurst(unchanged, token), (QList<int>{400, 404}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scenes->lists, listsBefore + 1);
 }
 
 TEST_F(ScenesSection, StandbyRefusesOtherSettings)
