@@ -130,7 +130,8 @@ bool inside(const QWidget &widget, const QWidget &root)
 } // namespace
 
 // Ordinary and long zone names: the zone switch keeps room for its buttons (each at least its
-// name's width or a fixed room, the name elided past that) and the title gives way.
+// name's width or a fixed room, the name elided past that) and the title gives way, down to a
+// few letters and the "…".
 TEST(MenuBarView, ZoneSwitchKeepsRoomForItsNames)
 {
     const struct {
@@ -154,6 +155,7 @@ TEST(MenuBarView, ZoneSwitchKeepsRoomForItsNames)
         const ElidedLabel &title = view.titleLabel();
         const QString shown = title.shownText(title.contentsRect().width());
         EXPECT_TRUE(shown == title.text() || shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_GE(shown.size(), 6) << shown.toStdString();
         EXPECT_LE(title.geometry().right(), view.zoneButtons()[0]->geometry().left());
     }
 }

@@ -31,6 +31,9 @@ namespace tw {
 namespace {
 // The least width a zone button keeps for its name when the names are long.
 constexpr int kZoneButtonRoom = 96;
+// The least width the title keeps beside them: what the header has left with both zone buttons
+// at their room, enough for a few letters before the "…".
+constexpr int kTitleRoom = 80;
 
 QLabel *plainLabel(const QColor &colour, double pointScale, QWidget *parent)
 {
@@ -260,6 +263,7 @@ void MenuBarView::refresh()
     firstRefresh_ = false;
     state_ = std::move(next);
     title_->setText(state_.title);
+    title_->setMinimumWidth(std::min(title_->sizeHint().width(), kTitleRoom));
     statusLine_->setText(state_.statusLine);
     showChecked(power_, state_.powerOn);
     showChecked(mute_, state_.muted);
