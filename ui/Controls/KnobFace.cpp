@@ -19,6 +19,8 @@ namespace {
 constexpr double kDimmedOpacity = 0.55;
 constexpr double kBodyInset = 0.075;
 constexpr double kShadowMargin = 0.2; // room around the square for the drop shadow
+constexpr double kPointerGlow = 3.0;
+constexpr double kPointerGlowReach = 2 * kPointerGlow + 1.0; // the glow's reach, and a pixel's rounding
 
 QColor withAlpha(QColor c, double alpha)
 {
@@ -95,7 +97,8 @@ void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, d
     if (s <= 0)
         return;
     painter.save();
-    painter.setOpacity(painter.opacity() * (dimmed ? kDimmedOpacity : 1.0));
+    const double opacity = painter.opacity() * (dimmed ? kDimmedOpacity : 1.0);
+    painter.setOpacity(opacity);
     const double margin = kShadowMargin * s;
     const QRectF area = square.adjusted(-margin, -margin, margin, margin);
     still.draw(painter, area, QStringLiteral("%1,%2 %3").arg(square.left()).arg(square.top()).arg(s), [&](QPainter &p) {
@@ -104,20 +107,31 @@ void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, d
         paintStillLayers(p, s);
     });
 
-    // 6. Pointer: a capsule above the centre, turned about it, with an amber glow.
+    // 6. Pointer: a capsule above the centre, turned about it, with an amber glow. Kept as a
+    // picture per angle: the turned glow is resampled line by line (and split over Qt's paint
+    // threads) on every paint otherwise. The picture is painted at the opacity, as drawn
+    // directly, and copied whole.
     const double width = std::max(0.014 * s, 2.0);
     const double height = 0.1 * s;
-    painter.translate(square.center());
-    painter.rotate(knobPointerAngle(fraction));
+    const double angle = knobPointerAngle(fraction);
     const QRectF capsule(-width / 2, -0.34 * s - height / 2, width, height);
     QPainterPath path;
     path.addRoundedRect(capsule, width / 2, width / 2);
-    QColor glow = panelAmber();
-    glow.setAlphaF(0.8f);
-    drawShapeGlow(painter, path, glow, 3.0);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(panelAmberLit());
-    painter.drawPath(path);
+    const QTransform turn = QTransform::fromTranslate(square.center().x(), square.center().y()).rotate(angle);
+    const QRectF reach = turn.mapRect(capsule).adjusted(-kPointerGlowReach, -kPointerGlowReach, kPointerGlowReach, kPointerGlowReach);
+    const QString key = QStringLiteral("knobPointer|%1|%2|%3").arg(s).arg(angle).arg(opacity);
+    painter.setOpacity(1.0);
+    drawKept(painter, reach, key, [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity);
+        p.setTransform(turn, true);
+        QColor glow = panelAmber();
+        glow.setAlphaF(0.8f);
+        drawShapeGlow(p, path, glow, kPointerGlow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(panelAmberLit());
+        p.drawPath(path);
+    });
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Controls/LampButton.h"
 
 #include "ui/Controls/PanelColors.h"
+#include "ui/Controls/PixelLayer.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,8 @@ namespace {
 constexpr double kLamp = 10.0;
 constexpr double kSpacing = 12.0;
 constexpr double kOffOpacity = 0.55;
+constexpr double kLampGlow = 5.0;
+constexpr double kLampGlowReach = 2 * kLampGlow + 1.0; // the glow's reach, and a pixel's rounding
 const TextStyle kWord{15.0, QFont::Medium, 1.4};
 } // namespace
 
@@ -38,17 +41,25 @@ void LampButton::paintLabel(QPainter &painter, const QRectF &body, const QColor 
     const double wordHeight = lineHeight(font);
     const double top = body.center().y() - (kLamp + kSpacing + wordHeight) / 2.0;
     const QRectF lamp(body.center().x() - kLamp / 2.0, top, kLamp, kLamp);
-    QPainterPath circle;
-    circle.addEllipse(lamp);
-    if (lit) {
-        QColor glow = panelAmberLit();
-        glow.setAlphaF(0.9f);
-        drawShapeGlow(painter, circle, glow, 5.0);
-    }
-    painter.fillPath(circle, lit ? panelAmberLit() : whiteLevel(0.16));
-    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(lamp.adjusted(0.5, 0.5, -0.5, -0.5));
+    // The lamp with its glow, kept as a picture painted at the painter's opacity.
+    const double opacity = painter.opacity();
+    painter.setOpacity(1.0);
+    drawKept(painter, lamp.adjusted(-kLampGlowReach, -kLampGlowReach, kLampGlowReach, kLampGlowReach),
+             QStringLiteral("lamp|%1|%2").arg(lit).arg(opacity), [&](QPainter &p) {
+                 p.setOpacity(opacity);
+                 QPainterPath circle;
+                 circle.addEllipse(lamp);
+                 if (lit) {
+                     QColor glow = panelAmberLit();
+                     glow.setAlphaF(0.9f);
+                     drawShapeGlow(p, circle, glow, kLampGlow);
+                 }
+                 p.fillPath(circle, lit ? panelAmberLit() : whiteLevel(0.16));
+                 p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 1.0));
+                 p.setBrush(Qt::NoBrush);
+                 p.drawEllipse(lamp.adjusted(0.5, 0.5, -0.5, -0.5));
+             });
+    painter.setOpacity(opacity);
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(QRectF(body.left(), top + kLamp + kSpacing, body.width(), wordHeight),

@@ -1,5 +1,7 @@
 #include "ui/Controls/PanelDivider.h"
 
+#include "ui/Controls/PixelLayer.h"
+
 #include <QPainter>
 
 namespace tw {
@@ -17,8 +19,19 @@ void paintDivider(QPainter &painter, const QRectF &rect)
 
 void paintVerticalDivider(QPainter &painter, const QRectF &rect)
 {
-    painter.fillRect(QRectF(rect.left(), rect.top(), kLine, rect.height()), kGroove);
-    painter.fillRect(QRectF(rect.left() + kLine, rect.top(), kLine, rect.height()), kEdge);
+    // Kept as a picture: a translucent fill down many lines is split over Qt's paint threads,
+    // and waking them costs far more than the fill.
+    const QRectF grooves(rect.left(), rect.top(), 2 * kLine, rect.height());
+    drawKept(painter, grooves, QStringLiteral("divider|%1").arg(rect.height()), [&](QPainter &p) {
+        p.fillRect(QRectF(rect.left(), rect.top(), kLine, rect.height()), kGroove);
+        p.fillRect(QRectF(rect.left() + kLine, rect.top(), kLine, rect.height()), kEdge);
+    });
+}
+
+void paintRule(QPainter &painter, const QRectF &rect, const QColor &colour)
+{
+    const QString key = QStringLiteral("rule|%1|%2x%3").arg(colour.rgba(), 0, 16).arg(rect.width()).arg(rect.height());
+    drawKept(painter, rect, key, [&](QPainter &p) { p.fillRect(rect, colour); });
 }
 
 PanelDivider::PanelDivider(QWidget *parent) : QWidget(parent)

@@ -1,5 +1,6 @@
 #include "ui/Controls/PixelLayer.h"
 
+#include <QCache>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -37,44 +38,110 @@ void drawAtDevicePixel(QPainter &painter, QPoint topLeft, const QImage &image)
     // to topLeft copies the image unscaled.
     const QTransform deviceMapping = painter.worldTransform().inverted() * painter.deviceTransform();
     painter.setWorldTransform(QTransform::fromTranslate(topLeft.x(), topLeft.y()) * deviceMapping.inverted());
+    // One pixel to one pixel needs no smoothing; with the hint on, Qt's raster engine leaves
+    // its plain copy and blends line by line, splitting a tall picture over its thread pool.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QPointF(0, 0), image);
     painter.restore();
 }
 
-void PixelLayer::draw(QPainter &painter, const QRectF &area, const QString &key, const Paint &paint)
+namespace {
+// Where area lands on painter's device, in whole device pixels, and the device transform less
+// that rectangle's corner; nothing when the painter must be painted on directly.
+struct Placement {
+    QRect pixels;
+    QTransform transform;
+};
+
+std::optional<Placement> placementFor(const QPainter &painter, const QRectF &area)
 {
     const std::optional<QTransform> device = axisAlignedDeviceTransform(painter);
-    const QRect pixels = device ? device->mapRect(area).toAlignedRect() : QRect();
-    if (!device || pixels.isEmpty() || pixels.width() > kLargestSide || pixels.height() > kLargestSide ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
-        painter.save();
-        paint(painter);
-        painter.restore();
+    if (!device || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    const QRect pixels = device->mapRect(area).toAlignedRect();
+    if (pixels.isEmpty() || pixels.width() > kLargestSide || pixels.height() > kLargestSide)
+        return std::nullopt;
+    return Placement{pixels, *device * QTransform::fromTranslate(-pixels.left(), -pixels.top())};
+}
+
+void paintDirectly(QPainter &painter, const PixelLayer::Paint &paint)
+{
+    painter.save();
+    paint(painter);
+    painter.restore();
+}
+
+QImage paintPicture(const QPainter &painter, const Placement &placement, bool opaque, const PixelLayer::Paint &paint)
+{
+    QImage image(placement.pixels.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    // Fonts sized for the painter's device measure the same on the picture.
+    if (const QPaintDevice *target = painter.device()) {
+        image.setDotsPerMeterX(int(std::lround(target->logicalDpiX() * kInchesPerMetre)));
+        image.setDotsPerMeterY(int(std::lround(target->logicalDpiY() * kInchesPerMetre)));
+    }
+    image.fill(opaque ? Qt::black : Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHints(painter.renderHints());
+    p.setFont(painter.font());
+    p.setPen(painter.pen());
+    p.setBrush(painter.brush());
+    p.setTransform(placement.transform);
+    paint(p);
+    p.end();
+    return image;
+}
+
+constexpr qsizetype kKeptPixels = 16 * 1024 * 1024; // the shared cache's bound, in pixels
+
+QCache<QString, QImage> &keptPictures()
+{
+    static QCache<QString, QImage> cache(kKeptPixels);
+    return cache;
+}
+} // namespace
+
+void PixelLayer::draw(QPainter &painter, const QRectF &area, const QString &key, const Paint &paint)
+{
+    const std::optional<Placement> placement = placementFor(painter, area);
+    if (!placement) {
+        paintDirectly(painter, paint);
         return;
     }
     // Moving by whole device pixels keeps the picture; anything else paints it anew.
-    const QTransform placement = *device * QTransform::fromTranslate(-pixels.left(), -pixels.top());
-    if (image_.size() != pixels.size() || key_ != key || !samePlacement(placement_, placement)) {
-        const bool opaque = backdrop_ == Backdrop::opaque;
-        image_ = QImage(pixels.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-        // Fonts sized for the painter's device measure the same on the picture.
-        if (const QPaintDevice *target = painter.device()) {
-            image_.setDotsPerMeterX(int(std::lround(target->logicalDpiX() * kInchesPerMetre)));
-            image_.setDotsPerMeterY(int(std::lround(target->logicalDpiY() * kInchesPerMetre)));
-        }
-        image_.fill(opaque ? Qt::black : Qt::transparent);
-        QPainter p(&image_);
-        p.setRenderHints(painter.renderHints());
-        p.setFont(painter.font());
-        p.setPen(painter.pen());
-        p.setBrush(painter.brush());
-        p.setTransform(placement);
-        paint(p);
-        p.end();
+    if (image_.size() != placement->pixels.size() || key_ != key || !samePlacement(placement_, placement->transform)) {
+        image_ = paintPicture(painter, *placement, backdrop_ == Backdrop::opaque, paint);
         key_ = key;
-        placement_ = placement;
+        placement_ = placement->transform;
     }
-    drawAtDevicePixel(painter, pixels.topLeft(), image_);
+    drawAtDevicePixel(painter, placement->pixels.topLeft(), image_);
+}
+
+void drawKept(QPainter &painter, const QRectF &area, const QString &key, const PixelLayer::Paint &paint)
+{
+    const std::optional<Placement> placement = placementFor(painter, area);
+    if (!placement) {
+        paintDirectly(painter, paint);
+        return;
+    }
+    const QTransform &t = placement->transform;
+    const QString cacheKey = key + QStringLiteral("|%1x%2|%3,%4,%5,%6")
+                                       .arg(placement->pixels.width())
+                                       .arg(placement->pixels.height())
+                                       .arg(t.m11(), 0, 'f', 6)
+                                       .arg(t.m22(), 0, 'f', 6)
+                                       .arg(t.dx(), 0, 'f', 6)
+                                       .arg(t.dy(), 0, 'f', 6);
+    QImage *image = keptPictures().object(cacheKey);
+    if (!image) {
+        image = new QImage(paintPicture(painter, *placement, false, paint));
+        const qsizetype cost = std::max<qsizetype>(1, qsizetype(image->width()) * image->height());
+        if (!keptPictures().insert(cacheKey, image, cost)) {
+            // Larger than the whole cache: drawn this once without being kept.
+            paintDirectly(painter, paint);
+            return;
+        }
+    }
+    drawAtDevicePixel(painter, placement->pixels.topLeft(), *image);
 }
 
 void PixelLayer::clear()

@@ -50,4 +50,10 @@ private:
     QTransform placement_; // device transform painted with, less the picture's corner
 };
 
+// As PixelLayer::draw, for a part that stays the same but has no owner to keep its picture (a
+// divider, a button's disc): the pictures are kept in one cache shared by every caller, under
+// key, the area's size in device pixels and the painter's placement within one pixel. Parts
+// with the same key and placement share one picture wherever they stand.
+void drawKept(QPainter &painter, const QRectF &area, const QString &key, const PixelLayer::Paint &paint);
+
 } // namespace tw

@@ -3,6 +3,7 @@
 #include "ui/Controls/ButtonText.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
+#include "ui/Controls/PixelLayer.h"
 #include "ui/Controls/PlainToolTip.h"
 
 #include <QMenu>
@@ -103,9 +104,12 @@ void ChoiceStrip::placeButtons()
 
 void ChoiceStrip::paintCanvas(QPainter &painter)
 {
-    QPainterPath background;
-    background.addRoundedRect(QRectF(QPointF(0, 0), canvasSize()), kCornerRadius, kCornerRadius);
-    painter.fillPath(background, QColor::fromRgbF(0, 0, 0, 0.55f));
+    const QRectF rect(QPointF(0, 0), canvasSize());
+    drawKept(painter, rect, QStringLiteral("choiceStrip|%1x%2").arg(rect.width()).arg(rect.height()), [&](QPainter &p) {
+        QPainterPath background;
+        background.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+        p.fillPath(background, QColor::fromRgbF(0, 0, 0, 0.55f));
+    });
 }
 
 } // namespace tw

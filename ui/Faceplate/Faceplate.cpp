@@ -189,7 +189,7 @@ void Faceplate::paintHeader(QPainter &painter)
     const double brandWidth = textWidth(brand, brandText);
     painter.drawText(QRectF(x, rowTop, brandWidth + 4, kBrandRowHeight), Qt::AlignLeft | Qt::AlignVCenter, brandText);
     x += brandWidth + kBrandSpacing;
-    painter.fillRect(QRectF(x, mid - 20.0, 1.0, 40.0), whiteLevel(1.0, 0.18));
+    paintRule(painter, QRectF(x, mid - 20.0, 1.0, 40.0), whiteLevel(1.0, 0.18));
     x += 1.0 + kBrandSpacing;
     const QFont series = canvasFont(kSeries, painter.device());
     painter.setFont(series);

@@ -2,6 +2,7 @@
 
 #include "store/ReceiverStore.h"
 #include "ui/Controls/CanvasPaint.h"
+#include "ui/Controls/PanelDivider.h"
 #include "ui/Faceplate/SignalStripModel.h"
 #include "ui/StoreWatch.h"
 
@@ -17,6 +18,7 @@ constexpr double kPadding = 22.0;
 constexpr double kCornerRadius = 10.0;
 constexpr double kSeparatorPadding = 14.0;
 constexpr double kLightSpacing = 7.0;
+constexpr double kLightGlowReach = 2 * 12.0 + 1.0; // the wider glow's reach, and a pixel's rounding
 constexpr double kMinimumGap = 20.0;
 constexpr double kReadoutSpacing = 24.0;
 constexpr double kTitleSpacing = 8.0;
@@ -103,7 +105,7 @@ void SignalStrip::paintCanvas(QPainter &painter)
     painter.drawText(QRectF(x, strip.top(), captionWidth + 2, strip.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("SIGNAL"));
     x += captionWidth + kSeparatorPadding;
-    painter.fillRect(QRectF(x, mid - 11.0, 1.0, 22.0), stripAmber(0.25));
+    paintRule(painter, QRectF(x, mid - 11.0, 1.0, 22.0), stripAmber(0.25));
     x += 1.0 + kSeparatorPadding;
 
     // Readouts from the trailing edge, so they keep their room when space is short.
@@ -148,17 +150,21 @@ void SignalStrip::paintCanvas(QPainter &painter)
             break;
         const bool lit = values_.lights.contains(f);
         const QRectF box(x, mid - lightHeight / 2.0, w, lightHeight);
-        QPainterPath frame;
-        frame.addRoundedRect(box, 3.0, 3.0);
-        if (lit) {
-            drawShapeGlow(painter, frame, stripAmber(0.85 * 0.35), 5.0);
-            drawShapeGlow(painter, frame, stripAmber(0.4 * 0.35), 12.0);
-        }
-        painter.setPen(QPen(stripAmber(lit ? 0.75 : 0.13), 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
-        drawGlowingText(painter, box, Qt::AlignCenter, text, light, stripAmber(lit ? 1.0 : 0.17),
-                        lit ? stripAmber(0.85) : QColor(Qt::transparent), 5.0);
+        // Kept as a picture per text and lit state, with the reach of its widest glow.
+        const QString key = QStringLiteral("formatLight|%1|%2|%3|%4x%5").arg(text).arg(lit).arg(light.key()).arg(w).arg(lightHeight);
+        drawKept(painter, box.adjusted(-kLightGlowReach, -kLightGlowReach, kLightGlowReach, kLightGlowReach), key, [&](QPainter &p) {
+            QPainterPath frame;
+            frame.addRoundedRect(box, 3.0, 3.0);
+            if (lit) {
+                drawShapeGlow(p, frame, stripAmber(0.85 * 0.35), 5.0);
+                drawShapeGlow(p, frame, stripAmber(0.4 * 0.35), 12.0);
+            }
+            p.setPen(QPen(stripAmber(lit ? 0.75 : 0.13), 1.0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+            drawGlowingText(p, box, Qt::AlignCenter, text, light, stripAmber(lit ? 1.0 : 0.17),
+                            lit ? stripAmber(0.85) : QColor(Qt::transparent), 5.0);
+        });
         x += w + kLightSpacing;
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/Faceplate/ZoneSwitch.h"
 
+#include "ui/Controls/PixelLayer.h"
 #include "ui/Controls/PlainToolTip.h"
 #include "ui/Faceplate/FaceplateButton.h"
 #include "ui/StoreWatch.h"
@@ -69,12 +70,14 @@ void ZoneSwitch::paintCanvas(QPainter &painter)
 {
     const QRectF rect(QPointF(0, 0), canvasSize());
     const double radius = rect.height() / 2.0;
-    QPainterPath capsule;
-    capsule.addRoundedRect(rect, radius, radius);
-    painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.6f));
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    drawKept(painter, rect, QStringLiteral("zoneCapsule|%1x%2").arg(rect.width()).arg(rect.height()), [&](QPainter &p) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(rect, radius, radius);
+        p.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.6f));
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    });
 }
 
 } // namespace tw

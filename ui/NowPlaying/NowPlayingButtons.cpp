@@ -2,12 +2,14 @@
 
 #include "ui/Controls/ButtonText.h"
 #include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PixelLayer.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <functional>
 
 namespace tw {
 namespace {
@@ -17,6 +19,29 @@ QPainterPath buttonShape(const QRectF &rect, double radius)
     const double r = radius < 0 ? rect.height() / 2 : radius;
     path.addRoundedRect(rect, r, r);
     return path;
+}
+
+// A button's body, a translucent fill and the outline drawn with pen, kept as a picture at
+// opacity: a translucent antialiased shape many lines tall is otherwise split over Qt's paint
+// threads on every paint, and waking them costs far more than the shape. outline is the
+// outlined shape's own key (its kind and radius); the size comes from area.
+void drawBody(QPainter &painter, const QRectF &area, const QString &outline, double opacity, const QColor &fill,
+              const QPen &pen, const std::function<void(QPainter &)> &paintShape)
+{
+    const QString key = QStringLiteral("buttonBody|%1|%2|%3|%4|%5")
+                            .arg(outline)
+                            .arg(opacity)
+                            .arg(fill.rgba(), 0, 16)
+                            .arg(pen.color().rgba(), 0, 16)
+                            .arg(pen.widthF());
+    const double shown = painter.opacity();
+    painter.setOpacity(1.0);
+    drawKept(painter, area, key, [&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity);
+        paintShape(p);
+    });
+    painter.setOpacity(shown);
 }
 
 void drawSymbol(QPainter &painter, const QString &symbol, const QPointF &centre, double size, const QColor &colour)
@@ -104,11 +129,13 @@ void PanelButton::paintEvent(QPaintEvent *)
     const double inset = look_.strokeWidth * s / 2;
     const double radius = look_.radius < 0 ? -1 : look_.radius * s;
     const QRectF body(rect());
-    painter.fillPath(buttonShape(body, radius),
-                     look_.fillTint > 0 ? withAlpha(tint(), look_.fillTint) : QColor::fromRgbF(0, 0, 0, 0.35f));
+    const QColor fill = look_.fillTint > 0 ? withAlpha(tint(), look_.fillTint) : QColor::fromRgbF(0, 0, 0, 0.35f);
     const double strokeOpacity = isDown() ? 1.0 : look_.strokeOpacity;
-    painter.strokePath(buttonShape(body.adjusted(inset, inset, -inset, -inset), radius < 0 ? -1 : radius - inset),
-                       QPen(withAlpha(tint(), hasFocus() ? 1.0 : strokeOpacity), look_.strokeWidth * s));
+    const QPen pen(withAlpha(tint(), hasFocus() ? 1.0 : strokeOpacity), look_.strokeWidth * s);
+    drawBody(painter, body, QStringLiteral("rounded %1").arg(radius), painter.opacity(), fill, pen, [&](QPainter &p) {
+        p.fillPath(buttonShape(body, radius), fill);
+        p.strokePath(buttonShape(body.adjusted(inset, inset, -inset, -inset), radius < 0 ? -1 : radius - inset), pen);
+    });
     const QFont font = panelFont(look_.textSize, look_.textWeight, s);
     const QFontMetricsF metrics(font);
     const double symbolWidth = symbol_.isEmpty() ? 0 : (look_.symbolSize + look_.spacing) * s;
@@ -155,13 +182,17 @@ void CircleButton::paintEvent(QPaintEvent *)
     painter.setOpacity(isEnabled() ? 1.0 : 0.35);
     const double s = scale();
     const QRectF disc(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.35f));
-    painter.drawEllipse(disc);
+    const QColor fill = QColor::fromRgbF(0, 0, 0, 0.35f);
     const double inset = 0.6 * s;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(tint(), isDown() || hasFocus() ? 1.0 : 0.55), 1.2 * s));
-    painter.drawEllipse(disc.adjusted(inset, inset, -inset, -inset));
+    const QPen pen(withAlpha(tint(), isDown() || hasFocus() ? 1.0 : 0.55), 1.2 * s);
+    drawBody(painter, disc, QStringLiteral("disc"), painter.opacity(), fill, pen, [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(disc);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen);
+        p.drawEllipse(disc.adjusted(inset, inset, -inset, -inset));
+    });
     drawSymbol(painter, symbol_, disc.center(), 0.32 * diameter_ * s, tint());
 }
 

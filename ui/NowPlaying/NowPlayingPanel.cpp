@@ -303,12 +303,27 @@ void NowPlayingPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = scale_;
-    // The body (shadow, gradients, edge) changes only with the tint, size and scale.
-    const QString bodyKey = QStringLiteral("%1|%2|%3x%4").arg(quint64(tint_.rgba64()), 0, 16).arg(s).arg(width()).arg(height());
-    body_.draw(painter, QRectF(rect()), bodyKey, [this](QPainter &p) { paintBody(p); });
-
-    // The artwork tile.
+    // The body (shadow, gradients, edge) and the artwork tile on it are kept as one picture: it
+    // changes only with the tint, size and scale, and the artwork (or the input's symbol).
     const QRectF tile(kPadX * s, kPadY * s + (topRowHeight() - kTile * s) / 2, kTile * s, kTile * s);
+    const QString shown = albumArt_.isNull() ? QStringLiteral("symbol %1 %2").arg(state_.inputSymbol).arg(state_.on)
+                                             : QStringLiteral("art %1").arg(albumArt_.cacheKey());
+    const QString bodyKey = QStringLiteral("%1|%2|%3x%4|%5 at %6")
+                                .arg(quint64(tint_.rgba64()), 0, 16)
+                                .arg(s)
+                                .arg(width())
+                                .arg(height())
+                                .arg(shown)
+                                .arg(tile.top());
+    body_.draw(painter, QRectF(rect()), bodyKey, [&](QPainter &p) {
+        paintBody(p);
+        paintTile(p, tile);
+    });
+}
+
+void NowPlayingPanel::paintTile(QPainter &painter, const QRectF &tile) const
+{
+    const double s = scale_;
     painter.save();
     painter.setClipRect(tile);
     painter.fillRect(tile, QColor::fromRgbF(0, 0, 0, 0.6f));

@@ -65,6 +65,8 @@ private:
     void refresh();
     void applyTint(const QColor &tint);
     void paintBody(QPainter &painter) const;
+    // The artwork tile: its ground, the artwork or the input's symbol, its frame.
+    void paintTile(QPainter &painter, const QRectF &tile) const;
     void arrange();
     void pollSpotify();
     void stopPolling();
@@ -81,7 +83,7 @@ private:
     double refreshedScale_ = 0;
     double scale_ = 1.0;
     QColor tint_;
-    PixelLayer body_; // the panel's body, kept between paints
+    PixelLayer body_; // the panel's body with the artwork tile, kept between paints
     QVariantAnimation *tintAnimation_;
     QImage albumArt_;
     NowPlayingHeader *header_;

@@ -4,6 +4,7 @@
 #include "spotify/SpotifyStore.h"
 #include "ui/Controls/ButtonText.h"
 #include "ui/Controls/IconRegistry.h"
+#include "ui/Controls/PixelLayer.h"
 #include "ui/Controls/PlainToolTip.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/Controls/PanelText.h"
@@ -250,13 +251,18 @@ void NowPlayingSpotifyRow::paintEvent(QPaintEvent *)
     const double s = scale_;
     const QRectF field = QRectF(search_->geometry()).adjusted(-(kFieldPadding + kTextSize + kStackSpacing) * s,
                                                                 -kFieldPadding * s, kFieldPadding * s, kFieldPadding * s);
-    QPainterPath frame;
-    frame.addRoundedRect(field, 6 * s, 6 * s);
-    painter.fillPath(frame, QColor::fromRgbF(0, 0, 0, 0.3f));
-    const double inset = 0.5 * s;
-    QPainterPath edge;
-    edge.addRoundedRect(field.adjusted(inset, inset, -inset, -inset), 6 * s - inset, 6 * s - inset);
-    painter.strokePath(edge, QPen(withAlpha(tint_, search_->hasFocus() ? 0.7 : 0.3), 1.0 * s));
+    // The field's ground and edge, kept as a picture while its size, tint and focus stay.
+    const QPen pen(withAlpha(tint_, search_->hasFocus() ? 0.7 : 0.3), 1.0 * s);
+    const QString key = QStringLiteral("searchField|%1x%2|%3|%4").arg(field.width()).arg(field.height()).arg(s).arg(pen.color().rgba(), 0, 16);
+    drawKept(painter, field, key, [&](QPainter &p) {
+        QPainterPath frame;
+        frame.addRoundedRect(field, 6 * s, 6 * s);
+        p.fillPath(frame, QColor::fromRgbF(0, 0, 0, 0.3f));
+        const double inset = 0.5 * s;
+        QPainterPath edge;
+        edge.addRoundedRect(field.adjusted(inset, inset, -inset, -inset), 6 * s - inset, 6 * s - inset);
+        p.strokePath(edge, pen);
+    });
     const int symbol = std::max(1, int(std::lround(kTextSize * s)));
     const QPixmap glass = IconRegistry::pixmap(QStringLiteral("magnifyingglass"), symbol, tint_, devicePixelRatioF());
     if (!glass.isNull())
