@@ -1,6 +1,7 @@
-// Kept pictures: a layer draws what painting directly draws, is painted anew exactly when
-// its key or its placement on the pixel grid changes, and a window that keeps its pictures
-// shows every change of state or size just as a newly made window does.
+// Kept pictures: a layer (or the pictures shared by every caller) draws what painting directly
+// draws, is painted anew exactly when its key or its placement on the pixel grid changes, and
+// a window that keeps its pictures shows every change of state or size just as a newly made
+// window does.
 #include "FaceplateTestSupport.h"
 
 #include "platform/MotionPreference.h"
@@ -150,6 +151,47 @@ TEST(PixelLayer, PaintsAnewOnlyWhenKeyOrPlacementChanges)
         EXPECT_EQ(p.worldTransform(), before);
     }
     EXPECT_EQ(paints, 7);
+}
+
+namespace {
+// Paints through the placement by way of the pictures shared by every caller.
+QImage paintedKept(const Placement &at, const QString &key, int &paints)
+{
+    QImage image = canvas(at.ratio);
+    QPainter p(&image);
+    p.translate(at.offset);
+    p.scale(at.scale, at.scale);
+    drawKept(p, QRectF(0, 0, 140, 100), key, [&paints](QPainter &q) {
+        ++paints;
+        paintSample(q);
+    });
+    return image;
+}
+} // namespace
+
+TEST(PixelLayer, SharedPicturesServeOnlyTheSameKeyAtTheSamePlaceWithinAPixel)
+{
+    int paints = 0;
+    const Placement at{2.0, 0.75, {0.3, 0.6}};
+    const struct {
+        const char *what;
+        Placement at;
+        QString key;
+        int paintsAfter;
+    } draws[] = {
+        {"first", at, QStringLiteral("shared a"), 1},
+        {"again", at, QStringLiteral("shared a"), 1},
+        {"whole pixels further on", {2.0, 0.75, {0.3 + 3.5, 0.6 + 1.0}}, QStringLiteral("shared a"), 1},
+        {"half a pixel further on", {2.0, 0.75, {0.3 + 0.25, 0.6}}, QStringLiteral("shared a"), 2},
+        {"the first place, still kept", at, QStringLiteral("shared a"), 2},
+        {"another scale", {2.0, 0.8, {0.3, 0.6}}, QStringLiteral("shared a"), 3},
+        {"another key", at, QStringLiteral("shared b"), 4},
+    };
+    for (const auto &draw : draws) {
+        const QImage kept = paintedKept(draw.at, draw.key, paints);
+        EXPECT_EQ(paints, draw.paintsAfter) << draw.what;
+        EXPECT_LE(largestDifference(kept, painted(draw.at, nullptr)), 3) << draw.what;
+    }
 }
 
 namespace {
