@@ -3,7 +3,11 @@
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # Children first: a dbus-run-session killed alone leaves its bus daemon running.
+    for pid in "${pids[@]}"; do
+        pkill -P "$pid" 2>/dev/null || true
+        kill "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -45,16 +49,17 @@ describe_run() {
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-# start_private_display: private home folders and a private Xvfb for a whole-app benchmark on
-# X (DISPLAY is set; Qt uses xcb); the server stops at exit.
+# start_private_display [WxH]: private home folders and a private Xvfb (1600x1200 unless given)
+# for a whole-app benchmark on X (DISPLAY is set; Qt uses xcb); the server stops at exit.
 start_private_display() {
+    local size=${1:-1600x1200}
     export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
     export QT_QPA_PLATFORM=xcb
     unset XCTestConfigurationFilePath XCTestBundlePath WAYLAND_DISPLAY
     mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     local display=:$((90 + RANDOM % 100))
-    Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
     export DISPLAY=$display
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done

@@ -23,7 +23,9 @@ cmake --build "$build_dir" --target tonewick >/dev/null
 cc -O2 "$here/xwatch/xwatch.c" -o "$work/xwatch" -lxcb -lxcb-damage
 c++ -std=c++20 -O2 -fPIC "$here/push-label/push_label.cpp" -o "$work/push_label" $(pkg-config --cflags --libs Qt6Widgets Qt6Network)
 
-start_private_display
+# Two windows of 1152x768, one above the other: X draws nothing (and reports no damage) where a
+# window is covered.
+start_private_display 1600x1600
 describe_run "$build_dir"
 
 python3 -u "$source_dir/tests/fakes/fake_receiver.py" --folder "$source_dir/tests/data/realdata/yxc/RX-V685" \

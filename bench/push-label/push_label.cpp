@@ -1,5 +1,6 @@
 // The anchor of bench/push-pixels.sh: the simplest Qt program that shows a push datagram, a
-// window of the app's size with one label that takes each datagram's text. Prints its port.
+// window of the app's size with one label that takes each datagram's text, below the app's
+// window (at y 800) so neither covers the other. Prints its port.
 //
 //   push_label
 #include <QApplication>
@@ -17,7 +18,7 @@ int main(int argc, char **argv)
     QFont font = label.font();
     font.setPixelSize(48);
     label.setFont(font);
-    label.resize(1152, 768);
+    label.setGeometry(0, 800, 1152, 768);
     label.show();
     QUdpSocket socket;
     if (!socket.bind(QHostAddress::LocalHost, 0))
