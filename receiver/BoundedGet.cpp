@@ -1,12 +1,15 @@
 #include "receiver/BoundedGet.h"
 
+#include "receiver/HttpThread.h"
 #include "receiver/PlainHttpGet.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 
 #include <chrono>
 #include <optional>
@@ -38,18 +41,47 @@ struct PlainReply {
     std::optional<QByteArray> location;
 };
 
-// One GET over plain HTTP on a connection of its own.
+// What a request on the HTTP thread hands back: its failure, or else its reply.
+struct PlainOutcome {
+    std::optional<TransportError> error;
+    PlainReply plain;
+};
+
+// One GET over plain HTTP on a connection of its own, made on the HTTP thread; this
+// coroutine resumes on its own thread with the outcome.
 QCoro::Task<PlainReply> plainGet(QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
                                  std::chrono::milliseconds timeout, qint64 maxBytes)
 {
-    auto *get = new PlainHttpGet(std::move(url), std::move(headers), timeout, maxBytes);
-    get->start();
-    co_await qCoro(get, &PlainHttpGet::finished);
-    // Deleted later, never here: this runs inside its finished signal.
-    get->deleteLater();
-    if (get->error())
-        throw *get->error();
-    co_return PlainReply{GetReply{get->reply().status(), get->reply().body()}, get->reply().header("Location")};
+    auto promise = std::make_shared<QPromise<PlainOutcome>>();
+    QFuture<PlainOutcome> outcome = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        httpThreadContext(),
+        [promise, url = std::move(url), headers = std::move(headers), timeout, maxBytes] {
+            auto *get = new PlainHttpGet(url, headers, timeout, maxBytes);
+            QObject::connect(get, &PlainHttpGet::finished, get, [get, promise] {
+                PlainOutcome done;
+                if (get->error())
+                    done.error = *get->error();
+                else
+                    done.plain = PlainReply{GetReply{get->reply().status(), get->reply().body()},
+                                            get->reply().header("Location")};
+                promise->addResult(std::move(done));
+                promise->finish();
+                // Deleted later, never here: this runs inside its finished signal.
+                get->deleteLater();
+            });
+            get->start();
+        },
+        Qt::QueuedConnection);
+    // A named future, alive across the suspension.
+    co_await qCoro(outcome).waitForFinished();
+    if (outcome.resultCount() == 0)
+        throw TransportError(TransportError::Kind::other, QStringLiteral("The request was stopped."));
+    PlainOutcome done = outcome.result();
+    if (done.error)
+        throw *done.error;
+    co_return std::move(done.plain);
 }
 
 bool isRedirect(int status)

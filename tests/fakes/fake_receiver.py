@@ -6,10 +6,11 @@ tests/data/realdata/yxc/ or resources/fixtures) under /YamahaExtendedControl/v1/
 commands to its state, records every request, and sends push events to the registered port.
 
   tests/fakes/fake_receiver.py --folder tests/data/realdata/yxc/RX-A2070 [--address 127.0.0.1] [--port 0]
-                               [--first-status-file PATH]
+                               [--first-status-file PATH] [--first-request-file PATH]
 
 With --first-status-file it writes the wall-clock time (seconds since the epoch) at which the
-first main/getStatus arrived to PATH, whole or not at all (for start-up timing).
+first main/getStatus arrived to PATH, whole or not at all (for start-up timing);
+--first-request-file does the same for the first control request of any kind.
 
 It prints "listening <address>:<port>" once ready. Control (GET, answers JSON):
   /__fake/requests                 every request so far (method, path, query, headers, time)
@@ -34,6 +35,14 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 PREFIX = "/YamahaExtendedControl/v1/"
 
 
+def write_time(target, now):
+    """Writes a wall-clock time to target, whole or not at all."""
+    partial = target + ".partial"
+    with open(partial, "w") as f:
+        f.write("%.6f\n" % now)
+    os.replace(partial, target)
+
+
 class Fake:
     def __init__(self, folder, address):
         self.lock = threading.Lock()
@@ -49,17 +58,17 @@ class Fake:
         self.hang = False
         self.registered = None  # (address, port)
         self.first_status_file = None  # written once, at the first main/getStatus
+        self.first_request_file = None  # written once, at the first control request
         self.events = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.events.bind((address, 0))
 
-    def note_first_status(self, path, now):
-        if self.first_status_file is None or path != PREFIX + "main/getStatus":
-            return
-        target, self.first_status_file = self.first_status_file, None
-        partial = target + ".partial"
-        with open(partial, "w") as f:
-            f.write("%.6f\n" % now)
-        os.replace(partial, target)
+    def note_first_arrivals(self, path, now):
+        if self.first_request_file is not None and path.startswith(PREFIX):
+            target, self.first_request_file = self.first_request_file, None
+            write_time(target, now)
+        if self.first_status_file is not None and path == PREFIX + "main/getStatus":
+            target, self.first_status_file = self.first_status_file, None
+            write_time(target, now)
 
     def state(self, name):
         try:
@@ -185,7 +194,7 @@ def make_handler(fake):
                     "method": "GET", "path": url.path, "query": url.query,
                     "headers": {k.lower(): v for k, v in self.headers.items()},
                     "time": time.monotonic()})
-                fake.note_first_status(url.path, arrived)
+                fake.note_first_arrivals(url.path, arrived)
                 port = self.headers.get("X-AppPort")
                 if port and port.isdigit() and 0 < int(port) < 65536:
                     fake.registered = (self.client_address[0], int(port))
@@ -208,11 +217,13 @@ def main():
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--first-status-file", help="where to write the arrival time of the first main/getStatus")
+    parser.add_argument("--first-request-file", help="where to write the arrival time of the first control request")
     args = parser.parse_args()
     if not args.address.startswith("127."):
         sys.exit("fake_receiver: loopback addresses only")
     fake = Fake(args.folder, args.address)
     fake.first_status_file = args.first_status_file
+    fake.first_request_file = args.first_request_file
     server = ThreadingHTTPServer((args.address, args.port), make_handler(fake))
     server.daemon_threads = True
     print("listening %s:%d" % server.server_address, flush=True)

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace tw {
 namespace {
 
@@ -86,6 +89,24 @@ TEST(ReceiverFaults, TheFirstRequestAfterAnyFaultSucceeds)
         EXPECT_FALSE(next.error) << int(mode);
         EXPECT_EQ(next.value ? next.value->status : 0, 200) << int(mode);
     }
+}
+
+// At start-up the window's first paint holds the main thread for a while: the request goes
+// out meanwhile, not after it.
+TEST(ReceiverFaults, ARequestLeavesWhileTheCallersThreadIsBusy)
+{
+    FaultyReceiver receiver;
+    QNetworkRequest request(QUrl(QStringLiteral("http://") + QString::fromLatin1(receiver.host())
+                                 + QStringLiteral("/YamahaExtendedControl/v1/system/getDeviceInfo")));
+    auto task = test::captured(boundedGet(sharedReceiverSession(), request, GetLimits{5s, kMaxReceiverReplyBytes}));
+    // Busy: this thread does not return to its event loop until the receiver has the request.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (receiver.requests() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(receiver.requests(), 1);
+    const auto result = QCoro::waitFor(std::move(task));
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.value ? result.value->status : 0, 200);
 }
 
 TEST(HttpReplyReader, ReadsEveryFramingWhateverTheSplit)

@@ -1,0 +1,15 @@
+#pragma once
+// The thread on which plain HTTP requests to receivers connect, send and read ("tw.http"), so
+// that a window busy painting (as at start-up) never holds a request back; each reply is
+// handed to the thread that asked for it. Started with the first request and stopped when
+// the application object goes.
+
+class QObject;
+
+namespace tw {
+
+// An object that lives on that thread: work posted to it (QMetaObject::invokeMethod) runs
+// there.
+QObject *httpThreadContext();
+
+} // namespace tw
