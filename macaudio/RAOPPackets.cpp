@@ -6,7 +6,17 @@
 
 namespace tw {
 
-void writeAudioPacket(char *out, bool first, quint16 seq, quint32 timestamp, quint32 ssrc, const qint16 *samples)
+void writeAudioPayload(char *out, const qint16 *samples)
+{
+    char *payload = out + 12;
+    for (int i = 0; i < kFramesPerPacket * 2; ++i) {
+        const auto v = quint16(samples[i]);
+        payload[2 * i] = char(v >> 8);
+        payload[2 * i + 1] = char(v);
+    }
+}
+
+void writeAudioHeader(char *out, bool first, quint16 seq, quint32 timestamp, quint32 ssrc)
 {
     auto put32 = [](char *p, quint32 v) {
         p[0] = char(v >> 24);
@@ -20,12 +30,6 @@ void writeAudioPacket(char *out, bool first, quint16 seq, quint32 timestamp, qui
     out[3] = char(seq);
     put32(out + 4, timestamp);
     put32(out + 8, ssrc);
-    char *payload = out + 12;
-    for (int i = 0; i < kFramesPerPacket * 2; ++i) {
-        const auto v = quint16(samples[i]);
-        payload[2 * i] = char(v >> 8);
-        payload[2 * i + 1] = char(v);
-    }
 }
 
 QByteArray syncPacket(bool first, quint64 now, quint64 latency)

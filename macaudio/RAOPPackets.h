@@ -13,9 +13,12 @@ inline constexpr int kResendAnswerBytes = 4 + kAudioPacketBytes;    // 1424
 inline constexpr int kSyncPacketBytes = 20;
 inline constexpr int kTimingPacketBytes = 32;
 
-// Writes the 1420-byte RTP audio packet into out: 352 interleaved stereo frames from samples
-// (host order) as big-endian; the marker on the first packet after start.
-void writeAudioPacket(char *out, bool first, quint16 seq, quint32 timestamp, quint32 ssrc, const qint16 *samples);
+// The 1420-byte RTP audio packet, written in two steps so that the sound can be ready before
+// the packet's moment: writeAudioPayload puts 352 interleaved stereo frames from samples (host
+// order) into out as big-endian, writeAudioHeader the 12-byte header in front of them (the
+// marker on the first packet after start).
+void writeAudioPayload(char *out, const qint16 *samples);
+void writeAudioHeader(char *out, bool first, quint16 seq, quint32 timestamp, quint32 ssrc);
 
 // The sync packet that ties frame `now` (44.1 kHz frames) to its time, `latency` frames ahead.
 QByteArray syncPacket(bool first, quint64 now, quint64 latency);

@@ -85,15 +85,20 @@ void RAOPSender::audioLoop()
     std::array<qint16, kFramesPerPacket * 2> samples{};
     bool first = true;
     for (;;) {
-        // The next packet's sound is read ahead of its moment, so only the send is left for it.
+        // Everything the next packet needs is made ahead of its moment, so only the send is
+        // left for it. Only this thread advances the sequence and writes the backlog; the slot
+        // is withdrawn from resends while its sound is replaced outside the lock.
         std::shared_ptr<RAOPAudioSource> source;
         quint64 due;
+        BacklogSlot *slot;
         {
             std::lock_guard guard(lock_);
             if (!running_)
                 return;
             source = source_;
             due = headTS_ + kFramesPerPacket;
+            slot = &backlog_[quint16(seq_ + 1) % backlog_.size()];
+            slot->used = false;
         }
         const bool hadSource = source != nullptr;
         int delivered = 0;
@@ -105,6 +110,7 @@ void RAOPSender::audioLoop()
         } else {
             samples.fill(0);
         }
+        writeAudioPayload(slot->packet.data(), samples.data());
 
         // A packet leaves once the timeline has passed its last frame. The deadline is absolute:
         // a late wake-up delays this packet only, never the ones after it.
@@ -112,8 +118,6 @@ void RAOPSender::audioLoop()
         while ((now = NTPClock::frames(clock_.now())) < due)
             sleepUntilContinuousTicks(clock_.ticksAtFrame(due));
 
-        // Only this thread writes the backlog, so the slot can be sent from after unlocking.
-        const char *packet;
         QByteArray sync;
         {
             std::lock_guard guard(lock_);
@@ -126,11 +130,9 @@ void RAOPSender::audioLoop()
             if (first)
                 sync = takeSyncPacket(true);
             ++seq_;
-            BacklogSlot &slot = backlog_[seq_ % backlog_.size()];
-            writeAudioPacket(slot.packet.data(), first, seq_, quint32(headTS_), ssrc_, samples.data());
-            slot.used = true;
-            slot.seq = seq_;
-            packet = slot.packet.data();
+            writeAudioHeader(slot->packet.data(), first, seq_, quint32(headTS_), ssrc_);
+            slot->used = true;
+            slot->seq = seq_;
             headTS_ += kFramesPerPacket;
             ++stats_.packetsSent;
             if (hadSource)
@@ -138,7 +140,8 @@ void RAOPSender::audioLoop()
         }
         sendSync(sync);
         int error = 0;
-        if (!sendDatagram(packet, kAudioPacketBytes, audioSock_, serverPort_, &error) && error != ENOBUFS) {
+        const bool sent = sendDatagram(slot->packet.data(), kAudioPacketBytes, audioSock_, serverPort_, &error);
+        if (!sent && error != ENOBUFS) {
             sessionEnded(RAOPError::network(QStringLiteral("audio send: ") + systemErrorText(error)));
             return;
         }

@@ -10,24 +10,37 @@ namespace tw {
 
 namespace {
 
-constexpr unsigned long kTimerSlackNs = 1000;
+// The finest the kernel takes (0 would mean its default of 50 us).
+constexpr unsigned long kTimerSlackNs = 1;
+constexpr __u32 kRealtimePriority = 1;
 // The shortest slice the scheduler accepts; a pacer's work per wake-up is far shorter.
 constexpr __u64 kSliceNs = 100'000;
+
+bool readAttributes(sched_attr &attr) { return ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0; }
+
+bool writeAttributes(sched_attr attr)
+{
+    attr.size = sizeof attr;
+    return ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+}
 
 } // namespace
 
 bool askForPromptWakeups()
 {
     const bool slack = ::prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0) == 0;
-    // Only the slice changes: policy, nice value and flags are read back and kept.
     sched_attr attr{};
-    bool slice = ::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 && attr.sched_policy == SCHED_NORMAL;
-    if (slice) {
-        attr.size = sizeof attr;
-        attr.sched_runtime = kSliceNs;
-        slice = ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
-    }
-    return slack || slice;
+    if (!readAttributes(attr) || attr.sched_policy != SCHED_NORMAL)
+        return slack; // a policy chosen for the thread already is kept
+    sched_attr realtime{};
+    realtime.sched_policy = SCHED_RR;
+    realtime.sched_priority = kRealtimePriority;
+    realtime.sched_flags = SCHED_FLAG_RESET_ON_FORK;
+    if (writeAttributes(realtime))
+        return true;
+    // Only the slice changes: nice value and flags are kept as read.
+    attr.sched_runtime = kSliceNs;
+    return writeAttributes(attr) || slack;
 }
 
 } // namespace tw

@@ -175,11 +175,12 @@ TEST(RAOPWireFormats, AudioAndResendPackets)
     samples[1] = -2;
     samples[703] = 0x7FFF;
     std::array<char, kAudioPacketBytes> packet{};
-    writeAudioPacket(packet.data(), true, 0xABCD, 0x11223344, 0xDEADBEEF, samples.data());
+    writeAudioPayload(packet.data(), samples.data());
+    writeAudioHeader(packet.data(), true, 0xABCD, 0x11223344, 0xDEADBEEF);
     EXPECT_EQ(QByteArray(packet.data(), 16), hex("80e0abcd11223344deadbeef0102fffe"));
     EXPECT_EQ(QByteArray(packet.data() + kAudioPacketBytes - 2, 2), hex("7fff"));
-    writeAudioPacket(packet.data(), false, 1, 2, 3, samples.data());
-    EXPECT_EQ(QByteArray(packet.data(), 12), hex("806000010000000200000003"));
+    writeAudioHeader(packet.data(), false, 1, 2, 3);
+    EXPECT_EQ(QByteArray(packet.data(), 16), hex("8060000100000002000000030102fffe")); // the sound untouched
 
     const QByteArray answer = resendAnswer(packet.data());
     EXPECT_EQ(answer.size(), kResendAnswerBytes);
