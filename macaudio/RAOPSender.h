@@ -122,7 +122,7 @@ private:
     std::shared_ptr<RAOPAudioSource> source_;
     RAOPStats stats_;
     std::optional<quint64> lastTimingAt_;
-    bool running_ = false;
+    std::atomic<bool> running_{false}; // written under lock_; the audio thread also reads it without
     std::condition_variable runningChanged_; // with lock_: running_ went false
     bool timingRunning_ = false;
     bool eventSent_ = false;

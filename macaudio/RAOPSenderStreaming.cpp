@@ -83,22 +83,30 @@ void RAOPSender::audioLoop()
 {
     askForPromptWakeups();
     std::array<qint16, kFramesPerPacket * 2> samples{};
+    // From here on only this thread moves the timeline and the sequence: it keeps them here and
+    // publishes them after each send, so that nothing between its wake-up and the send waits
+    // for a lock another thread may hold.
+    quint64 head;
+    quint16 seq;
+    quint64 latency;
+    {
+        std::lock_guard guard(lock_);
+        head = headTS_;
+        seq = seq_;
+        latency = latencyFrames_;
+    }
     bool first = true;
     for (;;) {
-        // Everything the next packet needs is made ahead of its moment, so only the send is
-        // left for it. Only this thread advances the sequence and writes the backlog; the slot
-        // is withdrawn from resends while its sound is replaced outside the lock.
+        // Everything the next packet needs is made ahead of its moment. Its backlog slot is
+        // withdrawn from resends while the slot's sound is replaced.
         std::shared_ptr<RAOPAudioSource> source;
-        quint64 due;
-        BacklogSlot *slot;
+        BacklogSlot &slot = backlog_[quint16(seq + 1) % backlog_.size()];
         {
             std::lock_guard guard(lock_);
             if (!running_)
                 return;
             source = source_;
-            due = headTS_ + kFramesPerPacket;
-            slot = &backlog_[quint16(seq_ + 1) % backlog_.size()];
-            slot->used = false;
+            slot.used = false;
         }
         const bool hadSource = source != nullptr;
         int delivered = 0;
@@ -110,37 +118,44 @@ void RAOPSender::audioLoop()
         } else {
             samples.fill(0);
         }
-        writeAudioPayload(slot->packet.data(), samples.data());
+        writeAudioPayload(slot.packet.data(), samples.data());
 
         // A packet leaves once the timeline has passed its last frame. The deadline is absolute:
         // a late wake-up delays this packet only, never the ones after it.
+        const quint64 due = head + kFramesPerPacket;
         quint64 now;
         while ((now = NTPClock::frames(clock_.now())) < due)
             sleepUntilContinuousTicks(clock_.ticksAtFrame(due));
-
-        QByteArray sync;
+        if (!running_)
+            return;
+        const bool skipped = head + latency < now;
+        if (skipped)
+            head = now - kFramesPerPacket;
+        ++seq;
+        writeAudioHeader(slot.packet.data(), first, seq, quint32(head), ssrc_);
+        if (first) {
+            QByteArray sync;
+            {
+                std::lock_guard guard(lock_);
+                headTS_ = head;
+                sync = takeSyncPacket(true);
+            }
+            sendSync(sync);
+        }
+        int error = 0;
+        const bool sent = sendDatagram(slot.packet.data(), kAudioPacketBytes, audioSock_, serverPort_, &error);
+        head += kFramesPerPacket;
         {
             std::lock_guard guard(lock_);
-            if (!running_)
-                return;
-            if (headTS_ + latencyFrames_ < now) {
-                headTS_ = now - kFramesPerPacket;
-                ++stats_.catchUpSkips;
-            }
-            if (first)
-                sync = takeSyncPacket(true);
-            ++seq_;
-            writeAudioHeader(slot->packet.data(), first, seq_, quint32(headTS_), ssrc_);
-            slot->used = true;
-            slot->seq = seq_;
-            headTS_ += kFramesPerPacket;
+            slot.used = true;
+            slot.seq = seq;
+            seq_ = seq;
+            headTS_ = head;
             ++stats_.packetsSent;
+            stats_.catchUpSkips += skipped ? 1 : 0;
             if (hadSource)
                 stats_.silentFramesPadded += kFramesPerPacket - delivered;
         }
-        sendSync(sync);
-        int error = 0;
-        const bool sent = sendDatagram(slot->packet.data(), kAudioPacketBytes, audioSock_, serverPort_, &error);
         if (!sent && error != ENOBUFS) {
             sessionEnded(RAOPError::network(QStringLiteral("audio send: ") + systemErrorText(error)));
             return;
