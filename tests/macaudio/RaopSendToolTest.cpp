@@ -99,6 +99,7 @@ TEST(RaopSendTool, RefusesWhatItCannotSend)
         {"24bit.wav", wav(1, 2, 44100, 24, 100), "24 bits"},
         {"float.wav", wav(3, 2, 44100, 32, 100), "format 3"},
         {"text.wav", "not a wav at all", "is not a WAV file"},
+        {"empty.wav", "", "is not a WAV file"},
     };
     for (const auto &f : files) {
         SCOPED_TRACE(f.name);

@@ -7,15 +7,23 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace tw::tools {
 
 class BufferSource : public RAOPAudioSource {
 public:
-    // onFinished runs on the reading thread once the last sample has been handed out.
+    // Plays samples, which storage keeps readable. onFinished runs on the reading thread once
+    // the last sample has been handed out.
+    BufferSource(std::span<const qint16> samples, std::shared_ptr<const void> storage,
+                 std::function<void()> onFinished = {})
+        : storage_(std::move(storage)), samples_(samples), onFinished_(std::move(onFinished))
+    {
+    }
     explicit BufferSource(std::vector<qint16> samples, std::function<void()> onFinished = {})
-        : samples_(std::move(samples)), onFinished_(std::move(onFinished))
+        : BufferSource(std::make_shared<const std::vector<qint16>>(std::move(samples)), std::move(onFinished))
     {
     }
 
@@ -34,7 +42,13 @@ public:
     bool finished() const { return samples_.size() - position_.load() < 2; }
 
 private:
-    const std::vector<qint16> samples_;
+    BufferSource(std::shared_ptr<const std::vector<qint16>> owned, std::function<void()> onFinished)
+        : BufferSource(*owned, owned, std::move(onFinished))
+    {
+    }
+
+    const std::shared_ptr<const void> storage_;
+    const std::span<const qint16> samples_;
     const std::function<void()> onFinished_;
     std::atomic<size_t> position_{0};
 };

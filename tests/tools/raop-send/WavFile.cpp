@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <vector>
+
 namespace tw::tools {
 
 namespace {
@@ -13,16 +15,34 @@ constexpr quint16 kFormatExtensible = 0xFFFE;
 quint16 le16(const char *p) { return qFromLittleEndian<quint16>(p); }
 quint32 le32(const char *p) { return qFromLittleEndian<quint32>(p); }
 
+// The whole file's bytes, and what keeps them readable.
+struct FileBytes {
+    QByteArray bytes;
+    std::shared_ptr<const void> storage;
+};
+
+std::optional<FileBytes> fileBytes(const QString &path, QString *error)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open %1: %2").arg(path, file->errorString());
+        return std::nullopt;
+    }
+    // A mapping costs no copy and no page of memory of its own; a pipe or an empty file is read.
+    if (const uchar *mapped = file->size() > 0 ? file->map(0, file->size()) : nullptr)
+        return FileBytes{QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), file->size()), file};
+    auto copy = std::make_shared<const QByteArray>(file->readAll());
+    return FileBytes{QByteArray::fromRawData(copy->constData(), copy->size()), copy};
+}
+
 } // namespace
 
 std::optional<WavFile> readWavFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    const auto file = fileBytes(path, error);
+    if (!file)
         return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file->bytes;
     if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
         *error = QStringLiteral("%1 is not a WAV file").arg(path);
         return std::nullopt;
@@ -61,12 +81,15 @@ std::optional<WavFile> readWavFile(const QString &path, QString *error)
                 *error = QStringLiteral("%1 has its data before its format").arg(path);
                 return std::nullopt;
             }
-            WavFile wav;
-            wav.samples.resize(size_t(size / 4) * 2);
             const char *d = bytes.constData() + body;
-            for (size_t i = 0; i < wav.samples.size(); ++i)
-                wav.samples[i] = qint16(le16(d + 2 * i));
-            return wav;
+            const size_t count = size_t(size / 4) * 2;
+            // Chunks start on even offsets, so the samples are aligned as they lie in the file.
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+                return WavFile{{reinterpret_cast<const qint16 *>(d), count}, file->storage};
+            auto samples = std::make_shared<std::vector<qint16>>(count);
+            for (size_t i = 0; i < count; ++i)
+                (*samples)[i] = qint16(le16(d + 2 * i));
+            return WavFile{*samples, samples};
         }
         at = body + size + (size & 1);
     }

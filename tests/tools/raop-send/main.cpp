@@ -134,7 +134,7 @@ int main(int argc, char **argv)
         logLine(QStringLiteral("raop-send: ") + wavError);
         return 2;
     }
-    auto source = std::make_shared<tools::BufferSource>(std::move(wav->samples), &wakeMainThread);
+    auto source = std::make_shared<tools::BufferSource>(wav->samples, wav->storage, &wakeMainThread);
 
     auto sender = std::make_shared<RAOPSender>(RAOPEndpoint{options.host, options.port, {}}, &logLine);
     SessionEnd end;
