@@ -33,11 +33,19 @@ double deviceScale(const QPainter &painter)
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
 
+// sum / span for every sum a box of span pixels can hold, looked up instead of divided.
+std::vector<uchar> spanQuotients(int span)
+{
+    std::vector<uchar> quotients(static_cast<size_t>(255 * span + 1));
+    for (size_t sum = 0; sum < quotients.size(); ++sum)
+        quotients[sum] = uchar(sum / size_t(span));
+    return quotients;
+}
+
 // One box pass along each row: a running sum over 2 * radius + 1 pixels, clear beyond the edges.
-void boxRows(QImage &alpha, int radius)
+void boxRows(QImage &alpha, int radius, const std::vector<uchar> &quotients)
 {
     const int w = alpha.width();
-    const int span = 2 * radius + 1;
     std::vector<int> line(static_cast<size_t>(w));
     for (int y = 0; y < alpha.height(); ++y) {
         uchar *row = alpha.scanLine(y);
@@ -46,7 +54,7 @@ void boxRows(QImage &alpha, int radius)
         for (int x = 0; x <= std::min(radius, w - 1); ++x)
             sum += line[size_t(x)];
         for (int x = 0; x < w; ++x) {
-            row[x] = uchar(sum / span);
+            row[x] = quotients[size_t(sum)];
             if (x - radius >= 0)
                 sum -= line[size_t(x - radius)];
             if (x + radius + 1 < w)
@@ -57,11 +65,10 @@ void boxRows(QImage &alpha, int radius)
 
 // The same down each column, walking the rows in order with a running sum per column, so the
 // picture is read line by line rather than across its lines.
-void boxColumns(QImage &alpha, int radius)
+void boxColumns(QImage &alpha, int radius, const std::vector<uchar> &quotients)
 {
     const int w = alpha.width();
     const int h = alpha.height();
-    const int span = 2 * radius + 1;
     const QImage source = alpha.copy();
     std::vector<int> sums(static_cast<size_t>(w), 0);
     const auto add = [&](int y, int sign) {
@@ -74,7 +81,7 @@ void boxColumns(QImage &alpha, int radius)
     for (int y = 0; y < h; ++y) {
         uchar *row = alpha.scanLine(y);
         for (int x = 0; x < w; ++x)
-            row[x] = uchar(sums[size_t(x)] / span);
+            row[x] = quotients[size_t(sums[size_t(x)])];
         if (y - radius >= 0)
             add(y - radius, -1);
         if (y + radius + 1 < h)
@@ -142,9 +149,10 @@ void drawBlurred(QPainter &painter, const QString &key, const QRectF &rect, cons
 void boxBlur(QImage &alpha, int width)
 {
     const int radius = std::max(1, width / 2);
+    const std::vector<uchar> quotients = spanQuotients(2 * radius + 1);
     for (int pass = 0; pass < 3; ++pass) {
-        boxRows(alpha, radius);
-        boxColumns(alpha, radius);
+        boxRows(alpha, radius, quotients);
+        boxColumns(alpha, radius, quotients);
     }
 }
 
