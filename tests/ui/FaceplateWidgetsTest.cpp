@@ -332,6 +332,42 @@ TEST(TrackMarqueeTest, ScrollsOnlyWhenTooLongAndRestartsForANewText)
     EXPECT_EQ(marquee.accessibleName(), marquee.text());
 }
 
+TEST(TrackMarqueeTest, AScrollingLineSlidesByWholeDevicePixels)
+{
+    // A frame of the scrolling line is the line at rest moved towards the leading edge by the
+    // shift in whole device pixels, at either pixel ratio.
+    for (const double ratio : {1.0, 2.0}) {
+        TrackMarquee marquee;
+        double now = 100.0;
+        marquee.setClock([&] { return now; });
+        marquee.setCanvasRect(QRectF(0, 0, 300, 44));
+        marquee.applyScale(0.75);
+        marquee.setText(QStringLiteral("A track line much too long for three hundred points of display"));
+        ASSERT_TRUE(marquee.isScrolling());
+        const auto frame = [&] {
+            QImage image(marquee.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            marquee.render(&image);
+            return image;
+        };
+        const QImage rest = frame();
+        now += MarqueeMotion::kLeadRest + 1.0;
+        const QImage moved = frame();
+        const int pixels = int(std::lround(marquee.currentShift() * marquee.canvasScale() * ratio));
+        ASSERT_GT(pixels, 0);
+        int lit = 0;
+        int differing = 0;
+        for (int y = 0; y < rest.height(); ++y)
+            for (int x = 0; x + pixels < rest.width(); ++x) {
+                lit += qAlpha(rest.pixel(x + pixels, y)) > 0 ? 1 : 0;
+                differing += moved.pixel(x, y) != rest.pixel(x + pixels, y) ? 1 : 0;
+            }
+        EXPECT_GT(lit, 0) << ratio;
+        EXPECT_EQ(differing, 0) << ratio;
+    }
+}
+
 namespace {
 QString stopName(QWidget *stop)
 {

@@ -100,11 +100,16 @@ QCache<QString, QImage> &keptPictures()
 }
 } // namespace
 
-void PixelLayer::draw(QPainter &painter, const QRectF &area, const QString &key, const Paint &paint)
+void PixelLayer::draw(QPainter &painter, const QRectF &area, const QString &key, const Paint &paint, QPoint shift)
 {
     const std::optional<Placement> placement = placementFor(painter, area);
     if (!placement) {
-        paintDirectly(painter, paint);
+        const std::optional<QTransform> device = axisAlignedDeviceTransform(painter);
+        painter.save();
+        if (device && !shift.isNull())
+            painter.translate(shift.x() / device->m11(), shift.y() / device->m22());
+        paint(painter);
+        painter.restore();
         return;
     }
     // Moving by whole device pixels keeps the picture; anything else paints it anew.
@@ -113,7 +118,7 @@ void PixelLayer::draw(QPainter &painter, const QRectF &area, const QString &key,
         key_ = key;
         placement_ = placement->transform;
     }
-    drawAtDevicePixel(painter, placement->pixels.topLeft(), image_);
+    drawAtDevicePixel(painter, placement->pixels.topLeft() + shift, image_);
 }
 
 void drawKept(QPainter &painter, const QRectF &area, const QString &key, const PixelLayer::Paint &paint)

@@ -38,8 +38,10 @@ public:
     // key, the painter's scale and its placement within one device pixel are those it was
     // painted with; otherwise paints the picture anew first. paint must draw nothing that key
     // does not name. The picture is painted at full opacity and drawn at the painter's
-    // opacity, as one piece. A painter that turns or shears is painted on directly.
-    void draw(QPainter &painter, const QRectF &area, const QString &key, const Paint &paint);
+    // opacity, as one piece, moved by shift device pixels (a picture that slides along, as a
+    // scrolling line, is painted once). A painter that turns or shears is painted on directly,
+    // unmoved; an area too large for a picture is painted directly, moved.
+    void draw(QPainter &painter, const QRectF &area, const QString &key, const Paint &paint, QPoint shift = {});
     // Forgets the picture, so the next draw paints it anew.
     void clear();
 

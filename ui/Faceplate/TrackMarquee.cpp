@@ -7,6 +7,8 @@
 #include <QPainter>
 
 #include <chrono>
+#include <cmath>
+#include <optional>
 
 namespace tw {
 namespace {
@@ -112,6 +114,7 @@ void TrackMarquee::hideEvent(QHideEvent *event)
     // A marquee that leaves the display starts a new cycle when it comes back.
     started_ = clock_();
     tick_.stop();
+    line_.clear();
 }
 
 void TrackMarquee::canvasLayoutChanged()
@@ -134,8 +137,21 @@ void TrackMarquee::paintCanvas(QPainter &painter)
     }
     const double width = measuredWidth(painter.font());
     paintedShift_ = currentShift();
-    painter.drawText(QRectF(-paintedShift_, 0, width + 2, rect.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     text_);
+    const QRectF line(0, 0, width + 2, rect.height());
+    const auto paintLine = [&](QPainter &p) {
+        p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text_);
+    };
+    const std::optional<QTransform> device = axisAlignedDeviceTransform(painter);
+    if (!device) {
+        painter.translate(-paintedShift_, 0);
+        paintLine(painter);
+        return;
+    }
+    // The whole line is kept as a picture and slides by whole device pixels: a frame copies
+    // the part that shows instead of laying out and drawing every glyph of the line again.
+    const QPoint shift(-int(std::lround(paintedShift_ * device->m11())), 0);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(text_, painter.font().key()).arg(colour.rgba(), 0, 16).arg(rect.height());
+    line_.draw(painter, line, key, paintLine, shift);
 }
 
 } // namespace tw

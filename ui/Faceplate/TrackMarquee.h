@@ -3,6 +3,7 @@
 // scrolling: rest 2 s at the start, glide until the end shows, rest 3 s, jump back. A new
 // text starts a new cycle. A screen reader reads the whole line as one element.
 #include "ui/Controls/CanvasWidget.h"
+#include "ui/Controls/PixelLayer.h"
 
 #include <QTimer>
 
@@ -45,6 +46,7 @@ private:
     std::function<double()> clock_;
     double started_ = 0.0; // the clock's reading when the current cycle began
     double paintedShift_ = -1.0; // the shift last painted; -1: none yet
+    PixelLayer line_; // the whole scrolling line, kept while its text and font stay
     QTimer tick_;
 };
 
