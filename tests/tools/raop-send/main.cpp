@@ -1,20 +1,24 @@
 // raop-send: a test and benchmark tool that plays a WAV file on an AirPlay receiver through
-// the app's own AirPlay sender. It skips the volume safety: for test receivers only.
+// the app's own AirPlay sender. It skips the volume safety: for test receivers only. Its live
+// modes are the program raop-send-live beside it, which it becomes for them: sending a file
+// then loads neither the sound server's nor mDNS's libraries.
 
 #include "BufferSource.h"
-#include "LiveModes.h"
+#include "ToolOptions.h"
 #include "ToolOutput.h"
 #include "WavFile.h"
 #include "macaudio/RAOPSender.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <optional>
+#include <cstring>
+#include <filesystem>
 #include <signal.h>
+#include <unistd.h>
 
 using namespace tw;
 using namespace tw::tools;
@@ -23,51 +27,17 @@ namespace {
 
 constexpr double kConnectTimeout = 5.0;
 
-const char kUsage[] =
-    "usage: raop-send [--lead-in S] [--tail S] HOST PORT FILE.wav\n"
-    "       raop-send --resolve HOST [--name NAME]\n"
-    "       raop-send --live HOST [--name NAME] [--seconds S]\n"
-    "\n"
-    "Plays FILE.wav (16-bit stereo 44100 Hz PCM) on the AirPlay receiver at HOST (dotted IPv4)\n"
-    "and PORT: silence for the lead-in (default 1 s), the file, silence for the tail (default\n"
-    "2 s), then TEARDOWN. Log lines go to stderr; the session's counters to stdout as JSON.\n"
-    "Exit 0 after a clean stop (also on SIGINT/SIGTERM), 1 when the connect fails or the\n"
-    "session ends by itself, 2 for bad arguments or an unsupported file.\n"
-    "\n"
-    "--resolve finds the AirPlay service of the receiver at HOST (a name or dotted IPv4,\n"
-    "optionally with :port) over mDNS, preferring services named ...@NAME, and prints it as\n"
-    "JSON (host, port, serviceName); on failure the reason goes to stderr, exit 1.\n"
-    "--live does what Tonewick does when it sends the desktop's sound: resolve, connect, start\n"
-    "with silence, capture the desktop (its speakers fall silent meanwhile), fade in over\n"
-    "1.5 s, stream for S seconds (default 10), stop, and print the session's and the capture's\n"
-    "counters as JSON.\n"
-    "\n"
-    "This tool skips Tonewick's volume safety: use it with test receivers only, never with\n"
-    "an amplifier whose volume you have not set low yourself.\n";
-
-int usageError(const QString &message)
+// Replaces this process with raop-send-live, given the same arguments; returns only on failure.
+int becomeLiveProgram(char **argv)
 {
-    logLine(QStringLiteral("raop-send: ") + message);
-    std::fputs(kUsage, stderr);
-    return 2;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string live = (self.parent_path() / "raop-send-live").string();
+    ::execv(live.c_str(), argv);
+    logLine(QStringLiteral("raop-send: cannot start %1: %2").arg(QString::fromStdString(live),
+                                                                 QString::fromLocal8Bit(std::strerror(errno))));
+    return 1;
 }
-
-std::optional<double> seconds(const char *text)
-{
-    bool ok = false;
-    const double value = QString::fromLocal8Bit(text).toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0 || value > 86400)
-        return std::nullopt;
-    return value;
-}
-
-struct Options {
-    double leadIn = 1.0;
-    double tail = 2.0;
-    QString host;
-    quint16 port = 0;
-    QString file;
-};
 
 } // namespace
 
@@ -76,57 +46,12 @@ int main(int argc, char **argv)
     // Signals are taken by waiting for them, so no worker thread is ever interrupted.
     const sigset_t stopSignals = blockToolSignals();
 
-    Options options;
-    LiveOptions live;
-    QStringList positional;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == QLatin1String("--resolve") || arg == QLatin1String("--live") || arg == QLatin1String("--name")) {
-            if (i + 1 >= argc)
-                return usageError(arg + QStringLiteral(" needs a value"));
-            const QString value = QString::fromLocal8Bit(argv[++i]);
-            if (arg == QLatin1String("--name")) {
-                live.name = value;
-            } else {
-                if (live.mode != LiveOptions::Mode::none)
-                    return usageError(QStringLiteral("--resolve and --live exclude each other"));
-                live.mode = arg == QLatin1String("--live") ? LiveOptions::Mode::live : LiveOptions::Mode::resolve;
-                live.host = value;
-            }
-        } else if (arg == QLatin1String("--seconds")) {
-            const auto value = i + 1 < argc ? seconds(argv[i + 1]) : std::nullopt;
-            if (!value)
-                return usageError(arg + QStringLiteral(" needs a number of seconds"));
-            live.seconds = *value;
-            ++i;
-        } else if (arg == QLatin1String("--lead-in") || arg == QLatin1String("--tail")) {
-            const auto value = i + 1 < argc ? seconds(argv[i + 1]) : std::nullopt;
-            if (!value)
-                return usageError(arg + QStringLiteral(" needs a number of seconds"));
-            (arg == QLatin1String("--tail") ? options.tail : options.leadIn) = *value;
-            ++i;
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option ") + arg);
-        } else {
-            positional << arg;
-        }
-    }
-    if (live.mode != LiveOptions::Mode::none) {
-        if (!positional.isEmpty())
-            return usageError(QStringLiteral("unexpected ") + positional.join(QLatin1Char(' ')));
-        return runLiveMode(argc, argv, live, stopSignals);
-    }
-    if (positional.size() != 3)
-        return usageError(QStringLiteral("expected HOST PORT FILE.wav"));
-    bool portOK = false;
-    const uint port = positional[1].toUInt(&portOK);
-    if (!portOK || port == 0 || port > 65535)
-        return usageError(QStringLiteral("bad port ") + positional[1]);
-    options = {options.leadIn, options.tail, positional[0], quint16(port), positional[2]};
+    const ToolCommand command = parseArguments(argc, argv);
+    if (const auto status = statusWithoutMode(command))
+        return *status;
+    if (std::holds_alternative<LiveOptions>(command))
+        return becomeLiveProgram(argv);
+    const FileOptions &options = std::get<FileOptions>(command);
 
     QString wavError;
     auto wav = tools::readWavFile(options.file, &wavError);
