@@ -97,6 +97,15 @@ void ContentView::placeCanvas()
     frontPanel_->applyScale(s);
 }
 
+QRect ContentView::opaqueCover() const
+{
+    // The front-panel display's glass is opaque over the whole display. Its edges land on
+    // device pixels within one window pixel of the display's own, so a pixel's band stays.
+    if (!frontPanel_->isVisibleTo(this))
+        return {};
+    return QRect(frontPanel_->mapTo(this, QPoint(0, 0)), frontPanel_->size()).adjusted(1, 1, -1, -1);
+}
+
 bool ContentView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &faceplate_->nowPlayingSlot() && event->type() == QEvent::Resize)

@@ -3,6 +3,7 @@
 #include "ui/Controls/PanelColors.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -74,12 +75,34 @@ BrushedMetalBackground::BrushedMetalBackground(QWidget *parent) : QWidget(parent
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void BrushedMetalBackground::paintEvent(QPaintEvent *)
+void BrushedMetalBackground::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    metal_.draw(painter, QRectF(rect()), QStringLiteral("%1x%2").arg(width()).arg(height()), [this](QPainter &p) {
-        paintBrushedMetal(p, QSizeF(size()));
-    });
+    const QString key = QStringLiteral("%1x%2").arg(width()).arg(height());
+    const auto drawMetal = [&] {
+        metal_.draw(painter, QRectF(rect()), key, [this](QPainter &p) { paintBrushedMetal(p, QSizeF(size())); });
+    };
+    const QRect cover = opaqueCover().intersected(rect());
+    if (cover.isEmpty()) {
+        drawMetal();
+        return;
+    }
+    // Only the bands around the cover, each one rectangle, so each is still a plain copy.
+    const QRect all = rect();
+    const QRect bands[] = {
+        QRect(QPoint(all.left(), all.top()), QPoint(all.right(), cover.top() - 1)),
+        QRect(QPoint(all.left(), cover.bottom() + 1), QPoint(all.right(), all.bottom())),
+        QRect(QPoint(all.left(), cover.top()), QPoint(cover.left() - 1, cover.bottom())),
+        QRect(QPoint(cover.right() + 1, cover.top()), QPoint(all.right(), cover.bottom())),
+    };
+    for (const QRect &band : bands) {
+        if (band.isEmpty() || !event->region().intersects(band))
+            continue;
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        drawMetal();
+        painter.restore();
+    }
 }
 
 } // namespace tw

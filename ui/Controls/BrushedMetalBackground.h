@@ -42,6 +42,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A rectangle (widget pixels) that a child covers with opaque paint on every paint, so the
+    // metal under it is never seen and not drawn; empty: none.
+    virtual QRect opaqueCover() const { return {}; }
 
 private:
     PixelLayer metal_{PixelLayer::Backdrop::opaque}; // painted once per size and pixel ratio
