@@ -20,7 +20,8 @@
 # Each rig run waits for its turn at the rig (the lock file the tests take).
 # Needs root (network namespaces), shairport-sync, avahi-daemon, tcpdump, python3, c++; the live
 # path also pulseaudio, pulseaudio-utils and sox; the comparisons need pipewire, pipewire-bin
-# and wireplumber.
+# and wireplumber (apt-get install --no-install-recommends pipewire pipewire-bin wireplumber
+# libspa-0.2-modules: without pipewire-pulse, which would take the desktop's sound server's place).
 set -euo pipefail
 seconds=${1:-30}
 build=${2:-build}
