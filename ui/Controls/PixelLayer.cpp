@@ -91,7 +91,7 @@ QImage paintPicture(const QPainter &painter, const Placement &placement, bool op
     return image;
 }
 
-constexpr qsizetype kKeptPixels = 16 * 1024 * 1024; // the shared cache's bound, in pixels
+constexpr qsizetype kKeptPixels = 4 * 1024 * 1024; // the shared cache's bound, in pixels (16 MB)
 
 QCache<QString, QImage> &keptPictures()
 {
