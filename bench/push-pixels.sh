@@ -4,7 +4,9 @@
 # for the simplest Qt program that shows a datagram (a label taking its text), taking turns in
 # the same run, on a private Xvfb. Tonewick polls the tests' fake receiver on loopback; each
 # datagram sets the main zone's volume ({"main":{"volume":N}}), which the store applies
-# without asking the receiver. Prints the median and p99 of each and their ratios.
+# without asking the receiver. Prints the median and p99 of each and their ratios; a datagram
+# whose value a status read of Tonewick's had already shown (a poll between the fake taking the
+# value and the datagram) is left out and counted.
 #
 #   bench/push-pixels.sh [build-dir] [datagrams per round] [rounds]
 # Needs Xvfb and the X DAMAGE headers (apt-get install xvfb libxcb-damage0-dev). An optimised
@@ -82,24 +84,26 @@ done
 python3 - "$work/app.lat" "$work/label.lat" "$count" "$rounds" <<'PY'
 import sys
 def load(path):
-    values, missed = [], 0
+    values, missed, raced = [], 0, 0
     for line in open(path):
         if line.startswith("latency "):
             values.append(float(line.split()[1]))
         elif line.startswith("missed"):
             missed += 1
+        elif line.startswith("raced"):
+            raced += 1
     values.sort()
-    return values, missed
+    return values, missed, raced
 def pick(values, q):
     return values[min(len(values) - 1, int(q * len(values)))]
-app, app_missed = load(sys.argv[1])
-label, label_missed = load(sys.argv[2])
+app, app_missed, app_raced = load(sys.argv[1])
+label, label_missed, _ = load(sys.argv[2])
 print(f"push datagram -> pixels, {sys.argv[3]} datagrams x {sys.argv[4]} rounds each, taking turns")
-print("| window | median | p99 | missed |")
-print("|---|---|---|---|")
-print(f"| Tonewick, volume knob | {pick(app, 0.5):.2f} ms | {pick(app, 0.99):.2f} ms | {app_missed} |")
-print(f"| Qt label (anchor) | {pick(label, 0.5):.2f} ms | {pick(label, 0.99):.2f} ms | {label_missed} |")
-print(f"| ratio | {pick(app, 0.5) / pick(label, 0.5):.2f}x | {pick(app, 0.99) / pick(label, 0.99):.2f}x | |")
+print("| window | median | p99 | missed | left out: a status read showed the value first |")
+print("|---|---|---|---|---|")
+print(f"| Tonewick, volume knob | {pick(app, 0.5):.2f} ms | {pick(app, 0.99):.2f} ms | {app_missed} | {app_raced} |")
+print(f"| Qt label (anchor) | {pick(label, 0.5):.2f} ms | {pick(label, 0.99):.2f} ms | {label_missed} | |")
+print(f"| ratio | {pick(app, 0.5) / pick(label, 0.5):.2f}x | {pick(app, 0.99) / pick(label, 0.99):.2f}x | | |")
 PY
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 kill "$app_pid" 2>/dev/null || true
