@@ -4,7 +4,7 @@
 # for the simplest Qt program that shows a datagram (a label taking its text), taking turns in
 # the same run, on a private Xvfb. Tonewick polls the tests' fake receiver on loopback; each
 # datagram sets the main zone's volume ({"main":{"volume":N}}), which the store applies
-# without asking the receiver. Prints the median and p99 of each and their ratios; a datagram
+# at once. Prints the median and p99 of each and their ratios; a datagram
 # whose value a status read of Tonewick's had already shown (a poll between the fake taking the
 # value and the datagram) is left out and counted.
 #
