@@ -63,8 +63,7 @@ void PlainHttpGet::onConnected()
         request += name + ": " + value + "\r\n";
     request += "Connection: close\r\n\r\n";
     socket_->write(request);
-    // Out now, not on the socket's next turn in the event loop: at start-up that turn can come
-    // after the window's first paint.
+    // Out now, not on the socket's next turn of its thread's event loop.
     socket_->flush();
 }
 

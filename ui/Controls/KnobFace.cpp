@@ -97,8 +97,7 @@ void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, d
     if (s <= 0)
         return;
     painter.save();
-    const double opacity = painter.opacity() * (dimmed ? kDimmedOpacity : 1.0);
-    painter.setOpacity(opacity);
+    painter.setOpacity(painter.opacity() * (dimmed ? kDimmedOpacity : 1.0));
     const double margin = kShadowMargin * s;
     const QRectF area = square.adjusted(-margin, -margin, margin, margin);
     still.draw(painter, area, QStringLiteral("%1,%2 %3").arg(square.left()).arg(square.top()).arg(s), [&](QPainter &p) {
@@ -119,11 +118,9 @@ void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, d
     path.addRoundedRect(capsule, width / 2, width / 2);
     const QTransform turn = QTransform::fromTranslate(square.center().x(), square.center().y()).rotate(angle);
     const QRectF reach = turn.mapRect(capsule).adjusted(-kPointerGlowReach, -kPointerGlowReach, kPointerGlowReach, kPointerGlowReach);
-    const QString key = QStringLiteral("knobPointer|%1|%2|%3").arg(s).arg(angle).arg(opacity);
-    painter.setOpacity(1.0);
-    drawKept(painter, reach, key, [&](QPainter &p) {
+    const QString key = QStringLiteral("knobPointer|%1|%2").arg(s).arg(angle);
+    drawKeptAtOpacity(painter, reach, key, [&](QPainter &p) {
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(opacity);
         p.setTransform(turn, true);
         QColor glow = panelAmber();
         glow.setAlphaF(0.8f);

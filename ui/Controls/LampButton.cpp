@@ -42,24 +42,20 @@ void LampButton::paintLabel(QPainter &painter, const QRectF &body, const QColor 
     const double top = body.center().y() - (kLamp + kSpacing + wordHeight) / 2.0;
     const QRectF lamp(body.center().x() - kLamp / 2.0, top, kLamp, kLamp);
     // The lamp with its glow, kept as a picture painted at the painter's opacity.
-    const double opacity = painter.opacity();
-    painter.setOpacity(1.0);
-    drawKept(painter, lamp.adjusted(-kLampGlowReach, -kLampGlowReach, kLampGlowReach, kLampGlowReach),
-             QStringLiteral("lamp|%1|%2").arg(lit).arg(opacity), [&](QPainter &p) {
-                 p.setOpacity(opacity);
-                 QPainterPath circle;
-                 circle.addEllipse(lamp);
-                 if (lit) {
-                     QColor glow = panelAmberLit();
-                     glow.setAlphaF(0.9f);
-                     drawShapeGlow(p, circle, glow, kLampGlow);
-                 }
-                 p.fillPath(circle, lit ? panelAmberLit() : whiteLevel(0.16));
-                 p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 1.0));
-                 p.setBrush(Qt::NoBrush);
-                 p.drawEllipse(lamp.adjusted(0.5, 0.5, -0.5, -0.5));
-             });
-    painter.setOpacity(opacity);
+    const QRectF reach = lamp.adjusted(-kLampGlowReach, -kLampGlowReach, kLampGlowReach, kLampGlowReach);
+    drawKeptAtOpacity(painter, reach, QStringLiteral("lamp|%1").arg(lit), [&](QPainter &p) {
+        QPainterPath circle;
+        circle.addEllipse(lamp);
+        if (lit) {
+            QColor glow = panelAmberLit();
+            glow.setAlphaF(0.9f);
+            drawShapeGlow(p, circle, glow, kLampGlow);
+        }
+        p.fillPath(circle, lit ? panelAmberLit() : whiteLevel(0.16));
+        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(lamp.adjusted(0.5, 0.5, -0.5, -0.5));
+    });
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(QRectF(body.left(), top + kLamp + kSpacing, body.width(), wordHeight),

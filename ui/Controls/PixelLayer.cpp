@@ -149,6 +149,24 @@ void drawKept(QPainter &painter, const QRectF &area, const QString &key, const P
     drawAtDevicePixel(painter, placement->pixels.topLeft(), *image);
 }
 
+void drawKeptAtOpacity(QPainter &painter, const QRectF &area, const QString &key, const PixelLayer::Paint &paint)
+{
+    const double opacity = painter.opacity();
+    painter.setOpacity(1.0);
+    drawKept(painter, area, key + QStringLiteral("|opacity %1").arg(opacity), [&](QPainter &p) {
+        p.setOpacity(opacity);
+        paint(p);
+    });
+    painter.setOpacity(opacity);
+}
+
+void drawKeptSymbol(QPainter &painter, const QRectF &icon, const QString &name, const QColor &colour,
+                    const QPixmap &symbol)
+{
+    drawKept(painter, icon, QStringLiteral("symbol|%1|%2|%3").arg(name).arg(colour.rgba(), 0, 16).arg(symbol.width()),
+             [&](QPainter &p) { p.drawPixmap(icon, symbol, QRectF(symbol.rect())); });
+}
+
 void PixelLayer::clear()
 {
     image_ = QImage();

@@ -58,4 +58,14 @@ private:
 // with the same key and placement share one picture wherever they stand.
 void drawKept(QPainter &painter, const QRectF &area, const QString &key, const PixelLayer::Paint &paint);
 
+// As drawKept, but the painter's opacity goes into the picture, shape by shape, as painting
+// directly would apply it (a glow under its shape keeps its look), and the picture is copied
+// whole; the opacity is part of the key.
+void drawKeptAtOpacity(QPainter &painter, const QRectF &area, const QString &key, const PixelLayer::Paint &paint);
+
+// A symbol's pixmap (the symbol name, drawn in colour) scaled into icon, kept under one key for
+// every control that shows symbols.
+void drawKeptSymbol(QPainter &painter, const QRectF &icon, const QString &name, const QColor &colour,
+                    const QPixmap &symbol);
+
 } // namespace tw

@@ -78,8 +78,7 @@ void RoundButton::paintCanvas(QPainter &painter)
         drawGlow(painter, QStringLiteral("symbol|") + symbol_, icon, glow, 6.0,
                  [&](QPainter &p) { p.drawPixmap(icon, symbol, QRectF(symbol.rect())); });
     }
-    drawKept(painter, icon, QStringLiteral("symbol|%1|%2|%3").arg(symbol_).arg(colour.rgba(), 0, 16).arg(symbol.width()),
-             [&](QPainter &p) { p.drawPixmap(icon, symbol, QRectF(symbol.rect())); });
+    drawKeptSymbol(painter, icon, symbol_, colour, symbol);
     if (hasFocus()) {
         // Outside the dark rim, inside the room kept for the shadow.
         painter.setOpacity(1.0);

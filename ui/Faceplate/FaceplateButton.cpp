@@ -90,8 +90,7 @@ void FaceplateButton::paintLabel(QPainter &painter, const QRectF &body, const QC
         const QRectF icon(area.center().x() - symbolSide / 2.0, y, symbolSide, symbolSide);
         const double pixels = symbolSide * canvasScale() * devicePixelRatioF();
         const QPixmap symbol = IconRegistry::pixmap(label_.symbol, int(std::ceil(pixels)), colour);
-        drawKept(painter, icon, QStringLiteral("symbol|%1|%2|%3").arg(label_.symbol).arg(colour.rgba(), 0, 16).arg(symbol.width()),
-                 [&](QPainter &p) { p.drawPixmap(icon, symbol, QRectF(symbol.rect())); });
+        drawKeptSymbol(painter, icon, label_.symbol, colour, symbol);
         y += symbolSide + label_.spacing;
     }
     painter.setFont(font);

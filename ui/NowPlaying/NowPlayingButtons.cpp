@@ -21,27 +21,22 @@ QPainterPath buttonShape(const QRectF &rect, double radius)
     return path;
 }
 
-// A button's body, a translucent fill and the outline drawn with pen, kept as a picture at
-// opacity: a translucent antialiased shape many lines tall is otherwise split over Qt's paint
-// threads on every paint, and waking them costs far more than the shape. outline is the
-// outlined shape's own key (its kind and radius); the size comes from area.
-void drawBody(QPainter &painter, const QRectF &area, const QString &outline, double opacity, const QColor &fill,
-              const QPen &pen, const std::function<void(QPainter &)> &paintShape)
+// A button's body, a translucent fill and the outline drawn with pen, kept as a picture at the
+// painter's opacity: a translucent antialiased shape many lines tall is otherwise split over
+// Qt's paint threads on every paint, and waking them costs far more than the shape. outline
+// is the outlined shape's own key (its kind and radius); the size comes from area.
+void drawBody(QPainter &painter, const QRectF &area, const QString &outline, const QColor &fill, const QPen &pen,
+              const std::function<void(QPainter &)> &paintShape)
 {
-    const QString key = QStringLiteral("buttonBody|%1|%2|%3|%4|%5")
+    const QString key = QStringLiteral("buttonBody|%1|%2|%3|%4")
                             .arg(outline)
-                            .arg(opacity)
                             .arg(fill.rgba(), 0, 16)
                             .arg(pen.color().rgba(), 0, 16)
                             .arg(pen.widthF());
-    const double shown = painter.opacity();
-    painter.setOpacity(1.0);
-    drawKept(painter, area, key, [&](QPainter &p) {
+    drawKeptAtOpacity(painter, area, key, [&](QPainter &p) {
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(opacity);
         paintShape(p);
     });
-    painter.setOpacity(shown);
 }
 
 void drawSymbol(QPainter &painter, const QString &symbol, const QPointF &centre, double size, const QColor &colour)
@@ -132,7 +127,7 @@ void PanelButton::paintEvent(QPaintEvent *)
     const QColor fill = look_.fillTint > 0 ? withAlpha(tint(), look_.fillTint) : QColor::fromRgbF(0, 0, 0, 0.35f);
     const double strokeOpacity = isDown() ? 1.0 : look_.strokeOpacity;
     const QPen pen(withAlpha(tint(), hasFocus() ? 1.0 : strokeOpacity), look_.strokeWidth * s);
-    drawBody(painter, body, QStringLiteral("rounded %1").arg(radius), painter.opacity(), fill, pen, [&](QPainter &p) {
+    drawBody(painter, body, QStringLiteral("rounded %1").arg(radius), fill, pen, [&](QPainter &p) {
         p.fillPath(buttonShape(body, radius), fill);
         p.strokePath(buttonShape(body.adjusted(inset, inset, -inset, -inset), radius < 0 ? -1 : radius - inset), pen);
     });
@@ -185,7 +180,7 @@ void CircleButton::paintEvent(QPaintEvent *)
     const QColor fill = QColor::fromRgbF(0, 0, 0, 0.35f);
     const double inset = 0.6 * s;
     const QPen pen(withAlpha(tint(), isDown() || hasFocus() ? 1.0 : 0.55), 1.2 * s);
-    drawBody(painter, disc, QStringLiteral("disc"), painter.opacity(), fill, pen, [&](QPainter &p) {
+    drawBody(painter, disc, QStringLiteral("disc"), fill, pen, [&](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawEllipse(disc);
