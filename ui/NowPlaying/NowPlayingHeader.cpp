@@ -6,7 +6,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -27,27 +26,6 @@ QFont labelFont(double s)
     QFont font = panelFont(kLabelSize, QFont::Medium, s);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4 * s);
     return font;
-}
-
-// The subtitle broken into at most `lines` lines of width, the last one elided.
-QStringList wrapped(const QString &text, const QFont &font, double width, int lines)
-{
-    QStringList out;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    for (int i = 0; i < lines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (i == lines - 1) {
-            out << QFontMetricsF(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
-            break;
-        }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
 }
 } // namespace
 
@@ -83,7 +61,7 @@ double NowPlayingHeader::subtitleHeight() const
     if (!state_.presentation)
         return kSubtitleSize * kLineFactor * s;
     const QFont font = panelFont(kWrappedSubtitleSize, QFont::Normal, s);
-    const int lines = width() > 0 ? int(wrapped(state_.subtitle, font, width(), kWrappedLines).size()) : 1;
+    const int lines = width() > 0 ? int(elidedLines(state_.subtitle, font, width(), kWrappedLines).size()) : 1;
     return std::max(1, lines) * kWrappedSubtitleSize * kLineFactor * s;
 }
 
@@ -126,7 +104,7 @@ void NowPlayingHeader::paintEvent(QPaintEvent *)
         const QFont font = panelFont(kWrappedSubtitleSize, QFont::Normal, s);
         painter.setFont(font);
         const double lineHeight = kWrappedSubtitleSize * kLineFactor * s;
-        for (const QString &line : wrapped(state_.subtitle, font, w, kWrappedLines)) {
+        for (const QString &line : elidedLines(state_.subtitle, font, w, kWrappedLines)) {
             painter.drawText(QRectF(0, y, w, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
             y += lineHeight;
         }
