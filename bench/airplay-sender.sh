@@ -6,17 +6,19 @@
 # audio (all threads), departure gaps of the audio packets p50/p99/max and how late they left
 # against their own timeline (tcpdump on the namespace's lo), frames the receiver found
 # missing, its statistics, and whether the tone came out bit for bit.
-# Beside each run of raop-send, under the same load, the anchor: bench/pacer/pacer.cpp, the least
-# a paced sender does (one datagram of the same size per packet at its absolute deadline, into a
-# UDP sink on loopback), for as long as raop-send's run; its CPU per second of audio and the
-# ratio raop-send / pacer.
+# Each raop-send run is followed, in the same rig under the same load and the same capture, by
+# its anchor: bench/pacer/pacer.cpp, the least a paced sender does (one datagram of the same size
+# per packet at its absolute deadline, into a UDP sink), for as long as raop-send's run. Its CPU
+# per second of audio and departure gaps show what this machine allows. CPU time of identical
+# runs varies a lot on a shared virtual machine, so each load runs ROUNDS times and the summary
+# gives the ratio of the medians beside each round's own.
 # Then the live path: a tone played with paplay on a sound server of the run's own, captured
 # and sent by `raop-send --live` (as Tonewick sends the desktop's sound), over pulseaudio and
 # over PipeWire's pulse server, beside PipeWire's RAOP sink fed by the same sound server. Per
 # run: CPU time per second of audio of the sender (capture and sender together) and of the
 # sound server, and the level the receiver played (the tone's is 0.354).
 #
-#   bench/airplay-sender.sh [seconds=30] [build-dir=build]
+#   bench/airplay-sender.sh [seconds=30] [build-dir=build] [rounds=3]
 # Each rig run waits for its turn at the rig (the lock file the tests take).
 # Needs root (network namespaces), shairport-sync, avahi-daemon, tcpdump, python3, c++; the live
 # path also pulseaudio, pulseaudio-utils and sox; the comparisons need pipewire, pipewire-bin
@@ -25,10 +27,21 @@
 set -euo pipefail
 seconds=${1:-30}
 build=${2:-build}
+rounds=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 raop_send="$root/$build/bin/raop-send"
-[ -x "$raop_send" ] || { echo "airplay-sender.sh: build first (make build): no $raop_send" >&2; exit 2; }
+# raop-send is a test tool: the build folder needs the tests on. Built here, so that the run
+# never measures a binary older than the sources (other benches configure without the tests,
+# which leaves an old raop-send behind).
+if [ -f "$root/$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$root/$build" -DTONEWICK_TESTS=ON >/dev/null
+else
+    cmake -S "$root" -B "$root/$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONEWICK_TESTS=ON >/dev/null
+fi
+cmake --build "$root/$build" --target raop-send >/dev/null \
+    || { echo "airplay-sender.sh: could not build raop-send in $root/$build" >&2; exit 2; }
+echo "raop-send: $(grep -m1 CMAKE_BUILD_TYPE: "$root/$build/CMakeCache.txt" | cut -d= -f2) build of $(git -C "$root" rev-parse --short HEAD)"
 command -v tcpdump >/dev/null || { echo "airplay-sender.sh: needs tcpdump" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tw-airplay-bench.XXXXXX")
@@ -55,38 +68,13 @@ cat /proc/loadavg >"$work/load-start"
 one_run() {
     local label=$1 load=$2 sender=$3
     TW_BENCH_OUT="$work/$label.json" TW_BENCH_LOAD=$load TW_BENCH_SENDER=$sender TW_BENCH_WORK="$work" \
-        TW_BENCH_RAOP_SEND="$raop_send" TW_BENCH_HERE="$here" \
+        TW_BENCH_RAOP_SEND="$raop_send" TW_BENCH_PACER="$work/pacer" TW_BENCH_HERE="$here" \
         flock "$rig_lock" "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-run.sh" \
         || echo "{\"error\": \"run failed ($?)\"}" >"$work/$label.json"
 }
 
-# The pacer under load $2, as long as a raop-send run (lead-in and tail included).
-pacer_run() {
-    local label=$1 load=$2 loops=0 busy=() sink port
-    case "$load" in busy) loops=2 ;; crowded) loops=$(($(nproc) + 2)) ;; esac
-    for _ in $(seq "$loops"); do sh -c 'while :; do :; done' & busy+=($!); done
-    python3 -c 'import socket
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1], flush=True)
-while True: s.recv(2048)' >"$work/sink-port" &
-    sink=$!
-    for _ in $(seq 100); do [ -s "$work/sink-port" ] && break; sleep 0.02; done
-    port=$(cat "$work/sink-port")
-    /usr/bin/time -f "%e %U %S" -o "$work/$label.time" "$work/pacer" 127.0.0.1 "$port" "$((seconds + 4))"
-    kill "$sink" "${busy[@]}" 2>/dev/null || true
-    wait "$sink" "${busy[@]}" 2>/dev/null || true
-    rm -f "$work/sink-port"
-    python3 - "$work/$label.time" "$((seconds + 4))" "$work/$label.json" <<'PY'
-import json, sys
-elapsed, user, system = (float(x) for x in open(sys.argv[1]).read().split()[-3:])
-json.dump({"cpu_ms_per_audio_s": round(1000 * (user + system) / max(elapsed, float(sys.argv[2])), 2)},
-          open(sys.argv[3], "w"))
-PY
-}
-
 for load in idle busy crowded; do
-    one_run "raop-send-$load" "$load" raop-send
-    pacer_run "pacer-$load" "$load"
+    for round in $(seq "$rounds"); do one_run "raop-send-$load-$round" "$load" raop-send; done
 done
 pipewire_note=""
 have_pipewire=no
@@ -121,26 +109,40 @@ work = sys.argv[1]
 load = lambda name: " / ".join(open(os.path.join(work, name)).read().split()[:3])
 print(f"load average (1 / 5 / 15 min): {load('load-start')} at the start, {load('load-end')} at the end")
 print()
-print("| run | CPU ms per s of audio | pacer (anchor), same load | ratio | gap p50 / p99 / max (ms) | late p50 / p99 / max (ms) | packets | receiver: frames missing / stats missing, late | bit-exact (frames wrong, unplayed) |")
-print("|---|---|---|---|---|---|---|---|---|")
-for label in ("raop-send-idle", "raop-send-busy", "raop-send-crowded", "pipewire-idle", "pipewire-busy"):
-    path = os.path.join(work, label + ".json")
-    if not os.path.exists(path):
-        continue
-    r = json.load(open(path))
+print("| run | CPU ms per s of audio | gap p50 / p99 / max (ms) | late p50 / p99 / max (ms) | packets | receiver: frames missing / stats missing, late | bit-exact (frames wrong, unplayed) |")
+print("|---|---|---|---|---|---|---|")
+labels = sorted((f[:-5] for f in os.listdir(work) if f.startswith(("raop-send-", "pipewire-")) and f.endswith(".json")),
+                key=lambda l: (l.startswith("pipewire"), ["idle", "busy", "crowded"].index(l.split("-")[-2 if l[-1].isdigit() else -1]), l))
+ratios = {}
+for label in labels:
+    r = json.load(open(os.path.join(work, label + ".json")))
     if "error" in r:
-        print(f"| {label} | {r['error']} | | | | | | | |")
+        print(f"| {label} | {r['error']} | | | | | |")
         continue
-    anchor, ratio = "-", "-"
-    pacer = os.path.join(work, label.replace("raop-send", "pacer") + ".json")
-    if label.startswith("raop-send") and os.path.exists(pacer):
-        a = json.load(open(pacer))["cpu_ms_per_audio_s"]
-        anchor, ratio = a, (f"{r['cpu_ms_per_audio_s'] / a:.2f}" if a and "cpu_ms_per_audio_s" in r else "-")
     stats = f"{r.get('missing_packets', '-')}, {r.get('late_packets', '-')}"
-    print(f"| {label} | {r.get('cpu_ms_per_audio_s', '-')} | {anchor} | {ratio} | {r.get('gap_p50_ms', '-')} / {r.get('gap_p99_ms', '-')} / "
-          f"{r.get('gap_max_ms', '-')} | {r.get('late_p50_ms', '-')} / {r.get('late_p99_ms', '-')} / "
-          f"{r.get('late_max_ms', '-')} | {r.get('packets', '-')} | {r.get('frames_reported_missing', '-')} / {stats} | "
-          f"{'yes' if r.get('bit_exact') else 'no'} ({r.get('wrong_frames', '-')}, {r.get('unplayed_frames', '-')}) |")
+    rows = [(label, r)] + ([(label.replace("raop-send", "pacer"), r["pacer"])] if "pacer" in r else [])
+    for name, x in rows:
+        receiver = (f"{x.get('frames_reported_missing', '-')} / {stats} | {'yes' if x.get('bit_exact') else 'no'} "
+                    f"({x.get('wrong_frames', '-')}, {x.get('unplayed_frames', '-')})") if x is r else "- | -"
+        print(f"| {name} | {x.get('cpu_ms_per_audio_s', '-')} | {x.get('gap_p50_ms', '-')} / {x.get('gap_p99_ms', '-')} / "
+              f"{x.get('gap_max_ms', '-')} | {x.get('late_p50_ms', '-')} / {x.get('late_p99_ms', '-')} / "
+              f"{x.get('late_max_ms', '-')} | {x.get('packets', '-')} | {receiver} |")
+    if "pacer" in r and r["pacer"].get("cpu_ms_per_audio_s"):
+        ratios.setdefault(label.rsplit("-", 1)[0], []).append(
+            (r["cpu_ms_per_audio_s"], r["pacer"]["cpu_ms_per_audio_s"], r, r["pacer"]))
+if ratios:
+    print()
+    print("raop-send beside the pacer run right after it in the same rig (medians over the rounds; gaps: median p99, worst max):")
+    print()
+    print("| load | rounds | raop-send CPU ms/s | pacer CPU ms/s | ratio of medians | ratio per round | raop-send gap p99 / max (ms) | pacer gap p99 / max (ms) |")
+    print("|---|---|---|---|---|---|---|---|")
+    median = lambda v: sorted(v)[len(v) // 2] if len(v) % 2 else sum(sorted(v)[len(v) // 2 - 1:len(v) // 2 + 1]) / 2
+    for load, runs in ratios.items():
+        sender, anchor = median([a for a, _, _, _ in runs]), median([b for _, b, _, _ in runs])
+        gaps = lambda which: (f"{median([x[which].get('gap_p99_ms', 0) for x in runs]):.2f} / "
+                              f"{max(x[which].get('gap_max_ms', 0) for x in runs):.2f}")
+        print(f"| {load.replace('raop-send-', '')} | {len(runs)} | {sender:.1f} | {anchor:.1f} | {sender / anchor:.2f} | "
+              f"{' / '.join(f'{a / b:.2f}' for a, b, _, _ in runs)} | {gaps(2)} | {gaps(3)} |")
 
 live = [(s, k) for s, k in (("pulseaudio", "live"), ("pipewire", "live"), ("pipewire", "pipewire-raop"))
         if os.path.exists(os.path.join(work, f"live-{s}-{k}.json"))]

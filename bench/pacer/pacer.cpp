@@ -1,6 +1,7 @@
 // The anchor of bench/airplay-sender.sh: the least a paced audio sender can do. One RTP-sized
-// datagram (12 + 1408 bytes of big-endian samples) every 352 frames at 44.1 kHz to HOST:PORT,
-// each at its absolute deadline, for SECONDS.   usage: pacer HOST PORT SECONDS
+// datagram (12 + 1408 bytes of big-endian samples; sequence number and timestamp set) every 352
+// frames at 44.1 kHz to HOST:PORT, each at its absolute deadline, for SECONDS.
+//   usage: pacer HOST PORT SECONDS
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <cmath>
@@ -28,7 +29,9 @@ int main(int argc, char **argv)
             const int16_t s = tone[(n * 704 + i) % (44100 * 2)];
             packet[12 + 2 * i] = uint8_t(s >> 8), packet[13 + 2 * i] = uint8_t(s);
         }
+        const uint32_t stamp = uint32_t(n * 352);
         packet[2] = uint8_t(n >> 8), packet[3] = uint8_t(n);
+        packet[4] = uint8_t(stamp >> 24), packet[5] = uint8_t(stamp >> 16), packet[6] = uint8_t(stamp >> 8), packet[7] = uint8_t(stamp);
         const long step = std::lround(1e9 * 352 * double(n + 1) / 44100) - std::lround(1e9 * 352 * double(n) / 44100);
         due.tv_nsec += step;
         if (due.tv_nsec >= 1000000000)
