@@ -3,7 +3,8 @@
 # (PipeWire with its PulseAudio protocol, or pulseaudio) plays a tone with paplay, and either
 # `raop-send --live` captures the desktop and sends it, or PipeWire's own RAOP sink sends it.
 # Writes a JSON line: CPU seconds of the sender and of the sound server, the seconds of audio,
-# and the level of the tone the receiver played.
+# the level of the tone the receiver played, and, after raop-send --live, the CPU seconds of
+# its anchor (bench/pacer-live) and of the sound server meanwhile.
 #   TW_BENCH_SERVER=pipewire|pulseaudio TW_BENCH_SENDER=live|pipewire-raop \
 #   TW_BENCH_SECONDS=S TW_BENCH_RAOP_SEND=... TW_BENCH_OUT=... airplay-live-run.sh
 set -euo pipefail
@@ -53,7 +54,7 @@ if [ "$TW_BENCH_SENDER" = pipewire-raop ]; then
     pactl set-default-sink raop_sink
 fi
 
-sox -n -r 44100 -c 2 -b 16 "$dir/tone.wav" synth $((seconds + 10)) sine 440 vol 0.5
+sox -n -r 44100 -c 2 -b 16 "$dir/tone.wav" synth $((2 * seconds + 20)) sine 440 vol 0.5
 paplay --latency-msec=20 "$dir/tone.wav" &
 player=$!
 sleep 0.5
@@ -76,12 +77,34 @@ pipewire-raop)
 esac
 server_cpu=$(python3 -c "print(($(cpu "$server") - $server_start) / $ticks)")
 sleep 2.5 # the receiver plays about two seconds behind
+
+# The anchor, after raop-send --live on the same sound server: bench/pacer-live records the
+# speakers' monitor (where the tone plays again once raop-send has put it back) and sends it
+# paced into a UDP sink, for as many seconds.
+anchor_cpu=null
+anchor_server_cpu=null
+if [ "$TW_BENCH_SENDER" = live ] && [ -n "${TW_BENCH_PACER_LIVE:-}" ]; then
+    python3 -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1], flush=True)
+while True: s.recv(2048)' >"$dir/sink-port" &
+    sink=$!
+    for _ in $(seq 100); do [ -s "$dir/sink-port" ] && break; sleep 0.02; done
+    server_start=$(cpu "$server")
+    /usr/bin/time -f "%U %S" -o "$dir/anchor.time" "$TW_BENCH_PACER_LIVE" speakers.monitor 127.0.0.1 \
+        "$(cat "$dir/sink-port")" "$seconds" 2>"$dir/anchor.log"
+    read -r user system <"$dir/anchor.time"
+    anchor_cpu=$(python3 -c "print($user + $system)")
+    anchor_server_cpu=$(python3 -c "print(($(cpu "$server") - $server_start) / $ticks)")
+    kill "$sink"; wait "$sink" 2>/dev/null || true
+fi
 kill "$player" $manager "$server" 2>/dev/null || true
 wait "$server" 2>/dev/null || true
 
-python3 - "$TW_RIG_CAPTURE" "$before" "$seconds" "$sender_cpu" "$server_cpu" "$TW_BENCH_OUT" <<'PY'
+python3 - "$TW_RIG_CAPTURE" "$before" "$seconds" "$sender_cpu" "$server_cpu" "$TW_BENCH_OUT" \
+    "$anchor_cpu" "$anchor_server_cpu" <<'PY'
 import json, math, struct, sys
-capture, before, seconds, sender_cpu, server_cpu, out = sys.argv[1:7]
+capture, before, seconds, sender_cpu, server_cpu, out, anchor_cpu, anchor_server_cpu = sys.argv[1:9]
 with open(capture, "rb") as f:
     f.seek(int(before))
     data = f.read()
@@ -90,5 +113,6 @@ left = samples[0::2]
 tail = left[-3 * 44100 - 2 * 44100 : -2 * 44100] if len(left) > 6 * 44100 else left
 level = math.sqrt(sum(s * s for s in tail) / max(1, len(tail))) / 32768
 json.dump({"seconds": float(seconds), "sender_cpu_s": float(sender_cpu), "server_cpu_s": float(server_cpu),
-           "received_level": round(level, 3), "received_s": round(len(left) / 44100, 1)}, open(out, "w"))
+           "received_level": round(level, 3), "received_s": round(len(left) / 44100, 1),
+           "anchor_cpu_s": json.loads(anchor_cpu), "anchor_server_cpu_s": json.loads(anchor_server_cpu)}, open(out, "w"))
 PY

@@ -16,7 +16,10 @@
 # and sent by `raop-send --live` (as Tonewick sends the desktop's sound), over pulseaudio and
 # over PipeWire's pulse server, beside PipeWire's RAOP sink fed by the same sound server. Per
 # run: CPU time per second of audio of the sender (capture and sender together) and of the
-# sound server, and the level the receiver played (the tone's is 0.354).
+# sound server, and the level the receiver played (the tone's is 0.354). After raop-send --live,
+# on the same sound server, its anchor: bench/pacer-live/pacer_live.cpp records the speakers'
+# monitor through libpulse-simple in 20 ms fragments, as Tonewick's capture does, and sends it
+# paced like the pacer (needs libpulse-dev).
 #
 #   bench/airplay-sender.sh [seconds=30] [build-dir=build] [rounds=3]
 # Each rig run waits for its turn at the rig (the lock file the tests take).
@@ -62,6 +65,7 @@ PY
 
 rig_lock=/tmp/tonewick-airplay-rig.lock
 c++ -std=c++20 -O2 "$here/pacer/pacer.cpp" -o "$work/pacer"
+c++ -std=c++20 -O2 "$here/pacer-live/pacer_live.cpp" -o "$work/pacer-live" $(pkg-config --cflags --libs libpulse-simple) 2>/dev/null || true
 cat /proc/loadavg >"$work/load-start"
 
 # One run inside a fresh rig: $1 = label, $2 = "idle", "busy" or "crowded", $3 = "raop-send" or "pipewire".
@@ -89,6 +93,7 @@ fi
 # One run of the live path in a fresh rig: $1 = sound server, $2 = "live" or "pipewire-raop".
 live_run() {
     TW_BENCH_SERVER=$1 TW_BENCH_SENDER=$2 TW_BENCH_SECONDS=$seconds TW_BENCH_RAOP_SEND=$raop_send \
+        TW_BENCH_PACER_LIVE=$([ -x "$work/pacer-live" ] && echo "$work/pacer-live") \
         TW_BENCH_OUT="$work/live-$1-$2.json" flock "$rig_lock" "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-live-run.sh" \
         >"$work/live-$1-$2.log" 2>&1 || echo "{\"error\": \"run failed ($?)\"}" >"$work/live-$1-$2.json"
 }
@@ -148,8 +153,8 @@ live = [(s, k) for s, k in (("pulseaudio", "live"), ("pipewire", "live"), ("pipe
         if os.path.exists(os.path.join(work, f"live-{s}-{k}.json"))]
 if live:
     print()
-    print("| sound server | sender | sender CPU ms per s of audio | sound server CPU ms per s | together | receiver's level |")
-    print("|---|---|---|---|---|---|")
+    print("| sound server | sender | sender CPU ms per s of audio | sound server CPU ms per s | together | receiver's level | anchor (bench/pacer-live) CPU ms/s, sound server ms/s | sender / anchor |")
+    print("|---|---|---|---|---|---|---|---|")
 for server, sender in live:
     r = json.load(open(os.path.join(work, f"live-{server}-{sender}.json")))
     name = "raop-send --live" if sender == "live" else "PipeWire RAOP sink (in the server)"
@@ -157,6 +162,10 @@ for server, sender in live:
         print(f"| {server} | {name} | {r['error']} | | | |")
         continue
     s, v = 1000 * r["sender_cpu_s"] / r["seconds"], 1000 * r["server_cpu_s"] / r["seconds"]
-    print(f"| {server} | {name} | {s:.1f} | {v:.1f} | {s + v:.1f} | {r['received_level']} |")
+    anchor, ratio = "-", "-"
+    if r.get("anchor_cpu_s"):
+        a = 1000 * r["anchor_cpu_s"] / r["seconds"]
+        anchor, ratio = f"{a:.1f}, {1000 * r['anchor_server_cpu_s'] / r['seconds']:.1f}", f"{s / a:.2f}"
+    print(f"| {server} | {name} | {s:.1f} | {v:.1f} | {s + v:.1f} | {r['received_level']} | {anchor} | {ratio} |")
 PY
 [ -z "$pipewire_note" ] || echo "$pipewire_note"
