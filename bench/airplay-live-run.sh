@@ -84,10 +84,7 @@ sleep 2.5 # the receiver plays about two seconds behind
 anchor_cpu=null
 anchor_server_cpu=null
 if [ "$TW_BENCH_SENDER" = live ] && [ -n "${TW_BENCH_PACER_LIVE:-}" ]; then
-    python3 -c 'import socket
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1], flush=True)
-while True: s.recv(2048)' >"$dir/sink-port" &
+    python3 "$(dirname "$0")/udp_sink.py" >"$dir/sink-port" &
     sink=$!
     for _ in $(seq 100); do [ -s "$dir/sink-port" ] && break; sleep 0.02; done
     server_start=$(cpu "$server")

@@ -34,10 +34,7 @@ kill "$dump"; wait "$dump" 2>/dev/null || true
 # long as raop-send ran (lead-in and tail included), into a UDP sink.
 if [ "$TW_BENCH_SENDER" = raop-send ]; then
     pacer_departures="$TW_RIG_DIR/pacer.pcap"
-    python3 -c 'import socket
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1], flush=True)
-while True: s.recv(2048)' >"$TW_RIG_DIR/sink-port" &
+    python3 "$TW_BENCH_HERE/udp_sink.py" >"$TW_RIG_DIR/sink-port" &
     sink=$!
     for _ in $(seq 100); do [ -s "$TW_RIG_DIR/sink-port" ] && break; sleep 0.02; done
     tcpdump --immediate-mode -U -i lo -n -w "$pacer_departures" 'udp and (udp[9] & 0x7f) = 0x60 and udp[4:2] > 1000' 2>"$TW_RIG_DIR/tcpdump-pacer.log" &

@@ -1,18 +1,12 @@
 // The anchor of bench/airplay-sender.sh's live path: the least a sender of the desktop's sound
 // can do. It records SOURCE (a sink's monitor) through libpulse-simple in 20 ms fragments on a
-// thread of its own, and sends one RTP-sized datagram (12 + 1408 bytes of big-endian samples)
-// every 352 frames at its absolute deadline to HOST:PORT, for SECONDS.
+// thread of its own, and sends it as the pacer sends its tone (../pacer/paced_sender.h) to
+// HOST:PORT, for SECONDS.
 //   usage: pacer-live SOURCE HOST PORT SECONDS
-#include <arpa/inet.h>
+#include "../pacer/paced_sender.h"
 #include <pulse/simple.h>
-#include <sys/socket.h>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -36,18 +30,11 @@ int main(int argc, char **argv)
             held.insert(held.end(), fragment, fragment + 882 * 2);
         }
     });
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(std::atoi(argv[3])));
-    inet_pton(AF_INET, argv[2], &to.sin_addr);
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    const long packets = std::lround(std::atof(argv[4]) * 44100 / 352);
-    unsigned char packet[12 + 1408] = {0x80, 0x60};
+    PacedSender sender(argv[2], argv[3]);
+    const long packets = PacedSender::packetsIn(argv[4]);
     int16_t samples[704];
-    timespec due;
-    clock_gettime(CLOCK_MONOTONIC, &due);
     for (long n = 0; n < packets; ++n) {
-        std::memset(samples, 0, sizeof samples);
+        std::fill_n(samples, 704, int16_t(0));
         {
             const std::lock_guard guard(lock);
             if (held.size() >= 704) { // else silence
@@ -55,17 +42,7 @@ int main(int argc, char **argv)
                 held.erase(held.begin(), held.begin() + 704);
             }
         }
-        for (int i = 0; i < 704; ++i)
-            packet[12 + 2 * i] = uint8_t(samples[i] >> 8), packet[13 + 2 * i] = uint8_t(samples[i]);
-        const uint32_t stamp = uint32_t(n * 352);
-        packet[2] = uint8_t(n >> 8), packet[3] = uint8_t(n);
-        packet[4] = uint8_t(stamp >> 24), packet[5] = uint8_t(stamp >> 16), packet[6] = uint8_t(stamp >> 8), packet[7] = uint8_t(stamp);
-        const long step = std::lround(1e9 * 352 * double(n + 1) / 44100) - std::lround(1e9 * 352 * double(n) / 44100);
-        due.tv_nsec += step;
-        if (due.tv_nsec >= 1000000000)
-            due.tv_sec += 1, due.tv_nsec -= 1000000000;
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-        sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        sender.send(n, samples);
     }
     running = false;
     capture.join();
