@@ -37,6 +37,8 @@ constexpr double kMarkSpacing = 10.0;
 constexpr double kBrandSpacing = 26.0;
 const QString kFooterLeadingText = QStringLiteral("NATURAL SOUND  AV RECEIVER");
 const QString kSeriesText = QStringLiteral("AVENTAGE");
+// What a part may paint beyond its rectangle (an antialiased edge, the brand's hairline).
+constexpr double kPartMargin = 4.0;
 
 QColor brandGrey()
 {
@@ -159,14 +161,22 @@ void Faceplate::arrange()
 
 void Faceplate::paintCanvas(QPainter &painter)
 {
-    paintHeader(painter);
-    paintDivider(painter, layout_.topDivider);
-    drawSectionTitle(painter, layout_.inputCaption, QStringLiteral("Input"));
-    paintVerticalDivider(painter, layout_.inputDivider);
-    paintDivider(painter, layout_.bottomDivider);
-    if (state_.showsSoundModes)
+    // Each part is painted only where the paint reaches it: a control that changes (the
+    // volume knob on every push event) repaints the faceplate under it and nothing more.
+    if (isExposed(layout_.header, kPartMargin))
+        paintHeader(painter);
+    if (isExposed(layout_.topDivider, kPartMargin))
+        paintDivider(painter, layout_.topDivider);
+    if (isExposed(layout_.inputCaption, kPartMargin))
+        drawSectionTitle(painter, layout_.inputCaption, QStringLiteral("Input"));
+    if (isExposed(layout_.inputDivider, kPartMargin))
+        paintVerticalDivider(painter, layout_.inputDivider);
+    if (isExposed(layout_.bottomDivider, kPartMargin))
+        paintDivider(painter, layout_.bottomDivider);
+    if (state_.showsSoundModes && isExposed(layout_.soundDivider, kPartMargin))
         paintVerticalDivider(painter, layout_.soundDivider);
-    paintFooter(painter);
+    if (isExposed(layout_.footer, kPartMargin))
+        paintFooter(painter);
 }
 
 void Faceplate::paintHeader(QPainter &painter)

@@ -52,20 +52,27 @@ void VolumeSection::refresh()
     knob_->setAccessibleTexts(QStringLiteral("Volume"), next.accessibilityValue());
     if (next == state_)
         return;
+    // The section paints its title and the cap caption; everything else is the knob's, so a
+    // new volume repaints the knob alone.
+    const bool captionChanged = next.capCaption() != state_.capCaption();
     state_ = std::move(next);
     knob_->update();
-    update();
+    if (captionChanged)
+        update();
 }
 
 void VolumeSection::paintCanvas(QPainter &painter)
 {
     const double w = canvasSize().width();
-    drawSectionTitle(painter, QRectF(0, 0, w, kSectionTitleHeight), QStringLiteral("Volume"),
-                     Qt::AlignHCenter | Qt::AlignTop);
+    const QRectF title(0, 0, w, kSectionTitleHeight);
+    if (isExposed(title))
+        drawSectionTitle(painter, title, QStringLiteral("Volume"), Qt::AlignHCenter | Qt::AlignTop);
+    const QRectF cap(0, kKnobTop + VolumeSectionModel::kKnobSize + kSpacing, w, kCapHeight);
+    if (!isExposed(cap))
+        return;
     painter.setFont(canvasFont(kCap, painter.device()));
     painter.setPen(panelLabelTertiary());
-    const double capTop = kKnobTop + VolumeSectionModel::kKnobSize + kSpacing;
-    painter.drawText(QRectF(0, capTop, w, kCapHeight), Qt::AlignHCenter | Qt::AlignTop, state_.capCaption());
+    painter.drawText(cap, Qt::AlignHCenter | Qt::AlignTop, state_.capCaption());
 }
 
 void VolumeSection::paintReadout(QPainter &painter, const QRectF &square) const
