@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -267,5 +269,49 @@ TEST_F(KeptPictures, AWindowShowsEveryChangeAsANewWindowDoes)
         EXPECT_NE(after, before) << change.what;
         auto fresh = window(change.size);
         EXPECT_EQ(largestDifference(after, grab(*fresh)), 0) << change.what;
+    }
+}
+
+TEST_F(KeptPictures, APartOfTheWindowRepaintedLeavesNothingStale)
+{
+    // What the screen holds after a change, with only the changed parts repainted, against
+    // the same window repainted whole.
+    const auto onScreen = [](ContentView &view) {
+        // A view refreshes in one turn of the event loop, and repaints in the next.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        return view.screen()->grabWindow(view.winId()).toImage();
+    };
+    const auto volume = [&](double dB) {
+        return [this, dB] {
+            rig.editStatus([dB](ZoneStatus &z) { z.actualVolume = ActualVolume{QStringLiteral("db"), dB, QStringLiteral("dB")}; });
+        };
+    };
+    const auto mute = [&](bool on) {
+        return [this, on] { rig.editStatus([on](ZoneStatus &z) { z.mute = on; }); };
+    };
+    struct Change {
+        const char *what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a far turn of the volume", volume(-72.5)},
+        {"a step", volume(-72.0)},
+        {"a shorter readout", volume(-9.0)},
+        {"muted", mute(true)},
+        {"a volume while muted", volume(-30.5)},
+        {"unmuted", mute(false)},
+        {"a lower cap", [&] { rig.store().settings().setMaxVolumeDB(-25.0); }},
+        {"power off", [&] { rig.editStatus([](ZoneStatus &z) { z.power = QStringLiteral("standby"); }); }},
+        {"a volume while off", volume(-40.0)},
+    };
+    auto view = window(QSize(1152, 768));
+    for (const Change &change : changes) {
+        const QImage before = onScreen(*view);
+        change.apply();
+        const QImage after = onScreen(*view);
+        EXPECT_NE(after, before) << change.what;
+        view->update();
+        EXPECT_EQ(largestDifference(after, onScreen(*view)), 0) << change.what;
     }
 }

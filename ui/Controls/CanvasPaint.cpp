@@ -101,12 +101,9 @@ void drawBlurred(QPainter &painter, const QString &key, const QRectF &rect, cons
         return;
     const double margin = radius * 2.0;
     const QRectF area = rect.adjusted(-margin, -margin, margin, margin);
-    const QString fullKey = key + QStringLiteral("|%1|%2|%3|%4x%5")
-                                      .arg(colour.rgba(), 0, 16)
-                                      .arg(radius)
-                                      .arg(scale)
-                                      .arg(area.width())
-                                      .arg(area.height());
+    const QString fullKey = key + QLatin1Char('|') + QString::number(colour.rgba(), 16) + QLatin1Char('|') +
+                            keyNumber(radius) + QLatin1Char('|') + keyNumber(scale) + QLatin1Char('|') +
+                            keyNumber(area.width()) + QLatin1Char('x') + keyNumber(area.height());
     QImage *image = glowCache().object(fullKey);
     if (!image) {
         const QSize pixels(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale)));

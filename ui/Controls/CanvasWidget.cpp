@@ -70,6 +70,11 @@ QRectF CanvasItem::canvasBounds() const
     return QRectF(toCanvas(QPointF(0, 0)), toCanvas(QPointF(self_->width(), self_->height())));
 }
 
+void CanvasItem::updateCanvasArea(const QRectF &area)
+{
+    self_->update(QRectF(fromCanvas(area.topLeft()), fromCanvas(area.bottomRight())).toAlignedRect());
+}
+
 void CanvasItem::beginCanvasPaint(QPainter &painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);

@@ -31,6 +31,9 @@ public:
     QPointF fromCanvas(const QPointF &canvasPoint) const;
     // The whole widget, in the item's canvas points.
     QRectF canvasBounds() const;
+    // Repaints the part of the widget that area (canvas points) covers, to the whole pixels
+    // it touches.
+    void updateCanvasArea(const QRectF &area);
 
 protected:
     explicit CanvasItem(QWidget *self) : self_(self) {}

@@ -40,8 +40,10 @@ void KnobControl::setValue(double value)
 {
     if (value == value_)
         return;
+    // Only the pointer moves: where it was and where it goes are repainted.
+    updateCanvasArea(knobPointerReach(square(), range_.fraction(value_)));
     value_ = value;
-    update();
+    updateCanvasArea(knobPointerReach(square(), range_.fraction(value_)));
 }
 
 void KnobControl::setRange(const KnobRange &range)

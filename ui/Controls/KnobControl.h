@@ -26,6 +26,8 @@ public:
     // Places the knob's square (side `size`) with its top-left corner at topLeft.
     void placeKnob(QPointF topLeft, double size);
     double knobSize() const { return size_; }
+    // The knob's square in its own canvas points: where the face and centre are drawn.
+    QRectF square() const;
 
     double value() const { return value_; }
     void setValue(double value);
@@ -57,7 +59,6 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    QRectF square() const;
     bool onFace(QPointF widgetPoint) const;
 
     double value_ = 0.0;

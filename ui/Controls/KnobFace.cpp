@@ -89,7 +89,27 @@ void paintStillLayers(QPainter &p, double s)
     p.drawEllipse(body.adjusted(bevel / 2, bevel / 2, -bevel / 2, -bevel / 2));
 }
 
+// The pointer upright above the origin, for a knob of side s.
+QRectF pointerCapsule(double s)
+{
+    const double width = std::max(0.014 * s, 2.0);
+    const double height = 0.1 * s;
+    return QRectF(-width / 2, -0.34 * s - height / 2, width, height);
+}
+
+QTransform pointerTurn(const QRectF &square, double angle)
+{
+    return QTransform::fromTranslate(square.center().x(), square.center().y()).rotate(angle);
+}
+
 } // namespace
+
+QRectF knobPointerReach(const QRectF &square, double fraction)
+{
+    const QTransform turn = pointerTurn(square, knobPointerAngle(fraction));
+    return turn.mapRect(pointerCapsule(square.width()))
+        .adjusted(-kPointerGlowReach, -kPointerGlowReach, kPointerGlowReach, kPointerGlowReach);
+}
 
 void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, double fraction, bool dimmed)
 {
@@ -100,7 +120,7 @@ void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, d
     painter.setOpacity(painter.opacity() * (dimmed ? kDimmedOpacity : 1.0));
     const double margin = kShadowMargin * s;
     const QRectF area = square.adjusted(-margin, -margin, margin, margin);
-    still.draw(painter, area, QStringLiteral("%1,%2 %3").arg(square.left()).arg(square.top()).arg(s), [&](QPainter &p) {
+    still.draw(painter, area, keyNumber(square.left()) + QLatin1Char(',') + keyNumber(square.top()) + QLatin1Char(' ') + keyNumber(s), [&](QPainter &p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(square.topLeft());
         paintStillLayers(p, s);
@@ -110,15 +130,14 @@ void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, d
     // picture per angle: the turned glow is resampled line by line (and split over Qt's paint
     // threads) on every paint otherwise. The picture is painted at the opacity, as drawn
     // directly, and copied whole.
-    const double width = std::max(0.014 * s, 2.0);
-    const double height = 0.1 * s;
+    const QRectF capsule = pointerCapsule(s);
+    const double width = capsule.width();
     const double angle = knobPointerAngle(fraction);
-    const QRectF capsule(-width / 2, -0.34 * s - height / 2, width, height);
     QPainterPath path;
     path.addRoundedRect(capsule, width / 2, width / 2);
-    const QTransform turn = QTransform::fromTranslate(square.center().x(), square.center().y()).rotate(angle);
-    const QRectF reach = turn.mapRect(capsule).adjusted(-kPointerGlowReach, -kPointerGlowReach, kPointerGlowReach, kPointerGlowReach);
-    const QString key = QStringLiteral("knobPointer|%1|%2").arg(s).arg(angle);
+    const QTransform turn = pointerTurn(square, angle);
+    const QRectF reach = knobPointerReach(square, fraction);
+    const QString key = QStringLiteral("knobPointer|") + keyNumber(s) + QLatin1Char('|') + keyNumber(angle);
     drawKeptAtOpacity(painter, reach, key, [&](QPainter &p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setTransform(turn, true);

@@ -12,5 +12,8 @@ class PixelLayer;
 // Paints the knob into square (canvas points); fraction 0...1 turns the pointer. still keeps
 // the still layers of this knob.
 void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, double fraction, bool dimmed);
+// Where the pointer at fraction paints, with its glow (canvas points, as square): the part of
+// the knob a new value repaints.
+QRectF knobPointerReach(const QRectF &square, double fraction);
 
 } // namespace tw

@@ -22,6 +22,11 @@ bool samePlacement(const QTransform &a, const QTransform &b)
 }
 } // namespace
 
+QString keyNumber(double value)
+{
+    return QString::number(std::llround(value * 1e6));
+}
+
 std::optional<QTransform> axisAlignedDeviceTransform(const QPainter &painter)
 {
     const QTransform t = painter.deviceTransform();
@@ -129,13 +134,10 @@ void drawKept(QPainter &painter, const QRectF &area, const QString &key, const P
         return;
     }
     const QTransform &t = placement->transform;
-    const QString cacheKey = key + QStringLiteral("|%1x%2|%3,%4,%5,%6")
-                                       .arg(placement->pixels.width())
-                                       .arg(placement->pixels.height())
-                                       .arg(t.m11(), 0, 'f', 6)
-                                       .arg(t.m22(), 0, 'f', 6)
-                                       .arg(t.dx(), 0, 'f', 6)
-                                       .arg(t.dy(), 0, 'f', 6);
+    const QString cacheKey = key + QLatin1Char('|') + QString::number(placement->pixels.width()) + QLatin1Char('x') +
+                             QString::number(placement->pixels.height()) + QLatin1Char('|') + keyNumber(t.m11()) +
+                             QLatin1Char(',') + keyNumber(t.m22()) + QLatin1Char(',') + keyNumber(t.dx()) +
+                             QLatin1Char(',') + keyNumber(t.dy());
     QImage *image = keptPictures().object(cacheKey);
     if (!image) {
         image = new QImage(paintPicture(painter, *placement, false, paint));
@@ -153,7 +155,7 @@ void drawKeptAtOpacity(QPainter &painter, const QRectF &area, const QString &key
 {
     const double opacity = painter.opacity();
     painter.setOpacity(1.0);
-    drawKept(painter, area, key + QStringLiteral("|opacity %1").arg(opacity), [&](QPainter &p) {
+    drawKept(painter, area, key + QStringLiteral("|opacity ") + keyNumber(opacity), [&](QPainter &p) {
         p.setOpacity(opacity);
         paint(p);
     });

@@ -24,6 +24,10 @@ std::optional<QTransform> axisAlignedDeviceTransform(const QPainter &painter);
 // one image pixel to one device pixel, at the painter's opacity and within its clip.
 void drawAtDevicePixel(QPainter &painter, QPoint topLeft, const QImage &image);
 
+// A number as it goes into a kept picture's key: to a millionth, written as a whole number
+// (formatting a fraction costs more than the copy the key saves, on every paint).
+QString keyNumber(double value);
+
 class PixelLayer {
 public:
     using Paint = std::function<void(QPainter &)>;

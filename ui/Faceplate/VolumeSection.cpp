@@ -7,6 +7,7 @@
 
 static_assert(tw::VolumeSection::kSideMargin == tw::KnobControl::kRingMargin);
 
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace tw {
@@ -22,6 +23,9 @@ const TextStyle kCap{11.0, QFont::Normal};
 constexpr double kReadoutSpacing = 2.0;
 constexpr double kUnitSpacing = 4.0;
 constexpr double kGlowRadius = 6.0;
+// How far the readout paints beyond its texts: the glow, and a pixel's rounding.
+constexpr double kReadoutGlowReach = 2 * kGlowRadius + 1.0;
+const QString kUnitText = QStringLiteral("dB");
 } // namespace
 
 QSizeF VolumeSection::canvasSizeHint()
@@ -52,11 +56,19 @@ void VolumeSection::refresh()
     knob_->setAccessibleTexts(QStringLiteral("Volume"), next.accessibilityValue());
     if (next == state_)
         return;
-    // The section paints its title and the cap caption; everything else is the knob's, so a
-    // new volume repaints the knob alone.
+    // The section paints its title and the cap caption, the knob everything else: its face
+    // and pointer (which its own setters repaint) and the readout. A new volume repaints the
+    // readout where it was and where it is now, and nothing more.
     const bool captionChanged = next.capCaption() != state_.capCaption();
+    const bool lookChanged = next.on != state_.on || next.tint != state_.tint;
+    const bool readoutChanged = next.readoutNumber() != state_.readoutNumber() || next.muted != state_.muted;
+    if (readoutChanged && !lookChanged)
+        knob_->updateCanvasArea(readout(knob_->square(), knob_).reach);
     state_ = std::move(next);
-    knob_->update();
+    if (lookChanged)
+        knob_->update();
+    else if (readoutChanged)
+        knob_->updateCanvasArea(readout(knob_->square(), knob_).reach);
     if (captionChanged)
         update();
 }
@@ -75,41 +87,71 @@ void VolumeSection::paintCanvas(QPainter &painter)
     painter.drawText(cap, Qt::AlignHCenter | Qt::AlignTop, state_.capCaption());
 }
 
+VolumeSection::ReadoutFonts &VolumeSection::readoutFonts(const QPaintDevice *device) const
+{
+    const double dpi = device ? device->logicalDpiY() : 0.0;
+    const QFont base = QGuiApplication::font(); // the canvas fonts' family
+    if (fonts_ && fonts_->dpi == dpi && fonts_->base == base)
+        return *fonts_;
+    ReadoutFonts f;
+    f.dpi = dpi;
+    f.base = base;
+    f.number = canvasFont(kNumber, device);
+    f.unit = canvasFont(kUnit, device);
+    f.muted = canvasFont(kMuted, device);
+    const QFontMetricsF numberMetrics(f.number);
+    const QFontMetricsF unitMetrics(f.unit);
+    f.rowHeight = numberMetrics.height();
+    f.numberAscent = numberMetrics.ascent();
+    f.unitWidth = unitMetrics.horizontalAdvance(kUnitText);
+    f.unitAscent = unitMetrics.ascent();
+    f.unitHeight = unitMetrics.height();
+    f.mutedHeight = QFontMetricsF(f.muted).height();
+    fonts_ = std::move(f);
+    return *fonts_;
+}
+
+VolumeSection::Readout VolumeSection::readout(const QRectF &square, const QPaintDevice *device) const
+{
+    ReadoutFonts &f = readoutFonts(device);
+    Readout r;
+    r.numberText = state_.readoutNumber();
+    auto width = f.numberWidths.constFind(r.numberText);
+    if (width == f.numberWidths.cend()) // a handful of hundred texts at most
+        width = f.numberWidths.insert(r.numberText, QFontMetricsF(f.number).horizontalAdvance(r.numberText));
+    const double numberWidth = *width;
+    const double rowWidth = numberWidth + kUnitSpacing + f.unitWidth;
+    const double mutedHeight = state_.muted ? kReadoutSpacing + f.mutedHeight : 0.0;
+    const double top = square.center().y() - (f.rowHeight + mutedHeight) / 2.0;
+    const double left = square.center().x() - rowWidth / 2.0;
+    const double baseline = top + f.numberAscent;
+    // Number and unit share the first baseline.
+    r.numberRect = QRectF(left, top, numberWidth, f.rowHeight);
+    r.unitRect = QRectF(left + numberWidth + kUnitSpacing, baseline - f.unitAscent, f.unitWidth, f.unitHeight);
+    r.reach = r.numberRect.united(r.unitRect);
+    if (state_.muted) {
+        r.mutedRect = QRectF(square.left(), top + f.rowHeight + kReadoutSpacing, square.width(), f.mutedHeight);
+        r.reach = r.reach.united(r.mutedRect);
+    }
+    r.reach.adjust(-kReadoutGlowReach, -kReadoutGlowReach, kReadoutGlowReach, kReadoutGlowReach);
+    return r;
+}
+
 void VolumeSection::paintReadout(QPainter &painter, const QRectF &square) const
 {
+    const Readout r = readout(square, painter.device());
+    const ReadoutFonts &f = readoutFonts(painter.device());
     painter.save();
     painter.setOpacity(state_.on ? 1.0 : 0.5);
     QColor glow = state_.tint;
     glow.setAlphaF(0.4f);
-    const QFont number = canvasFont(kNumber, painter.device());
-    const QFont unit = canvasFont(kUnit, painter.device());
-    const QFont muted = canvasFont(kMuted, painter.device());
-    const QString numberText = state_.readoutNumber();
-    const QString unitText = QStringLiteral("dB");
-    const QFontMetricsF numberMetrics(number);
-    const QFontMetricsF unitMetrics(unit);
-    const double numberWidth = numberMetrics.horizontalAdvance(numberText);
-    const double unitWidth = unitMetrics.horizontalAdvance(unitText);
-    const double rowWidth = numberWidth + kUnitSpacing + unitWidth;
-    const double rowHeight = numberMetrics.height();
-    const double mutedHeight = state_.muted ? kReadoutSpacing + QFontMetricsF(muted).height() : 0.0;
-    const double top = square.center().y() - (rowHeight + mutedHeight) / 2.0;
-    const double left = square.center().x() - rowWidth / 2.0;
-    const double baseline = top + numberMetrics.ascent();
-    // Number and unit share the first baseline.
-    const QRectF numberRect(left, top, numberWidth, rowHeight);
-    const QRectF unitRect(left + numberWidth + kUnitSpacing, baseline - unitMetrics.ascent(), unitWidth,
-                          unitMetrics.height());
-    drawGlowingText(painter, numberRect, Qt::AlignLeft | Qt::AlignTop, numberText, number, state_.tint, glow,
+    drawGlowingText(painter, r.numberRect, Qt::AlignLeft | Qt::AlignTop, r.numberText, f.number, state_.tint, glow,
                     kGlowRadius);
-    drawGlowingText(painter, unitRect, Qt::AlignLeft | Qt::AlignTop, unitText, unit, state_.tint, glow,
+    drawGlowingText(painter, r.unitRect, Qt::AlignLeft | Qt::AlignTop, kUnitText, f.unit, state_.tint, glow,
                     kGlowRadius);
-    if (state_.muted) {
-        const QRectF mutedRect(square.left(), top + rowHeight + kReadoutSpacing, square.width(),
-                               QFontMetricsF(muted).height());
-        drawGlowingText(painter, mutedRect, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("MUTED"), muted,
+    if (state_.muted)
+        drawGlowingText(painter, r.mutedRect, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("MUTED"), f.muted,
                         state_.tint, glow, kGlowRadius);
-    }
     painter.restore();
 }
 

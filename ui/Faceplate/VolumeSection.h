@@ -4,6 +4,13 @@
 #include "ui/Controls/CanvasWidget.h"
 #include "ui/Faceplate/VolumeSectionModel.h"
 
+#include <QFont>
+#include <QHash>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
 namespace tw {
 
 class KnobControl;
@@ -24,12 +31,40 @@ protected:
     void paintCanvas(QPainter &painter) override;
 
 private:
+    // The readout's fonts for a device and what is measured of them, kept while the device's
+    // resolution and the application's font stay the same.
+    struct ReadoutFonts {
+        double dpi = 0.0;
+        QFont base;
+        QFont number;
+        QFont unit;
+        QFont muted;
+        double rowHeight = 0.0;
+        double numberAscent = 0.0;
+        double unitWidth = 0.0;
+        double unitAscent = 0.0;
+        double unitHeight = 0.0;
+        double mutedHeight = 0.0;
+        QHash<QString, double> numberWidths;
+    };
+    // The lit readout of state_ laid out in the knob's square (canvas points).
+    struct Readout {
+        QString numberText;
+        QRectF numberRect;
+        QRectF unitRect;
+        QRectF mutedRect;
+        QRectF reach; // all it paints, glow included
+    };
+
     void refresh();
+    ReadoutFonts &readoutFonts(const QPaintDevice *device) const;
+    Readout readout(const QRectF &square, const QPaintDevice *device) const;
     void paintReadout(QPainter &painter, const QRectF &square) const;
 
     VolumeSectionModel model_;
     VolumeSectionState state_;
     KnobControl *knob_;
+    mutable std::optional<ReadoutFonts> fonts_;
 };
 
 } // namespace tw
