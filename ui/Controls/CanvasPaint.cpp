@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tw {
@@ -87,6 +88,15 @@ void boxColumns(QImage &alpha, int radius, const std::vector<uchar> &quotients)
         if (y + radius + 1 < h)
             add(y + radius + 1, 1);
     }
+}
+
+// How a kept line stands in its rectangle.
+constexpr int kKeptLineFlags = Qt::AlignLeft | Qt::AlignTop;
+
+// The name of a text's glow.
+QString textGlowKey(const QString &text, const QFont &font, int flags)
+{
+    return QStringLiteral("text|") + text + QLatin1Char('|') + font.key() + QLatin1Char('|') + QString::number(flags);
 }
 
 // Draws a cached blurred, tinted copy of what paint draws into rect (canvas points).
@@ -216,9 +226,7 @@ void drawGlowingText(QPainter &painter, const QRectF &rect, int flags, const QSt
 {
     if (text.isEmpty())
         return;
-    const QString key = QStringLiteral("text|") + text + QLatin1Char('|') + font.key() +
-                        QLatin1Char('|') + QString::number(flags);
-    drawBlurred(painter, key, rect, glow, glowRadius, {}, [&](QPainter &p) {
+    drawBlurred(painter, textGlowKey(text, font, flags), rect, glow, glowRadius, {}, [&](QPainter &p) {
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(rect, flags, text);
@@ -226,6 +234,60 @@ void drawGlowingText(QPainter &painter, const QRectF &rect, int flags, const QSt
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(rect, flags, text);
+}
+
+struct KeptLine::Layout {
+    std::optional<QTextLayout> text;
+    QFont font;
+    int dpi = 0;
+};
+
+KeptLine::KeptLine(const QString &text, const QFont &font)
+    : text_(text), font_(font), width_(QFontMetricsF(font).horizontalAdvance(text)),
+      glowKey_(textGlowKey(text, font, kKeptLineFlags)), layout_(std::make_shared<Layout>())
+{
+}
+
+void KeptLine::draw(QPainter &painter, QPointF topLeft) const
+{
+    if (!layout_)
+        return;
+    painter.setFont(font_);
+    // Laid out as drawText lays out one line: from the painter's own font for its device,
+    // the line at the layout's origin.
+    Layout &l = *layout_;
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    if (!l.text || l.dpi != dpi || l.font != painter.font()) {
+        l.font = painter.font();
+        l.dpi = dpi;
+        l.text.emplace(text_, l.font, painter.device());
+        l.text->setCacheEnabled(true);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        l.text->setTextOption(option);
+        l.text->beginLayout();
+        QTextLine line = l.text->createLine();
+        line.setLineWidth(width_);
+        line.setPosition(QPointF(0, 0));
+        l.text->endLayout();
+    }
+    if (l.text->lineCount() > 0)
+        l.text->lineAt(0).draw(&painter, topLeft);
+}
+
+void drawGlowingText(QPainter &painter, const QRectF &rect, const KeptLine &line, const QColor &colour,
+                     const QColor &glow, double glowRadius)
+{
+    if (line.text().isEmpty())
+        return;
+    drawBlurred(painter, line.glowKey(), rect, glow, glowRadius, {}, [&](QPainter &p) {
+        p.setFont(line.font());
+        p.setPen(Qt::white);
+        p.drawText(rect, kKeptLineFlags, line.text());
+    });
+    painter.setPen(colour);
+    line.draw(painter, rect.topLeft());
 }
 
 void drawGlow(QPainter &painter, const QString &key, const QRectF &rect, const QColor &colour, double radius,

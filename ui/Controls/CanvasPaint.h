@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QPaintDevice;
@@ -39,6 +40,36 @@ QStringList elidedLines(const QString &text, const QFont &font, double width, in
 // colour or a radius of 0), then the text itself.
 void drawGlowingText(QPainter &painter, const QRectF &rect, int flags, const QString &text,
                      const QFont &font, const QColor &colour, const QColor &glow, double glowRadius);
+// One line of text painted again and again (a readout): measured once, and shaped and laid
+// out at its first paint for the painter's font and resolution. Drawn from a rectangle's top-left
+// corner it paints what drawText(rect, Qt::AlignLeft | Qt::AlignTop, text) paints, pixel for
+// pixel, without shaping the text anew.
+class KeptLine {
+public:
+    KeptLine() = default;
+    KeptLine(const QString &text, const QFont &font);
+
+    const QString &text() const { return text_; }
+    const QFont &font() const { return font_; }
+    // Natural width, canvas points.
+    double width() const { return width_; }
+    // The name of its glow, as drawGlowingText names the same text's.
+    const QString &glowKey() const { return glowKey_; }
+    // Draws the line in the painter's pen with its top-left corner at topLeft.
+    void draw(QPainter &painter, QPointF topLeft) const;
+
+private:
+    QString text_;
+    QFont font_;
+    double width_ = 0.0;
+    QString glowKey_;
+    // Laid out for the painter's font and resolution of the last draw; copies share it.
+    struct Layout;
+    std::shared_ptr<Layout> layout_;
+};
+// As drawGlowingText from rect's top-left corner, for a kept line.
+void drawGlowingText(QPainter &painter, const QRectF &rect, const KeptLine &line, const QColor &colour,
+                     const QColor &glow, double glowRadius);
 // A soft glow of whatever paint draws (in white) inside rect; key names that drawing.
 void drawGlow(QPainter &painter, const QString &key, const QRectF &rect, const QColor &colour,
               double radius, const std::function<void(QPainter &)> &paint, QPointF offset = {});

@@ -25,7 +25,6 @@ constexpr double kUnitSpacing = 4.0;
 constexpr double kGlowRadius = 6.0;
 // How far the readout paints beyond its texts: the glow, and a pixel's rounding.
 constexpr double kReadoutGlowReach = 2 * kGlowRadius + 1.0;
-const QString kUnitText = QStringLiteral("dB");
 } // namespace
 
 QSizeF VolumeSection::canvasSizeHint()
@@ -97,13 +96,13 @@ VolumeSection::ReadoutFonts &VolumeSection::readoutFonts(const QPaintDevice *dev
     f.dpi = dpi;
     f.base = base;
     f.number = canvasFont(kNumber, device);
-    f.unit = canvasFont(kUnit, device);
     f.muted = canvasFont(kMuted, device);
+    const QFont unit = canvasFont(kUnit, device);
+    f.unit = KeptLine(QStringLiteral("dB"), unit);
     const QFontMetricsF numberMetrics(f.number);
-    const QFontMetricsF unitMetrics(f.unit);
+    const QFontMetricsF unitMetrics(unit);
     f.rowHeight = numberMetrics.height();
     f.numberAscent = numberMetrics.ascent();
-    f.unitWidth = unitMetrics.horizontalAdvance(kUnitText);
     f.unitAscent = unitMetrics.ascent();
     f.unitHeight = unitMetrics.height();
     f.mutedHeight = QFontMetricsF(f.muted).height();
@@ -115,19 +114,20 @@ VolumeSection::Readout VolumeSection::readout(const QRectF &square, const QPaint
 {
     ReadoutFonts &f = readoutFonts(device);
     Readout r;
-    r.numberText = state_.readoutNumber();
-    auto width = f.numberWidths.constFind(r.numberText);
-    if (width == f.numberWidths.cend()) // a handful of hundred texts at most
-        width = f.numberWidths.insert(r.numberText, QFontMetricsF(f.number).horizontalAdvance(r.numberText));
-    const double numberWidth = *width;
-    const double rowWidth = numberWidth + kUnitSpacing + f.unitWidth;
+    const QString numberText = state_.readoutNumber();
+    auto number = f.numbers.constFind(numberText);
+    if (number == f.numbers.cend())
+        number = f.numbers.insert(numberText, KeptLine(numberText, f.number));
+    r.number = *number;
+    const double numberWidth = r.number.width();
+    const double rowWidth = numberWidth + kUnitSpacing + f.unit.width();
     const double mutedHeight = state_.muted ? kReadoutSpacing + f.mutedHeight : 0.0;
     const double top = square.center().y() - (f.rowHeight + mutedHeight) / 2.0;
     const double left = square.center().x() - rowWidth / 2.0;
     const double baseline = top + f.numberAscent;
     // Number and unit share the first baseline.
     r.numberRect = QRectF(left, top, numberWidth, f.rowHeight);
-    r.unitRect = QRectF(left + numberWidth + kUnitSpacing, baseline - f.unitAscent, f.unitWidth, f.unitHeight);
+    r.unitRect = QRectF(left + numberWidth + kUnitSpacing, baseline - f.unitAscent, f.unit.width(), f.unitHeight);
     r.reach = r.numberRect.united(r.unitRect);
     if (state_.muted) {
         r.mutedRect = QRectF(square.left(), top + f.rowHeight + kReadoutSpacing, square.width(), f.mutedHeight);
@@ -145,10 +145,8 @@ void VolumeSection::paintReadout(QPainter &painter, const QRectF &square) const
     painter.setOpacity(state_.on ? 1.0 : 0.5);
     QColor glow = state_.tint;
     glow.setAlphaF(0.4f);
-    drawGlowingText(painter, r.numberRect, Qt::AlignLeft | Qt::AlignTop, r.numberText, f.number, state_.tint, glow,
-                    kGlowRadius);
-    drawGlowingText(painter, r.unitRect, Qt::AlignLeft | Qt::AlignTop, kUnitText, f.unit, state_.tint, glow,
-                    kGlowRadius);
+    drawGlowingText(painter, r.numberRect, r.number, state_.tint, glow, kGlowRadius);
+    drawGlowingText(painter, r.unitRect, f.unit, state_.tint, glow, kGlowRadius);
     if (state_.muted)
         drawGlowingText(painter, r.mutedRect, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("MUTED"), f.muted,
                         state_.tint, glow, kGlowRadius);

@@ -1,6 +1,7 @@
 #pragma once
 // The volume block of the faceplate: the VOLUME caption, the large knob with its lit dB
 // readout, and the caption with the user's volume cap.
+#include "ui/Controls/CanvasPaint.h"
 #include "ui/Controls/CanvasWidget.h"
 #include "ui/Faceplate/VolumeSectionModel.h"
 
@@ -37,19 +38,18 @@ private:
         double dpi = 0.0;
         QFont base;
         QFont number;
-        QFont unit;
         QFont muted;
         double rowHeight = 0.0;
         double numberAscent = 0.0;
-        double unitWidth = 0.0;
+        KeptLine unit;
         double unitAscent = 0.0;
         double unitHeight = 0.0;
         double mutedHeight = 0.0;
-        QHash<QString, double> numberWidths;
+        QHash<QString, KeptLine> numbers; // a few hundred at most, one a half decibel
     };
     // The lit readout of state_ laid out in the knob's square (canvas points).
     struct Readout {
-        QString numberText;
+        KeptLine number;
         QRectF numberRect;
         QRectF unitRect;
         QRectF mutedRect;
