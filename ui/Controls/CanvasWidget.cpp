@@ -72,11 +72,13 @@ QRectF CanvasItem::canvasBounds() const
 
 void CanvasItem::updateCanvasArea(const QRectF &area)
 {
-    self_->update(QRectF(fromCanvas(area.topLeft()), fromCanvas(area.bottomRight())).toAlignedRect());
+    pendingArea_ = pendingArea_.united(area);
+    self_->update(QRectF(fromCanvas(pendingArea_.topLeft()), fromCanvas(pendingArea_.bottomRight())).toAlignedRect());
 }
 
 void CanvasItem::beginCanvasPaint(QPainter &painter) const
 {
+    pendingArea_ = QRectF();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -32,7 +32,9 @@ public:
     // The whole widget, in the item's canvas points.
     QRectF canvasBounds() const;
     // Repaints the part of the widget that area (canvas points) covers, to the whole pixels
-    // it touches.
+    // it touches. The parts asked for before the next paint are repainted as one rectangle
+    // around them all: Qt's raster engine copies a picture into one rectangle directly, but
+    // hands one clipped to several, line by line, to its thread pool.
     void updateCanvasArea(const QRectF &area);
 
 protected:
@@ -49,6 +51,7 @@ private:
     QWidget *self_;
     QRectF rect_;
     double scale_ = 1.0;
+    mutable QRectF pendingArea_; // asked to repaint since the last paint, canvas points
     QPoint pixelOrigin_;  // floor(absolute origin x scale)
     QPointF pixelOffset_; // what floor dropped; added before scaling while painting
 };
