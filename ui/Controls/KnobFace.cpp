@@ -130,15 +130,14 @@ void paintKnobFace(QPainter &painter, PixelLayer &still, const QRectF &square, d
     // picture per angle: the turned glow is resampled line by line (and split over Qt's paint
     // threads) on every paint otherwise. The picture is painted at the opacity, as drawn
     // directly, and copied whole.
-    const QRectF capsule = pointerCapsule(s);
-    const double width = capsule.width();
     const double angle = knobPointerAngle(fraction);
-    QPainterPath path;
-    path.addRoundedRect(capsule, width / 2, width / 2);
     const QTransform turn = pointerTurn(square, angle);
     const QRectF reach = knobPointerReach(square, fraction);
     const QString key = QStringLiteral("knobPointer|") + keyNumber(s) + QLatin1Char('|') + keyNumber(angle);
     drawKeptAtOpacity(painter, reach, key, [&](QPainter &p) {
+        const QRectF capsule = pointerCapsule(s);
+        QPainterPath path;
+        path.addRoundedRect(capsule, capsule.width() / 2, capsule.width() / 2);
         p.setRenderHint(QPainter::Antialiasing);
         p.setTransform(turn, true);
         QColor glow = panelAmber();

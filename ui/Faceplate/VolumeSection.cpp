@@ -58,9 +58,9 @@ void VolumeSection::refresh()
     // The section paints its title and the cap caption, the knob everything else: its face
     // and pointer (which its own setters repaint) and the readout. A new volume repaints the
     // readout where it was and where it is now, and nothing more.
-    const bool captionChanged = next.capCaption() != state_.capCaption();
+    const bool captionChanged = next.cap != state_.cap;
     const bool lookChanged = next.on != state_.on || next.tint != state_.tint;
-    const bool readoutChanged = next.readoutNumber() != state_.readoutNumber() || next.muted != state_.muted;
+    const bool readoutChanged = next.volume != state_.volume || next.muted != state_.muted;
     if (readoutChanged && !lookChanged)
         knob_->updateCanvasArea(readout(knob_->square(), knob_).reach);
     state_ = std::move(next);
