@@ -12,7 +12,6 @@ namespace {
 
 // The finest the kernel takes (0 would mean its default of 50 us).
 constexpr unsigned long kTimerSlackNs = 1;
-constexpr __u32 kRealtimePriority = 1;
 // The shortest slice the scheduler accepts; a pacer's work per wake-up is far shorter.
 constexpr __u64 kSliceNs = 100'000;
 
@@ -32,12 +31,6 @@ bool askForPromptWakeups()
     sched_attr attr{};
     if (!readAttributes(attr) || attr.sched_policy != SCHED_NORMAL)
         return slack; // a policy chosen for the thread already is kept
-    sched_attr realtime{};
-    realtime.sched_policy = SCHED_RR;
-    realtime.sched_priority = kRealtimePriority;
-    realtime.sched_flags = SCHED_FLAG_RESET_ON_FORK;
-    if (writeAttributes(realtime))
-        return true;
     // Only the slice changes: nice value and flags are kept as read.
     attr.sched_runtime = kSliceNs;
     return writeAttributes(attr) || slack;

@@ -1,102 +1,74 @@
-// A pacing thread asks for prompt wake-ups: the finest timer slack, and the lowest real-time
-// priority where the system grants it (not inherited by what the thread starts). Where it is
-// refused, the thread's policy and nice value stay what they were.
+// A pacing thread asks for prompt wake-ups: the finest timer slack and a short scheduler slice,
+// in the class and at the nice value it had, even where a real-time class would be granted.
+// A class chosen for the thread before is left alone.
 
 #include "platform/ThreadWakeups.h"
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
-#include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <thread>
 
 using namespace tw;
 
 namespace {
 
-// Takes CAP_SYS_NICE out of the calling thread's effective set (capabilities are per thread):
-// from then on only the real-time priority limit decides.
-void dropNiceCapability()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
-    data[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
-    ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
-}
-
 pid_t threadID() { return pid_t(::syscall(SYS_gettid)); }
 
-// The policy a process forked from the calling thread starts with.
-int childPolicy()
+// The kernel's scheduling attributes of a thread, as far as the tests read them (the first
+// version of the layout; <linux/sched/types.h> clashes with <sched.h>).
+struct SchedAttributes {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime;
+    uint64_t deadline;
+    uint64_t period;
+};
+
+SchedAttributes attributes()
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(::sched_getscheduler(0));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    SchedAttributes attr{};
+    EXPECT_EQ(::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0), 0);
+    return attr;
 }
 
 } // namespace
 
-TEST(ThreadWakeups, RealTimeWhereGrantedElseTheSameThreadWithFinerTimers)
+TEST(ThreadWakeups, FinerTimersAndAShortSliceInTheThreadsOwnClass)
 {
-    rlimit original{};
-    ASSERT_EQ(::getrlimit(RLIMIT_RTPRIO, &original), 0);
-    struct Case {
-        const char *name;
-        bool nicePrivilege;
-        rlim_t priorityLimit;
-        bool realtime;
-    } cases[] = {
-        {"privileged", true, 0, true},
-        {"allowed by the real-time priority limit", false, 1, true},
-        {"refused", false, 0, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const rlimit limit{c.priorityLimit, c.priorityLimit};
-        if (::setrlimit(RLIMIT_RTPRIO, &limit) != 0) {
-            std::printf("[ SKIPPED  ] %s: the real-time priority limit cannot be set here\n", c.name);
-            continue;
-        }
-        std::thread([&c] {
-            if (!c.nicePrivilege)
-                dropNiceCapability();
-            // Whether this system grants real-time at all to such a thread (containers often do not).
-            sched_param probe{1};
-            if (c.realtime && ::sched_setscheduler(0, SCHED_RR, &probe) != 0) {
-                std::printf("[ SKIPPED  ] %s: real-time scheduling is not granted here\n", c.name);
-                return;
-            }
-            probe.sched_priority = 0;
-            ASSERT_EQ(::sched_setscheduler(0, SCHED_OTHER, &probe), 0);
-            // Lowering a thread's own priority needs no privilege; a refusal must not undo it.
-            ASSERT_EQ(::setpriority(PRIO_PROCESS, threadID(), 5), 0);
+    std::thread([] {
+        // Lowering a thread's own priority needs no privilege.
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, threadID(), 5), 0);
+        const uint64_t defaultSlice = attributes().runtime;
 
-            EXPECT_TRUE(askForPromptWakeups());
-            // Recent kernels give a real-time thread's timers no slack at all.
-            EXPECT_LE(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1);
-            sched_param param{};
-            int policy = -1;
-            ASSERT_EQ(::pthread_getschedparam(::pthread_self(), &policy, &param), 0);
-            if (c.realtime) {
-                EXPECT_EQ(::sched_getscheduler(0), SCHED_RR | SCHED_RESET_ON_FORK);
-                EXPECT_EQ(param.sched_priority, 1);
-                EXPECT_EQ(childPolicy(), SCHED_OTHER);
-            } else {
-                EXPECT_EQ(policy, SCHED_OTHER);
-                EXPECT_EQ(::getpriority(PRIO_PROCESS, threadID()), 5);
-            }
-        }).join();
-    }
-    ::setrlimit(RLIMIT_RTPRIO, &original);
+        EXPECT_TRUE(askForPromptWakeups());
+        EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1);
+        const SchedAttributes after = attributes();
+        EXPECT_EQ(after.policy, uint32_t(SCHED_OTHER)); // not real-time, even for root
+        EXPECT_EQ(::getpriority(PRIO_PROCESS, threadID()), 5);
+        if (defaultSlice == 0)
+            std::printf("[ SKIPPED  ] this kernel keeps no slice per thread\n");
+        else
+            EXPECT_EQ(after.runtime, 100'000u);
+    }).join();
+}
+
+TEST(ThreadWakeups, AClassChosenBeforeIsKept)
+{
+    std::thread([] {
+        sched_param batch{0};
+        ASSERT_EQ(::sched_setscheduler(0, SCHED_BATCH, &batch), 0);
+        askForPromptWakeups();
+        EXPECT_EQ(::sched_getscheduler(0), SCHED_BATCH);
+        EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1);
+    }).join();
 }
