@@ -10,11 +10,16 @@ crowded) loops=$(($(nproc) + 2)) ;; # more runnable threads than cores: every wa
 *) loops=0 ;;
 esac
 for _ in $(seq "$loops"); do sh -c 'while :; do :; done' & busy+=($!); done
-# Audio packets only: RTP payload type 96 (marker or not), more than 1000 bytes; resend
-# answers (type 0x56 after their own header) and sync packets are left out.
-tcpdump --immediate-mode -U -i lo -n -w "$departures" 'udp and (udp[9] & 0x7f) = 0x60 and udp[4:2] > 1000' 2>"$TW_RIG_DIR/tcpdump.log" &
-dump=$!
-for _ in $(seq 100); do grep -q listening "$TW_RIG_DIR/tcpdump.log" && break; sleep 0.05; done
+# Captures the departures of audio packets into $1 (tcpdump's log $2), once tcpdump listens;
+# its process id in $dump. Audio packets only: RTP payload type 96 (marker or not), more than
+# 1000 bytes; resend answers (type 0x56 after their own header) and sync packets are left out.
+capture_departures() {
+    tcpdump --immediate-mode -U -i lo -n -w "$1" 'udp and (udp[9] & 0x7f) = 0x60 and udp[4:2] > 1000' 2>"$2" &
+    dump=$!
+    for _ in $(seq 100); do grep -q listening "$2" && break; sleep 0.05; done
+}
+audio_seconds=$(python3 -c "import wave; w = wave.open('$work/tone.wav'); print(w.getnframes() / 44100)")
+capture_departures "$departures" "$TW_RIG_DIR/tcpdump.log"
 
 case "$TW_BENCH_SENDER" in
 raop-send)
@@ -37,10 +42,8 @@ if [ "$TW_BENCH_SENDER" = raop-send ]; then
     python3 "$TW_BENCH_HERE/udp_sink.py" >"$TW_RIG_DIR/sink-port" &
     sink=$!
     for _ in $(seq 100); do [ -s "$TW_RIG_DIR/sink-port" ] && break; sleep 0.02; done
-    tcpdump --immediate-mode -U -i lo -n -w "$pacer_departures" 'udp and (udp[9] & 0x7f) = 0x60 and udp[4:2] > 1000' 2>"$TW_RIG_DIR/tcpdump-pacer.log" &
-    dump=$!
-    for _ in $(seq 100); do grep -q listening "$TW_RIG_DIR/tcpdump-pacer.log" && break; sleep 0.05; done
-    pacer_seconds=$(python3 -c "import wave; w = wave.open('$work/tone.wav'); print(w.getnframes() / 44100 + 4)")
+    capture_departures "$pacer_departures" "$TW_RIG_DIR/tcpdump-pacer.log"
+    pacer_seconds=$(python3 -c "print($audio_seconds + 4)")
     /usr/bin/time -f "%e %U %S" -o "$TW_RIG_DIR/pacer-time.txt" \
         "$TW_BENCH_PACER" 127.0.0.1 "$(cat "$TW_RIG_DIR/sink-port")" "$pacer_seconds"
     sleep 0.2
@@ -48,7 +51,6 @@ if [ "$TW_BENCH_SENDER" = raop-send ]; then
 fi
 for pid in "${busy[@]}"; do kill "$pid"; done
 
-audio_seconds=$(python3 -c "import wave; w = wave.open('$work/tone.wav'); print(w.getnframes() / 44100)")
 python3 - "$work/tone.wav" "$TW_RIG_CAPTURE" "$departures" "$TW_RIG_LOG" \
     "$TW_RIG_DIR/time.txt" "$audio_seconds" "$TW_BENCH_OUT" <<'PY'
 import json, os, subprocess, sys
