@@ -48,6 +48,8 @@ if [ "$TW_BENCH_SENDER" = raop-send ]; then
         "$TW_BENCH_PACER" 127.0.0.1 "$(cat "$TW_RIG_DIR/sink-port")" "$pacer_seconds"
     sleep 0.2
     kill "$dump" "$sink"; wait "$dump" "$sink" 2>/dev/null || true
+    # And the floor under both: the same deadlines slept to, nothing sent, no capture.
+    "$TW_BENCH_SLEEPER" "$pacer_seconds" >"$TW_RIG_DIR/sleeper.json"
 fi
 for pid in "${busy[@]}"; do kill "$pid"; done
 
@@ -70,5 +72,6 @@ if os.path.exists(pacer_time):
     pacer = timing_ms(read_departures(os.path.join(os.path.dirname(timefile), "pacer.pcap")))
     pacer["cpu_ms_per_audio_s"] = round(1000 * (p_user + p_system) / p_elapsed, 2)
     result["pacer"] = pacer
+    result["sleeper"] = json.load(open(os.path.join(os.path.dirname(timefile), "sleeper.json")))
 json.dump(result, open(out, "w"))
 PY

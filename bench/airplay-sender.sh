@@ -11,7 +11,9 @@
 # per packet at its absolute deadline, into a UDP sink), for as long as raop-send's run. Its CPU
 # per second of audio and departure gaps show what this machine allows. CPU time of identical
 # runs varies a lot on a shared virtual machine, so each load runs ROUNDS times and the summary
-# gives the ratio of the medians beside each round's own.
+# gives the ratio of the medians beside each round's own. Last in each such rig run,
+# bench/pacer/sleeper.cpp sleeps to the same deadlines for as long, sending nothing: its wake-up
+# gaps are the floor no sender's gaps can go below on this machine at that moment.
 # Then the live path: a tone played with paplay on a sound server of the run's own, captured
 # and sent by `raop-send --live` (as Tonewick sends the desktop's sound), over pulseaudio and
 # over PipeWire's pulse server, beside PipeWire's RAOP sink fed by the same sound server. Per
@@ -65,6 +67,7 @@ PY
 
 rig_lock=/tmp/tonewick-airplay-rig.lock
 c++ -std=c++20 -O2 "$here/pacer/pacer.cpp" -o "$work/pacer"
+c++ -std=c++20 -O2 "$here/pacer/sleeper.cpp" -o "$work/sleeper"
 c++ -std=c++20 -O2 "$here/pacer-live/pacer_live.cpp" -o "$work/pacer-live" $(pkg-config --cflags --libs libpulse-simple) 2>/dev/null || true
 cat /proc/loadavg >"$work/load-start"
 
@@ -72,7 +75,7 @@ cat /proc/loadavg >"$work/load-start"
 one_run() {
     local label=$1 load=$2 sender=$3
     TW_BENCH_OUT="$work/$label.json" TW_BENCH_LOAD=$load TW_BENCH_SENDER=$sender TW_BENCH_WORK="$work" \
-        TW_BENCH_RAOP_SEND="$raop_send" TW_BENCH_PACER="$work/pacer" TW_BENCH_HERE="$here" \
+        TW_BENCH_RAOP_SEND="$raop_send" TW_BENCH_PACER="$work/pacer" TW_BENCH_SLEEPER="$work/sleeper" TW_BENCH_HERE="$here" \
         flock "$rig_lock" "$root/tests/rigs/airplay-rig.sh" bash "$here/airplay-run.sh" \
         || echo "{\"error\": \"run failed ($?)\"}" >"$work/$label.json"
 }
@@ -125,7 +128,7 @@ for label in labels:
         print(f"| {label} | {r['error']} | | | | | |")
         continue
     stats = f"{r.get('missing_packets', '-')}, {r.get('late_packets', '-')}"
-    rows = [(label, r)] + ([(label.replace("raop-send", "pacer"), r["pacer"])] if "pacer" in r else [])
+    rows = [(label, r)] + [(label.replace("raop-send", anchor), r[anchor]) for anchor in ("pacer", "sleeper") if anchor in r]
     for name, x in rows:
         receiver = (f"{x.get('frames_reported_missing', '-')} / {stats} | {'yes' if x.get('bit_exact') else 'no'} "
                     f"({x.get('wrong_frames', '-')}, {x.get('unplayed_frames', '-')})") if x is r else "- | -"
@@ -134,20 +137,20 @@ for label in labels:
               f"{x.get('late_max_ms', '-')} | {x.get('packets', '-')} | {receiver} |")
     if "pacer" in r and r["pacer"].get("cpu_ms_per_audio_s"):
         ratios.setdefault(label.rsplit("-", 1)[0], []).append(
-            (r["cpu_ms_per_audio_s"], r["pacer"]["cpu_ms_per_audio_s"], r, r["pacer"]))
+            (r["cpu_ms_per_audio_s"], r["pacer"]["cpu_ms_per_audio_s"], r, r["pacer"], r.get("sleeper", {})))
 if ratios:
     print()
     print("raop-send beside the pacer run right after it in the same rig (medians over the rounds; gaps: median p99, worst max):")
     print()
-    print("| load | rounds | raop-send CPU ms/s | pacer CPU ms/s | ratio of medians | ratio per round | raop-send gap p99 / max (ms) | pacer gap p99 / max (ms) |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| load | rounds | raop-send CPU ms/s | pacer CPU ms/s | ratio of medians | ratio per round | raop-send gap p99 / max (ms) | pacer gap p99 / max (ms) | sleeping alone: gap p99 / max (ms) |")
+    print("|---|---|---|---|---|---|---|---|---|")
     median = lambda v: sorted(v)[len(v) // 2] if len(v) % 2 else sum(sorted(v)[len(v) // 2 - 1:len(v) // 2 + 1]) / 2
     for load, runs in ratios.items():
-        sender, anchor = median([a for a, _, _, _ in runs]), median([b for _, b, _, _ in runs])
+        sender, anchor = median([run[0] for run in runs]), median([run[1] for run in runs])
         gaps = lambda which: (f"{median([x[which].get('gap_p99_ms', 0) for x in runs]):.2f} / "
                               f"{max(x[which].get('gap_max_ms', 0) for x in runs):.2f}")
         print(f"| {load.replace('raop-send-', '')} | {len(runs)} | {sender:.1f} | {anchor:.1f} | {sender / anchor:.2f} | "
-              f"{' / '.join(f'{a / b:.2f}' for a, b, _, _ in runs)} | {gaps(2)} | {gaps(3)} |")
+              f"{' / '.join(f'{run[0] / run[1]:.2f}' for run in runs)} | {gaps(2)} | {gaps(3)} | {gaps(4)} |")
 
 live = [(s, k) for s, k in (("pulseaudio", "live"), ("pipewire", "live"), ("pipewire", "pipewire-raop"))
         if os.path.exists(os.path.join(work, f"live-{s}-{k}.json"))]
