@@ -153,6 +153,9 @@ private:
     void linkEnded(const RAOPError &error, quint64 g, const std::weak_ptr<AudioForwardingLink> &ended);
     void startMonitor(quint64 g, const ForwardingTarget &target, qint64 allowed);
     void replaceCapture(quint64 g);
+    // An output change that came while session g's capture was starting, followed now that
+    // the capture is in place.
+    void followOutputChangeMissedWhileStarting(quint64 g);
     bool isCurrent(quint64 g) const { return generation_ == g; }
 
     // The tasks; each holds the forwarder weakly and its arguments by value.
@@ -193,6 +196,9 @@ private:
     std::optional<ForwardingTarget> target_;
     std::shared_ptr<AudioForwardingLink> link_;
     std::shared_ptr<AudioCaptureSession> capture_;
+    // The session whose capture is starting, and whether the output changed meanwhile.
+    std::optional<quint64> captureStartingFor_;
+    bool outputChangedWhileStarting_ = false;
     std::optional<CancelToken> runTask_;
     std::optional<CancelToken> monitorTask_;
     // Link stops run one at a time, in the order asked for; teardown_ is the latest.

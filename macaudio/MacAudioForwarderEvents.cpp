@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <utility>
 
 namespace tw {
 
@@ -97,7 +98,14 @@ QCoro::Task<void> MacAudioForwarder::monitor(QPointer<MacAudioForwarder> self, q
 
 void MacAudioForwarder::replaceCapture(quint64 g)
 {
-    if (!isCurrent(g) || state_.kind != State::Kind::streaming || !link_ || !capture_)
+    if (!isCurrent(g))
+        return;
+    if (captureStartingFor_ == g) {
+        // The capture that is starting may have read the output before this change.
+        outputChangedWhileStarting_ = true;
+        return;
+    }
+    if (state_.kind != State::Kind::streaming || !link_ || !capture_)
         return;
     link_->replaceSource(nullptr);
     capture_->stop();
@@ -128,6 +136,13 @@ QCoro::Task<void> MacAudioForwarder::swapCapture(QPointer<MacAudioForwarder> sel
     }
     self->capture_ = fresh;
     link->replaceSource(fresh);
+    self->followOutputChangeMissedWhileStarting(g);
+}
+
+void MacAudioForwarder::followOutputChangeMissedWhileStarting(quint64 g)
+{
+    if (std::exchange(outputChangedWhileStarting_, false))
+        replaceCapture(g);
 }
 
 } // namespace tw

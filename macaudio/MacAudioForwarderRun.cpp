@@ -144,6 +144,7 @@ QCoro::Task<void> MacAudioForwarder::runSteps(QPointer<MacAudioForwarder> self, 
     self->setState(State::streaming());
     self->setNote(settleNote(report, name));
     self->startMonitor(g, target, allowed);
+    self->followOutputChangeMissedWhileStarting(g);
 }
 
 QCoro::Task<std::shared_ptr<AudioCaptureSession>> MacAudioForwarder::makeStartedCapture(QPointer<MacAudioForwarder> self,
@@ -160,7 +161,18 @@ QCoro::Task<std::shared_ptr<AudioCaptureSession>> MacAudioForwarder::makeStarted
             Qt::QueuedConnection);
     });
     // The sound server's requests run on its own thread; the window carries on meanwhile.
-    co_await capture->start();
+    self->captureStartingFor_ = g;
+    self->outputChangedWhileStarting_ = false;
+    std::exception_ptr failure;
+    try {
+        co_await capture->start();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && self->captureStartingFor_ == g)
+        self->captureStartingFor_.reset();
+    if (failure)
+        std::rethrow_exception(failure);
     capture->fadeIn(kFadeInSeconds);
     co_return capture;
 }

@@ -47,8 +47,9 @@ std::optional<double> MockCapture::fadeInSeconds() const
 
 QCoro::Task<void> MockCapture::start()
 {
+    if (onStart_)
+        co_await onStart_();
     started_ = true;
-    co_return;
 }
 
 } // namespace tw

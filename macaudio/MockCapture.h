@@ -5,6 +5,7 @@
 #include "macaudio/AudioCaptureSession.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -12,7 +13,11 @@ namespace tw {
 
 class MockCapture : public AudioCaptureSession {
 public:
-    explicit MockCapture(bool silent) : silent_(silent) {}
+    // onStart, when set, is awaited by start before the capture counts as started.
+    explicit MockCapture(bool silent, std::function<QCoro::Task<void>()> onStart = nullptr)
+        : onStart_(std::move(onStart)), silent_(silent)
+    {
+    }
 
     int read(std::span<qint16> buffer, int frameCount) override;
     CaptureLevels currentLevels() const override;
@@ -31,6 +36,7 @@ private:
     mutable std::mutex mutex_;
     DeviceChangedAction onOutputDeviceChanged_;
     std::optional<double> fadeIn_;
+    const std::function<QCoro::Task<void>()> onStart_;
     const bool silent_;
     std::atomic<bool> started_{false};
     std::atomic<bool> stopped_{false};

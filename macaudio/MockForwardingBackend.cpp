@@ -90,7 +90,7 @@ std::shared_ptr<AudioCaptureSession> MockForwardingBackend::makeCapture()
         throw CaptureError::coreAudio(QStringLiteral("create process tap"), -1);
     if (onMakeCapture)
         onMakeCapture();
-    auto capture = std::make_shared<MockCapture>(scenario == Scenario::noSignal);
+    auto capture = std::make_shared<MockCapture>(scenario == Scenario::noSignal, onCaptureStart);
     captures.append(capture);
     return capture;
 }

@@ -35,6 +35,7 @@ public:
     double takeoverAfter = 6.0; // seconds after connect that a takeover link ends by itself
     std::function<QCoro::Task<void>()> onConnect; // awaited by every connect not scripted to fail
     std::function<void()> onMakeCapture;          // called by every makeCapture not scripted to fail
+    std::function<QCoro::Task<void>()> onCaptureStart; // awaited by every capture's start
     double stopDelay = 0;                         // seconds every link's stop blocks
 
     // What happened.

@@ -96,6 +96,45 @@ TEST_F(ForwarderEvents, OutputDeviceChangeSwapsTheCapture)
     EXPECT_TRUE(link->stopped());
 }
 
+// The sound server answers a capture's start on its own thread, so the output can change while
+// a capture is still starting, after it read the old one: the change is followed once the
+// capture is in place, for the session's first capture and for a swap's.
+TEST_F(ForwarderEvents, AnOutputChangeWhileACaptureStartsIsFollowedOnceItHasStarted)
+{
+    for (const bool duringSwap : {false, true}) {
+        SCOPED_TRACE(duringSwap ? "while a swap's capture starts" : "while the first capture starts");
+        test::ForwarderRig h;
+        test::Gate gate;
+        if (duringSwap)
+            h.startStreaming();
+        h.backend->onCaptureStart = [&gate] { return test::Gate::pass(&gate); };
+        if (duringSwap) {
+            h.backend->captures.last()->onOutputDeviceChanged()();
+            h.play(0);
+        } else {
+            h.start();
+            h.play(3.0);
+        }
+        ASSERT_TRUE(gate.waiting);
+        const auto starting = h.backend->captures.last();
+        const qsizetype made = h.backend->captures.size();
+        h.backend->onCaptureStart = nullptr;
+
+        starting->onOutputDeviceChanged()();
+        h.play(0);
+        EXPECT_EQ(h.backend->captures.size(), made); // nothing is swapped under a start
+        gate.open();
+        h.play(0);
+        ASSERT_EQ(h.backend->captures.size(), made + 1);
+        const auto followed = h.backend->captures.last();
+        EXPECT_TRUE(starting->stopped());
+        EXPECT_TRUE(followed->started());
+        EXPECT_EQ(h.lastLink()->source(), followed);
+        EXPECT_EQ(h.forwarder->capture(), followed);
+        EXPECT_EQ(h.forwarder->state(), State::streaming());
+    }
+}
+
 TEST_F(ForwarderEvents, SleepPausesAndWakeResumesWhenStillOnAirPlay)
 {
     // Sleep while idle or failed does nothing.
