@@ -163,16 +163,11 @@ QCoro::Task<std::shared_ptr<AudioCaptureSession>> MacAudioForwarder::makeStarted
     // The sound server's requests run on its own thread; the window carries on meanwhile.
     self->captureStartingFor_ = g;
     self->outputChangedWhileStarting_ = false;
-    std::exception_ptr failure;
-    try {
-        co_await capture->start();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Failure failure = co_await failureOf(capture->start());
     if (self && self->captureStartingFor_ == g)
         self->captureStartingFor_.reset();
     if (failure)
-        std::rethrow_exception(failure);
+        std::rethrow_exception(failure.error);
     capture->fadeIn(kFadeInSeconds);
     co_return capture;
 }
