@@ -117,6 +117,10 @@ QCoro::Task<void> SystemAudioCapture::start()
                                        "%3 stream(s) moved), local output muted while captured")
                             .arg(QLatin1String(kPrivateSinkName), started.previousDefault)
                             .arg(started.streamsMoved));
+        if (shared->log && !started.recordProblem.isEmpty())
+            shared->log(QStringLiteral("capture: the sound routing's record is kept on its sink only (%1); a restart "
+                                       "of the sound server while sending loses the applications' outputs")
+                            .arg(started.recordProblem));
         {
             std::lock_guard guard(shared->lock);
             if (shared->generation == generation) {

@@ -1,5 +1,7 @@
 #include "platform/PrivateSinkRouting.h"
 
+#include "platform/SoundRoutingFile.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
@@ -156,6 +158,75 @@ int restoreStreamMemory(PulseConnection &connection, const std::vector<RoutingRe
     return changed.empty() ? 0 : connection.writeStreamMemory(changed);
 }
 
+bool isUnpinned(const QString &device)
+{
+    return device.isEmpty() || device == QLatin1String(kPrivateSinkName);
+}
+
+// The stream memory's entries by name: the sink each names.
+QHash<QString, QString> memoryDevices(PulseConnection &connection, int *status)
+{
+    std::vector<PulseConnection::MemoryEntry> entries;
+    *status = connection.streamMemory(&entries);
+    if (*status == PA_ERR_NOEXTENSION)
+        *status = 0; // a server without stream memory: nothing of it to look at
+    QHash<QString, QString> devices;
+    for (const PulseConnection::MemoryEntry &entry : entries)
+        devices.insert(entry.name, entry.device);
+    return devices;
+}
+
+bool sameRouting(const RoutingRecord &a, const RoutingRecord &b)
+{
+    return a.owner == b.owner && a.serial == b.serial;
+}
+
+// Undoes a routing whose private sink the server no longer has (it restarted, and stream
+// indices mean nothing any more), by name, from the record kept in our file: the default goes
+// back to the sink it was before, and each stream memory entry that the routing left naming no
+// sink (or the private sink) names its own again, with the streams of its application playing
+// there as a fresh start of the server would place them. An entry that names another sink by
+// now was chosen since, and stays.
+PrivateSinkUndo restoreByName(PulseConnection &connection, const std::vector<PulseConnection::Sink> &sinks,
+                              const RoutingRecord &record)
+{
+    const QString ours = QLatin1String(kPrivateSinkName);
+    PrivateSinkUndo undo;
+    QString current;
+    undo.statuses << connection.defaultSink(&current);
+    if (undo.statuses.last() == 0 && current != record.previousDefault && current != ours
+        && record.previousDefault != ours && findSink(sinks, record.previousDefault))
+        undo.statuses << connection.setDefaultSink(record.previousDefault);
+
+    int read = 0;
+    const QHash<QString, QString> now = memoryDevices(connection, &read);
+    undo.statuses << read;
+    std::vector<RoutingRecord::Remembered> restored;
+    for (const RoutingRecord::Remembered &before : record.memory) {
+        const auto entry = now.constFind(before.name);
+        if (entry != now.constEnd() && isUnpinned(*entry) && *entry != before.device)
+            restored.push_back(before);
+    }
+    if (!restored.empty()) {
+        undo.statuses << restoreStreamMemory(connection, restored);
+        std::vector<PulseConnection::SinkInput> inputs;
+        int moves = connection.sinkInputs(&inputs);
+        for (const PulseConnection::SinkInput &input : inputs) {
+            const auto entry = std::find_if(restored.begin(), restored.end(),
+                                            [&input](const auto &r) { return r.name == input.memoryName; });
+            if (entry == restored.end() || entry->device.isEmpty())
+                continue;
+            const PulseConnection::Sink *home = findSink(sinks, entry->device);
+            const PulseConnection::Sink *on = findSink(sinks, input.sink);
+            if (home && home->index != input.sink && !(on && on->name == ours))
+                keepFirstFailure(&moves, connection.moveSinkInput(input.index, entry->device));
+        }
+        undo.statuses << moves;
+    }
+    undo.complete = std::all_of(undo.statuses.begin(), undo.statuses.end(), [](int status) { return status == 0; });
+    return undo;
+}
+
 } // namespace
 
 RoutingOwner RoutingOwner::thisProcess()
@@ -213,6 +284,10 @@ std::optional<PrivateSinkFailure> makePrivateSink(PulseConnection &connection, P
         return PrivateSinkFailure{status, {}};
     if (findSink(sinks, QLatin1String(kPrivateSinkName)))
         return PrivateSinkFailure{PA_ERR_EXIST, {}}; // another run's live routing
+    const QString server = connection.serverIdentity();
+    if (const auto kept = server.isEmpty() ? std::nullopt : readSoundRoutingFile(server);
+        kept && !isOwnedBy(*kept, SinkOwner::leftover, 0))
+        return PrivateSinkFailure{PA_ERR_EXIST, {}}; // another run's, whose server restarted: it undoes it
     if (previous.isEmpty() || !findSink(sinks, previous))
         return PrivateSinkFailure{0, {}};
     std::vector<PulseConnection::SinkInput> inputs;
@@ -237,9 +312,19 @@ std::optional<PrivateSinkFailure> makePrivateSink(PulseConnection &connection, P
         if (entry != memory.end() && !known)
             record.memory.push_back({entry->name, entry->device});
     }
+    // The record is on disk before anything changes: the server's memory of what changes next
+    // outlives the server, and so must what undoes it.
+    plan->recordProblem.clear();
+    if (server.isEmpty())
+        plan->recordProblem = QStringLiteral("the sound server does not say which it is");
+    else if (const std::optional<QString> problem = writeSoundRoutingFile(server, record))
+        plan->recordProblem = *problem;
     uint32_t module = 0;
-    if (const int status = connection.loadModule(QStringLiteral("module-null-sink"), privateSinkArguments(record), &module))
+    if (const int status = connection.loadModule(QStringLiteral("module-null-sink"), privateSinkArguments(record), &module)) {
+        if (plan->recordProblem.isEmpty())
+            removeSoundRoutingFile(server);
         return PrivateSinkFailure{status, {}};
+    }
     return std::nullopt;
 }
 
@@ -257,20 +342,15 @@ int routeDesktopToPrivateSink(PulseConnection &connection, const PrivateSinkPlan
     return 0;
 }
 
-PrivateSinkUndo undoPrivateSinkRouting(PulseConnection &connection, SinkOwner owner, quint64 serial)
+namespace {
+
+// Undoes the routing that the private sink carries (see undoPrivateSinkRouting).
+PrivateSinkUndo undoOnSink(PulseConnection &connection, const std::vector<PulseConnection::Sink> &sinks,
+                           const PulseConnection::Sink &sink, const RoutingRecord &record)
 {
-    std::vector<PulseConnection::Sink> sinks;
-    if (const int status = connection.sinks(QLatin1String(kPropertyPrefix), &sinks))
-        return {{status}, false};
     const QString ours = QLatin1String(kPrivateSinkName);
-    const PulseConnection::Sink *sink = findSink(sinks, ours);
-    if (!sink)
-        return {};
-    const RoutingRecord record = recordOf(*sink);
-    if (!isOwnedBy(record, owner, serial))
-        return {};
-    const uint32_t sinkIndex = sink->index;
-    const uint32_t module = sink->ownerModule;
+    const uint32_t sinkIndex = sink.index;
+    const uint32_t module = sink.ownerModule;
 
     // Where a stream on the private sink goes back to: the sink it came from, unless it came
     // from the default (then it followed the default, and follows it still) or that sink is gone.
@@ -287,9 +367,19 @@ PrivateSinkUndo undoPrivateSinkRouting(PulseConnection &connection, SinkOwner ow
     const auto moveStreams = [&](const QString &fallback, bool onlyThoseWithAHome) {
         std::vector<PulseConnection::SinkInput> inputs;
         keepFirstFailure(&moves, connection.sinkInputs(&inputs));
+        // On the private sink every stream follows the default, so when the user makes another
+        // sink the default meanwhile, the server takes them all there, a stream with a sink of
+        // its own too. Such a stream goes home as well, unless its entry in the stream memory
+        // names a sink by now (then it was put there on purpose).
+        const PulseConnection::Sink *followed = fallback.isEmpty() ? nullptr : findSink(sinks, fallback);
+        int read = 0;
+        const QHash<QString, QString> memory = followed ? memoryDevices(connection, &read) : QHash<QString, QString>();
         for (const PulseConnection::SinkInput &input : inputs) {
             const QString home = homeOf(input.index, fallback);
-            if (input.sink == sinkIndex && !home.isEmpty() && (!onlyThoseWithAHome || home != fallback))
+            const bool onOurs = input.sink == sinkIndex;
+            const bool followedAway = followed && input.sink == followed->index && home != fallback
+                                      && isUnpinned(memory.value(input.memoryName));
+            if ((onOurs || followedAway) && !home.isEmpty() && (!onlyThoseWithAHome || home != fallback))
                 keepFirstFailure(&moves, connection.moveSinkInput(input.index, home));
         }
     };
@@ -316,6 +406,42 @@ PrivateSinkUndo undoPrivateSinkRouting(PulseConnection &connection, SinkOwner ow
     if (unloaded == 0)
         waitUntilGone(connection);
     return {statuses, unloaded == 0};
+}
+
+} // namespace
+
+PrivateSinkUndo undoPrivateSinkRouting(PulseConnection &connection, SinkOwner owner, quint64 serial)
+{
+    std::vector<PulseConnection::Sink> sinks;
+    if (const int status = connection.sinks(QLatin1String(kPropertyPrefix), &sinks))
+        return {{status}, false};
+    const PulseConnection::Sink *sink = findSink(sinks, QLatin1String(kPrivateSinkName));
+    const std::optional<RoutingRecord> onSink = sink ? std::optional(recordOf(*sink)) : std::nullopt;
+    const QString server = connection.serverIdentity();
+    const std::optional<RoutingRecord> kept = server.isEmpty() ? std::nullopt : readSoundRoutingFile(server);
+
+    PrivateSinkUndo undo;
+    const bool sinkIsOwned = onSink && isOwnedBy(*onSink, owner, serial);
+    if (sinkIsOwned)
+        undo = undoOnSink(connection, sinks, *sink, *onSink);
+    if (!kept || !isOwnedBy(*kept, owner, serial))
+        return undo;
+    // A file that cannot be removed is harmless: what it would restore is in place by now,
+    // and an entry is only ever given back its sink while it names none.
+    if (onSink && sameRouting(*onSink, *kept)) {
+        // The sink carried the same record, and has undone it.
+        if (sinkIsOwned && undo.complete)
+            removeSoundRoutingFile(server);
+        return undo;
+    }
+    // The file's routing lost its sink with the server that had it.
+    const PrivateSinkUndo byName = restoreByName(connection, sinks, *kept);
+    undo.statuses << byName.statuses;
+    if (byName.complete)
+        removeSoundRoutingFile(server);
+    else
+        undo.complete = false;
+    return undo;
 }
 
 QList<int> recoverPrivateSinkRouting()

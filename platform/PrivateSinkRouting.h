@@ -5,7 +5,8 @@
 // is needed to undo it (the previous default sink, the sink each stream came from, what the
 // server's stream memory held for those streams, and the process that made it) is kept in the
 // sink's own properties, so that the routing can be undone even after a crash, by whichever
-// process connects next.
+// process connects next; and in a file of ours (SoundRoutingFile.h), so that it can be undone
+// after the server restarted too.
 
 #include "platform/PulseConnection.h"
 
@@ -58,6 +59,9 @@ struct PrivateSinkPlan {
     quint64 serial = 0; // the routing's, for undoPrivateSinkRouting
     QString previousDefault;
     std::vector<uint32_t> streams;
+    // Why the record could not be kept in our file (SoundRoutingFile.h), for the log; empty
+    // when it is. The routing goes ahead with the record on its sink alone.
+    QString recordProblem;
 };
 
 struct PrivateSinkRoute {
@@ -71,10 +75,10 @@ struct PrivateSinkFailure {
     QList<int> released; // the statuses of undoing what was made before the failure
 };
 
-// Undoes a routing left behind by this process or by one that has ended, then loads the
-// private sink with the record of the desktop's streams as they are now. A routing of another
-// live process is left alone: the sink cannot be made then (the server's "entity exists"
-// error).
+// Undoes a routing left behind by this process or by one that has ended, then keeps the record
+// of the desktop's streams as they are now in our file and loads the private sink with it. A
+// routing of another live process is left alone: the sink cannot be made then (the server's
+// "entity exists" error).
 std::optional<PrivateSinkFailure> makePrivateSink(PulseConnection &connection, PrivateSinkPlan *plan);
 
 // Makes the private sink the default and moves the planned streams onto it. Returns 0 or the
@@ -91,14 +95,18 @@ struct PrivateSinkUndo {
 };
 
 // Undoes the routing of the owner: streams that came from a sink other than the default go
-// back to that sink; the default goes back to the sink it was before (only while the private
-// sink is still the default, so a sink the user chose meanwhile stays chosen) and the streams
-// that followed the default follow it there; the stream memory's entries get back the sinks
-// they named; the sink is unloaded.
+// back to that sink (also when they followed a default the user chose meanwhile); the default
+// goes back to the sink it was before (only while the private sink is still the default, so a
+// sink the user chose meanwhile stays chosen) and the streams that followed the default follow
+// it there; the stream memory's entries get back the sinks they named; the sink is unloaded and
+// our file of the routing removed. When the server no longer has the sink (it restarted), the
+// routing is undone by name from our file. Incomplete: the routing, or the file's, may still be
+// in place.
 PrivateSinkUndo undoPrivateSinkRouting(PulseConnection &connection, SinkOwner owner, quint64 serial = 0);
 
 // At every launch: connects to the sound server and undoes a routing left by a process that
-// ended without undoing it (a crash). Blocks for at most a few seconds; call it off the main thread.
+// ended without undoing it (a crash), on the private sink or, when the server restarted since,
+// in our file. Blocks for at most a few seconds; call it off the main thread.
 // Returns the statuses of undoPrivateSinkRouting, empty when nothing was left or no sound
 // server is running.
 QList<int> recoverPrivateSinkRouting();

@@ -7,6 +7,8 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <QFile>
+
 #include <sys/time.h>
 
 #include <algorithm>
@@ -39,6 +41,20 @@ void onSuccess(pa_context *context, int success, void *userdata)
 
 // The stream memory's own name for a stream, which it keeps among the stream's properties.
 constexpr char kMemoryNameProperty[] = "module-stream-restore.id";
+
+// This machine's id (systemd's, or D-Bus's where systemd's is missing); empty when neither is there.
+QString machineId()
+{
+    for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        QFile file(QString::fromLatin1(path));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray id = file.read(64).trimmed();
+            if (!id.isEmpty())
+                return QString::fromLatin1(id);
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -104,6 +120,17 @@ int PulseConnection::connect(const QString &clientName)
     if (ready && pa_context_get_state(context_) == PA_CONTEXT_READY)
         return 0;
     return error();
+}
+
+QString PulseConnection::serverIdentity() const
+{
+    if (!context_)
+        return {};
+    Lock lock(*this);
+    const char *server = pa_context_get_server(context_);
+    if (!server || pa_context_get_state(context_) != PA_CONTEXT_READY)
+        return {};
+    return machineId() + QLatin1Char(' ') + QString::fromUtf8(server);
 }
 
 int PulseConnection::error() const

@@ -53,6 +53,13 @@ public:
     // starting one.
     int connect(const QString &clientName);
 
+    // Which server this is, in words that stay the same across its restarts: this machine's id
+    // and the server's address as the connection reached it (a socket path, or a host and port).
+    // The server's memory of streams and of the default sink is kept per user and machine, and a
+    // restarted server comes back at the same address, so the two together name "the same
+    // server". Empty before a connect.
+    QString serverIdentity() const;
+
     int defaultSink(QString *name);
     // Every sink, with its properties whose keys start with propertyPrefix.
     int sinks(const QString &propertyPrefix, std::vector<Sink> *out);

@@ -4,6 +4,7 @@
 #include "platform/SoundServerQueue.h"
 
 #include <pulse/context.h>
+#include <pulse/def.h>
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
@@ -63,8 +64,11 @@ UndoRetry undoRetry;
 
 constexpr auto kFirstRetry = std::chrono::seconds(1);
 constexpr auto kLongestRetry = std::chrono::seconds(30);
+// While no server listens (it is restarting, or gone), a try costs a refused connect: the
+// routing is undone soon after the server is back, however long it was away.
+constexpr auto kRetryWhileAway = std::chrono::seconds(2);
 
-void scheduleUndoRetry(quint64 generation, quint64 routing);
+void scheduleUndoRetry(quint64 generation, quint64 routing, bool serverAway = false);
 
 void retryUndo(quint64 generation, quint64 routing)
 {
@@ -75,7 +79,7 @@ void retryUndo(quint64 generation, quint64 routing)
     const PrivateSinkUndo undo = status == 0 ? undoPrivateSinkRouting(connection, SinkOwner::thisProcess, routing)
                                              : PrivateSinkUndo{{status}, false};
     if (!undo.complete) {
-        scheduleUndoRetry(generation, routing);
+        scheduleUndoRetry(generation, routing, status == PA_ERR_CONNECTIONREFUSED);
         return;
     }
     ++undoRetry.generation;
@@ -83,10 +87,11 @@ void retryUndo(quint64 generation, quint64 routing)
         undoRetry.log(QStringLiteral("capture released on a later try: ") + statusListText(undo.statuses));
 }
 
-void scheduleUndoRetry(quint64 generation, quint64 routing)
+void scheduleUndoRetry(quint64 generation, quint64 routing, bool serverAway)
 {
-    const auto delay = std::min<std::chrono::milliseconds>(kFirstRetry * (1 << std::min(undoRetry.attempt, 5)), kLongestRetry);
-    ++undoRetry.attempt;
+    std::chrono::milliseconds delay = kRetryWhileAway;
+    if (!serverAway)
+        delay = std::min<std::chrono::milliseconds>(kFirstRetry * (1 << std::min(undoRetry.attempt++, 5)), kLongestRetry);
     SoundServerQueue::instance().postAt(Clock::now() + delay, [generation, routing] { retryUndo(generation, routing); });
 }
 
@@ -174,7 +179,7 @@ std::variant<SoundServerCapture::Started, SoundServerCapture::Failure> SoundServ
         return Failure{QStringLiteral("create sink"), error, stop().statuses};
     }
     listen();
-    return Started{route.previousDefault, route.streamsMoved};
+    return Started{route.previousDefault, route.streamsMoved, plan.recordProblem};
 }
 
 std::optional<SoundServerCapture::Failure> SoundServerCapture::record()

@@ -37,6 +37,7 @@ public:
     struct Started {
         QString previousDefault;
         int streamsMoved = 0;
+        QString recordProblem; // why the routing's record is not in our file; empty when it is
     };
     struct Released {
         QList<int> statuses; // of each request made; empty when nothing was running
@@ -66,7 +67,8 @@ public:
     bool isRunning() const { return connection_ != nullptr; }
 
     // After a stop that could not undo the routing: tries again on SoundServerQueue, at
-    // growing intervals, until it is undone or the next start removes it. Call it on the queue.
+    // growing intervals (every 2 s while no server listens), until it is undone or the next
+    // start removes it. Call it on the queue.
     void retryUndoLater(Log log) const;
     // At the process's end: lets what is queued run, then undoes a routing of this process
     // that is still in place (a capture still starting). Waits at most bound; true when done.

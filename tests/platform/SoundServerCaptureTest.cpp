@@ -9,6 +9,7 @@
 #include "platform/SoundServerCapture.h"
 #include "tests/support/HeadlessPulseAudio.h"
 #include "tests/support/RerunSelf.h"
+#include "tests/platform/SoundServerTestKit.h"
 #include "tests/support/ToneAnalysis.h"
 
 #include <QHash>
@@ -27,39 +28,14 @@
 namespace tw {
 namespace {
 
+using test::Collected;
 using test::HeadlessPulseAudio;
+using test::streamMemory;
 
 constexpr double kToneHz = 440;
 constexpr double kToneAmplitude = 0.5;
 constexpr double kToneLevel = 0.5 / 1.41421356; // its RMS
 const QString kSpeakers = QStringLiteral("speakers");
-
-// What a capture wrote, collected on the capture's thread.
-struct Collected {
-    std::mutex lock;
-    std::vector<qint16> samples;
-    std::atomic<int> defaultChanges{0};
-
-    SoundServerCapture makeCapture()
-    {
-        return SoundServerCapture(
-            [this](const qint16 *data, std::size_t frames) {
-                std::lock_guard guard(lock);
-                samples.insert(samples.end(), data, data + 2 * frames);
-            },
-            [this] { ++defaultChanges; });
-    }
-    std::vector<qint16> takeAfter(double seconds)
-    {
-        {
-            std::lock_guard guard(lock);
-            samples.clear();
-        }
-        QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-        std::lock_guard guard(lock);
-        return std::move(samples);
-    }
-};
 
 void expectDesktopAsBefore(const HeadlessPulseAudio &server, const QString &sink)
 {
@@ -182,20 +158,6 @@ TEST_F(SoundServerCaptureTest, AnotherRunsRoutingStaysWhileItLivesAndIsUndoneAft
         expectDesktopAsBefore(server(), kSpeakers);
         EXPECT_TRUE(recoverPrivateSinkRouting().isEmpty()) << "recovery found something to undo twice";
     }
-}
-
-// The server's stream memory: entry name to the sink it names.
-QHash<QString, QString> streamMemory()
-{
-    PulseConnection connection("tw.test.memory");
-    std::vector<PulseConnection::MemoryEntry> entries;
-    if (connection.connect(QStringLiteral("test")) != 0 || connection.streamMemory(&entries) != 0)
-        return {{QStringLiteral("error"), QStringLiteral("unreadable")}};
-    QHash<QString, QString> devices;
-    for (const PulseConnection::MemoryEntry &entry : entries)
-        if (entry.name.startsWith(QLatin1String("sink-input-by-application-name:")))
-            devices.insert(entry.name, entry.device);
-    return devices;
 }
 
 // A second application plays on the headphones, the first on the speakers (the default).

@@ -70,6 +70,7 @@ HeadlessPulseAudio::HeadlessPulseAudio(const QStringList &sinks)
     file.close();
     server_.emplace("PULSE_SERVER", ("unix:" + socket).toUtf8());
     cookie_.emplace("PULSE_COOKIE", dir_.filePath(QStringLiteral("cookie")).toUtf8());
+    state_.emplace("XDG_STATE_HOME", stateFolder().toUtf8());
     startServer();
 }
 

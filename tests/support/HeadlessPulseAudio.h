@@ -2,7 +2,9 @@
 // A sound server of a test's own: pulseaudio in user mode on a private socket, with null sinks
 // in place of speakers and the stream memory (module-stream-restore) of a desktop's server.
 // While it lives, this process's sound clients (and the programs it starts) talk to it
-// through PULSE_SERVER; paplay plays into it and parec records from it.
+// through PULSE_SERVER; paplay plays into it and parec records from it. What Tonewick keeps
+// beside a sound server (its record of a routing) goes to a state folder of the server's own
+// (XDG_STATE_HOME), which outlives the server's restarts as the server's own memory does.
 
 #include <QHash>
 #include <QProcess>
@@ -57,6 +59,8 @@ public:
     // their connections); true when it runs.
     void stopServer();
     bool startServer();
+    // The state folder that XDG_STATE_HOME names while the server lives.
+    QString stateFolder() const { return dir_.filePath(QStringLiteral("state")); }
     // Records seconds of interleaved stereo 44.1 kHz samples from a source (such as
     // "speakers.monitor").
     std::vector<qint16> record(const QString &source, double seconds) const;
@@ -75,6 +79,7 @@ private:
     bool running_ = false;
     std::optional<ScopedEnvironment> server_;
     std::optional<ScopedEnvironment> cookie_;
+    std::optional<ScopedEnvironment> state_;
 };
 
 } // namespace tw::test

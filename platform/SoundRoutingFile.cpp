@@ -1,0 +1,151 @@
+#include "platform/SoundRoutingFile.h"
+
+#include "platform/NoFollowWrite.h"
+#include "platform/Sha256.h"
+#include "platform/StandardPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tw {
+namespace {
+
+constexpr char kFolderName[] = "tonewick";
+// A record names a few dozen streams at most; anything far larger is not ours.
+constexpr qint64 kLargestFile = 1 << 20;
+// The server's part of the file name: enough of its identity's digest to tell servers apart.
+constexpr int kServerNameBytes = 8;
+
+// The file's keys.
+constexpr char kServerKey[] = "server";
+constexpr char kOwnerPidKey[] = "ownerPid";
+constexpr char kOwnerStartKey[] = "ownerStart";
+constexpr char kRoutingKey[] = "routing";
+constexpr char kPreviousDefaultKey[] = "previousDefault";
+constexpr char kStreamsKey[] = "streams";
+constexpr char kMemoryKey[] = "memory";
+constexpr char kIndexKey[] = "index";
+constexpr char kSinkKey[] = "sink";
+constexpr char kNameKey[] = "name";
+constexpr char kDeviceKey[] = "device";
+
+QString key(const char *name)
+{
+    return QLatin1String(name);
+}
+
+QByteArray encoded(const QString &serverIdentity, const RoutingRecord &record)
+{
+    QJsonArray streams;
+    for (const RoutingRecord::Stream &stream : record.streams)
+        streams.append(QJsonObject{{key(kIndexKey), qint64(stream.index)}, {key(kSinkKey), stream.sink}});
+    QJsonArray memory;
+    for (const RoutingRecord::Remembered &entry : record.memory)
+        memory.append(QJsonObject{{key(kNameKey), entry.name}, {key(kDeviceKey), entry.device}});
+    const QJsonObject object{
+        {key(kServerKey), serverIdentity},
+        {key(kOwnerPidKey), record.owner.pid},
+        // Clock ticks since boot and serials stay far below 2^53, which a JSON number holds exactly.
+        {key(kOwnerStartKey), qint64(record.owner.startTime)},
+        {key(kRoutingKey), qint64(record.serial)},
+        {key(kPreviousDefaultKey), record.previousDefault},
+        {key(kStreamsKey), streams},
+        {key(kMemoryKey), memory},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+std::optional<RoutingRecord> decoded(const QByteArray &bytes, const QString &serverIdentity)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    if (object.value(key(kServerKey)).toString() != serverIdentity)
+        return std::nullopt;
+    RoutingRecord record;
+    record.owner.pid = object.value(key(kOwnerPidKey)).toInteger();
+    record.owner.startTime = quint64(std::max<qint64>(0, object.value(key(kOwnerStartKey)).toInteger()));
+    record.serial = quint64(std::max<qint64>(0, object.value(key(kRoutingKey)).toInteger()));
+    record.previousDefault = object.value(key(kPreviousDefaultKey)).toString();
+    for (const QJsonValue &value : object.value(key(kStreamsKey)).toArray()) {
+        const qint64 index = value[key(kIndexKey)].toInteger(-1);
+        if (index >= 0 && index <= qint64(UINT32_MAX))
+            record.streams.push_back({uint32_t(index), value[key(kSinkKey)].toString()});
+    }
+    for (const QJsonValue &value : object.value(key(kMemoryKey)).toArray()) {
+        const QString name = value[key(kNameKey)].toString();
+        if (!name.isEmpty())
+            record.memory.push_back({name, value[key(kDeviceKey)].toString()});
+    }
+    return record;
+}
+
+// The file's bytes, read without following a link: only a regular file of this user's.
+std::optional<QByteArray> readOwnFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
+        || status.st_size > kLargestFile || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.read(kLargestFile);
+}
+
+} // namespace
+
+QString soundRoutingFolder()
+{
+    return xdgStateHome() + QLatin1Char('/') + QLatin1String(kFolderName);
+}
+
+QString soundRoutingFilePath(const QString &serverIdentity)
+{
+    const QByteArray server = sha256(serverIdentity.toUtf8()).left(kServerNameBytes).toHex();
+    return soundRoutingFolder() + QStringLiteral("/sound-routing-%1.json").arg(QLatin1String(server));
+}
+
+std::optional<QString> writeSoundRoutingFile(const QString &serverIdentity, const RoutingRecord &record)
+{
+    const QString folder = soundRoutingFolder();
+    // The state folder and ours, private to the user, as the XDG rules ask of new base folders.
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(QFileInfo(folder).path());
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            return folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return writeFileNoFollow(soundRoutingFilePath(serverIdentity), encoded(serverIdentity, record), kPrivateFileMode);
+}
+
+std::optional<RoutingRecord> readSoundRoutingFile(const QString &serverIdentity)
+{
+    const std::optional<QByteArray> bytes = readOwnFile(soundRoutingFilePath(serverIdentity));
+    return bytes ? decoded(*bytes, serverIdentity) : std::nullopt;
+}
+
+bool removeSoundRoutingFile(const QString &serverIdentity)
+{
+    const QByteArray path = QFile::encodeName(soundRoutingFilePath(serverIdentity));
+    return ::unlink(path.constData()) == 0 || errno == ENOENT;
+}
+
+} // namespace tw
