@@ -2,21 +2,28 @@
 // macaudio-session tool (the application's store, live back end and system events) against the
 // fake receiver on port 80, shairport-sync, a headless PulseAudio playing a tone and a fake
 // logind on the rig's system bus. A tcpdump capture of the loopback shows when audio packets
-// carried sound and when the receiver was told TEARDOWN.
+// carried sound and when the receiver was told TEARDOWN. The sound server restarts while the
+// session sends, and the user picks another output meanwhile: each application's own output
+// is what it was before, afterwards.
 
+#include "platform/PrivateSinkRouting.h"
 #include "tests/fakes/FakeLogind.h"
 #include "tests/fakes/FakeReceiver.h"
 #include "tests/macaudio/PcapReader.h"
 #include "tests/macaudio/SessionTool.h"
 #include "tests/support/AirPlayRig.h"
 #include "tests/support/HeadlessPulseAudio.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SoundServerTestKit.h"
 
 #include <QJsonArray>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace tw {
 namespace {
@@ -242,6 +249,127 @@ TEST(MacAudioEndToEndInside, InputChangeSleepWakeAndQuitEachTellTheReceiver)
     EXPECT_TRUE(within(changedAt, sleptAt)) << "no TEARDOWN after the input change";
     EXPECT_TRUE(within(sleptAt, releasedAt)) << "no TEARDOWN before sleep was let go";
     EXPECT_TRUE(within(quitAt, exitedAt)) << "no TEARDOWN before the tool ended";
+}
+
+// An application whose streams the user sent to the headphones (the speakers are the default).
+const QString kPinned = QStringLiteral("tw-pinned");
+const QString kHeadphones = QStringLiteral("headphones");
+const QString kPrivateSink = QLatin1String(kPrivateSinkName);
+
+bool eventually(const std::function<bool()> &holds, std::chrono::milliseconds bound)
+{
+    return test::waitUntil(holds, bound);
+}
+
+struct PinnedApplication {
+    const test::HeadlessPulseAudio &pulse;
+    std::unique_ptr<QProcess> player;
+
+    // Pins the application and starts a stream of it; true when the memory sent it to the headphones.
+    bool play()
+    {
+        stop();
+        player = pulse.playTone(660, 0.5, 120, {QString(), kPinned, true});
+        return eventually([this] { return sink() == kHeadphones; }, std::chrono::seconds(5));
+    }
+    QString sink() const { return pulse.sinkOfEachApplication().value(kPinned); }
+    void stop()
+    {
+        if (player) {
+            player->kill();
+            player->waitForFinished();
+        }
+    }
+    ~PinnedApplication() { stop(); }
+};
+
+// After the session: the speakers are the default again, the application's entry in the
+// stream memory names the headphones, and its next stream plays there.
+void expectEachOutputAsBefore(Rig &rig, PinnedApplication &pinned)
+{
+    EXPECT_EQ(rig.pulse.defaultSink(), QStringLiteral("speakers"));
+    EXPECT_FALSE(rig.pulse.sinkNames().contains(kPrivateSink));
+    EXPECT_EQ(test::streamMemory().value(test::applicationEntry(kPinned)), kHeadphones);
+    EXPECT_TRUE(pinned.play()) << "a new stream of the application plays on " << pinned.sink().toStdString();
+}
+
+TEST(MacAudioEndToEnd, SoundServerRestartInsideTheAirPlayRig)
+{
+    test::runInsideAirPlayRig({}, QStringLiteral("MacAudioSoundServerInside.*"), 150000);
+}
+
+TEST(MacAudioSoundServerInside, ARestartWhileSendingKeepsEachApplicationsOutput)
+{
+    struct Case {
+        const char *what;
+        int awayMs;
+        bool sessionGoesOn;
+    };
+    // The capture waits 5 s for a server that went away.
+    const Case cases[] = {
+        {"back after 1 s: the session goes on", 1000, true},
+        {"back after the session failed", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        START_RIG(rig);
+        ASSERT_TRUE(test::pinApplication(kPinned, kHeadphones));
+        PinnedApplication pinned{rig.pulse, {}};
+        ASSERT_TRUE(pinned.play());
+        rig.startTool();
+        auto &tool = *rig.tool;
+        ASSERT_TRUE(tool.waitFor("streaming")) << tool.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
+
+        rig.pulse.stopServer();
+        if (c.sessionGoesOn) {
+            QTest::qWait(c.awayMs);
+        } else {
+            ASSERT_TRUE(tool.waitFor("failed")) << tool.process.readAllStandardError().toStdString();
+        }
+        ASSERT_TRUE(rig.pulse.startServer()) << rig.pulse.log().toStdString();
+        if (c.sessionGoesOn) {
+            // The desktop is sent again, and the application's entry is back meanwhile.
+            EXPECT_TRUE(eventually([&] { return rig.pulse.defaultSink() == kPrivateSink; }, std::chrono::seconds(8)));
+            EXPECT_TRUE(eventually(
+                [] { return test::streamMemory().value(test::applicationEntry(kPinned)) == kHeadphones; },
+                std::chrono::seconds(3)));
+            EXPECT_TRUE(std::none_of(tool.lines.begin(), tool.lines.end(),
+                                     [](const QJsonObject &line) { return line.value("state") == QStringLiteral("failed"); }))
+                << "the session ended with the server";
+            rig.finish();
+        } else {
+            // Nothing sends any more; the stop's later tries find the server back.
+            EXPECT_TRUE(eventually(
+                [] { return test::streamMemory().value(test::applicationEntry(kPinned)) == kHeadphones; },
+                std::chrono::seconds(6)));
+        }
+        expectEachOutputAsBefore(rig, pinned);
+        if (!c.sessionGoesOn)
+            rig.finish();
+    }
+}
+
+TEST(MacAudioSoundServerInside, APinnedStreamGoesBackToItsOwnSinkAfterTheUserChoseAnotherOutput)
+{
+    START_RIG(rig);
+    ASSERT_TRUE(test::pinApplication(kPinned, kHeadphones));
+    PinnedApplication pinned{rig.pulse, {}};
+    ASSERT_TRUE(pinned.play());
+    rig.startTool();
+    auto &tool = *rig.tool;
+    ASSERT_TRUE(tool.waitFor("streaming")) << tool.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
+
+    // The user picks the speakers in the sound settings; the session follows with a new capture.
+    rig.pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
+    QTest::qWait(500);
+    EXPECT_TRUE(eventually([&] { return rig.pulse.defaultSink() == kPrivateSink; }, std::chrono::seconds(8)));
+    EXPECT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
+    rig.finish();
+
+    EXPECT_EQ(pinned.sink(), kHeadphones) << "the application's stream came back to another sink";
+    expectEachOutputAsBefore(rig, pinned);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "platform/SoundServerCapture.h"
 #include "tests/support/HeadlessPulseAudio.h"
 #include "tests/support/RerunSelf.h"
-#include "tests/platform/SoundServerTestKit.h"
+#include "tests/support/SoundServerTestKit.h"
 #include "tests/support/ToneAnalysis.h"
 
 #include <QHash>

@@ -11,7 +11,7 @@
 #include "platform/SoundRoutingFile.h"
 #include "platform/SoundServerCapture.h"
 #include "platform/SoundServerQueue.h"
-#include "tests/platform/SoundServerTestKit.h"
+#include "tests/support/SoundServerTestKit.h"
 #include "tests/support/HeadlessPulseAudio.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnvironment.h"
