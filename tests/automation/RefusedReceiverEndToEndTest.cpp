@@ -2,14 +2,17 @@
 // API, a scene, tonewickctl and the session bus are all refused with the device check's
 // sentence, and the receiver there is only ever asked who it is, until the saved receiver
 // answers at that address again. A fake receiver on loopback, the token in a real Secret
-// Service on a private session bus; the recovery's scan is the fixture discovery (a test run),
-// so nothing leaves loopback.
+// Service on a private session bus, all inside a network namespace that the test creates: the
+// refusal starts the recovery's network scan, and only a loopback interface exists there, so
+// no packet can leave the machine. Without the privileges for a namespace the test is skipped.
 #include "tests/automation/AppUnderTest.h"
 #include "tests/fakes/FakeReceiver.h"
 #include "tests/support/Await.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
+#include <QNetworkInterface>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,29 @@ namespace tw::test {
 namespace {
 
 const QString kRefusal = QStringLiteral("The saved address belongs to another receiver.");
+constexpr const char *kInsideVariable = "TONEWICK_TEST_IN_NETNS";
+
+// Runs one test of this binary again in a new network namespace with only loopback up. False
+// when the namespace cannot be made; the child prints a marker once it is ready.
+bool runInsideNamespace(const QString &testName, QString *output, int *exitCode)
+{
+    const QString script =
+        QStringLiteral("ip link set lo up || exit 97; echo NETNS-READY; %1=1 exec \"$0\" --gtest_filter=\"$1\"")
+            .arg(QLatin1String(kInsideVariable));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                              QCoreApplication::applicationFilePath(), testName});
+    if (!process.waitForStarted(5000) || !process.waitForFinished(110000)) {
+        process.kill();
+        process.waitForFinished();
+        *output = QStringLiteral("unshare did not run");
+        return false;
+    }
+    *output = QString::fromLocal8Bit(process.readAll());
+    *exitCode = process.exitCode();
+    return output->contains(QLatin1String("NETNS-READY"));
+}
 
 class RefusedReceiver : public ::testing::Test {
 protected:
@@ -24,11 +50,16 @@ protected:
     {
         if (builtProgram(QStringLiteral("tonewick")).isEmpty() || builtProgram(QStringLiteral("tonewickctl")).isEmpty())
             GTEST_SKIP() << "build tonewick and tonewickctl first";
+        inside = qEnvironmentVariable(kInsideVariable) == QLatin1String("1");
+        if (!inside)
+            return; // the test body runs it again inside a namespace
+        // Refuse to start where a real interface exists.
+        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
+            ASSERT_TRUE(i.flags() & QNetworkInterface::IsLoopBack) << "not an isolated namespace: " << i.name().toStdString();
         ASSERT_TRUE(receiver.listen());
         ASSERT_TRUE(bus.start());
         ASSERT_TRUE(bus.startSecretService());
         app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        app.setEnvironment(QStringLiteral("XCTestConfigurationFilePath"), app.home() + QStringLiteral("/test-run"));
         base = app.startWithAPI({}, {{QStringLiteral("receiverHost"), receiver.host()},
                                      {QStringLiteral("receiverDeviceID"), QStringLiteral("SAVED-ID")}});
         ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
@@ -72,6 +103,20 @@ protected:
         return false;
     }
 
+    // Outside: runs the current test again inside a namespace of its own and reports its result.
+    void runInside()
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString name =
+            QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(info->name());
+        QString output;
+        int exitCode = -1;
+        if (!runInsideNamespace(name, &output, &exitCode))
+            GTEST_SKIP() << "cannot create a network namespace (unshare -rn): " << output.left(400).toStdString();
+        EXPECT_EQ(exitCode, 0) << output.toStdString();
+    }
+
+    bool inside = false;
     FakeReceiver receiver{QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A")};
     AppUnderTest app;
     PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
@@ -83,6 +128,8 @@ TEST_F(RefusedReceiver, NoCallerReachesItUntilTheSavedReceiverAnswersThere)
 {
     if (IsSkipped())
         return;
+    if (!inside)
+        return runInside();
     const HttpReply saved = call("POST", "/scenes", R"({"name":"Late","power":"on","volumeDb":-40})");
     ASSERT_EQ(saved.status, 201) << saved.body.toStdString();
 
