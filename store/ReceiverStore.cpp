@@ -100,6 +100,7 @@ ReceiverStore::~ReceiverStore()
 {
     for (const CancelToken &token : tasks_)
         token.cancel();
+    registrationNap_.cancel();
     if (listener_)
         listener_->stop();
 }
@@ -120,7 +121,8 @@ void ReceiverStore::notify(void (ReceiverStore::*signal)())
 void ReceiverStore::setTransport(std::shared_ptr<ReceiverTransport> transport, const QString &host)
 {
     ++transportGeneration_;
-    transport_ = std::make_shared<WriteGate>(std::move(transport), volumeLimitLookup());
+    transportHost_ = host;
+    transport_ = std::make_shared<WriteGate>(std::move(transport), volumeLimitLookup(), refusalCheck(host));
     // A cover still loading from the previous transport is dropped when it arrives, so the
     // new one must be free to ask for the same path again.
     artPath_.reset();
@@ -142,6 +144,13 @@ WriteGate::LimitLookup ReceiverStore::volumeLimitLookup()
             limit->scale = self->volumeScale(zone);
         return limit;
     };
+}
+
+WriteGate::RefusalCheck ReceiverStore::refusalCheck(const QString &host)
+{
+    // Keyed by the address, not by the transport: a reconnect to the refused address stays
+    // refused until its own device check passes.
+    return [self = QPointer<const ReceiverStore>(this), host] { return self && self->refusedHost_ == host; };
 }
 
 void ReceiverStore::setFoundReceivers(const QList<DiscoveredReceiver> &value)

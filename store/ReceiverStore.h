@@ -237,6 +237,12 @@ public:
                                      void (ReceiverStore::*apply)(const std::optional<Model> &),
                                      YXCCommand command, QString subject, TimePoint now);
     void cancelTasks();
+    // The receiver answering at the current address is not the saved one: a connect's device
+    // check said so, and no connect's check has passed since (a connect that fails otherwise,
+    // a time-out say, changes nothing). Until one passes, the write gate lets nothing but each
+    // connect's device-information request reach that address, from any caller, and the
+    // push-event registration waits.
+    bool refusesReceiver() const;
     // Number of running background jobs (listener registration, poller).
     int runningTaskCount() const { return int(tasks_.size()); }
     YXCEventListener *listener() const { return listener_; }
@@ -327,6 +333,12 @@ private:
     void setTransport(std::shared_ptr<ReceiverTransport> transport, const QString &host);
     // The cap's inputs for the gate of the transport being installed.
     WriteGate::LimitLookup volumeLimitLookup();
+    // Whether the device check refuses the receiver at host, for the gate of the transport
+    // being installed.
+    WriteGate::RefusalCheck refusalCheck(const QString &host);
+    // The device check of a connect to host refused, or passed, the receiver that answered.
+    void refuseReceiver(const QString &host);
+    void acceptReceiver();
     void setFoundReceivers(const QList<DiscoveredReceiver> &value);
     void setIsScanning(bool value);
     void setDiscoveryMessage(const std::optional<QString> &value);
@@ -448,6 +460,13 @@ private:
     quint64 transportGeneration_ = 0;
     // Where the current transport's receiver sends push events from.
     ReceiverAddresses addresses_;
+    // The address the current transport talks to, and the one whose receiver the device check
+    // refused (see refusesReceiver).
+    QString transportHost_;
+    std::optional<QString> refusedHost_;
+    // The registration loop's current pause; cancelled to register at once once a refused
+    // receiver passes the device check again (and by cancelTasks).
+    CancelToken registrationNap_;
 };
 
 } // namespace tw

@@ -166,19 +166,25 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
     // Everything is read through the transport current now; when another transport takes
     // its place meanwhile, nothing of this pass is committed.
     const std::shared_ptr<ReceiverTransport> transport = transport_;
+    const QString host = transportHost_;
     const quint64 generation = transportGeneration_;
     const auto checkCurrent = [&] {
         if (!self || self->transportGeneration_ != generation)
             throw SupersededError();
     };
 
+    // The one request the write gate lets through to a refused receiver: this check decides
+    // whether it stays refused.
     const DeviceInfo info = co_await transport->fetch<DeviceInfo>(YXCCommand::getDeviceInfo());
     checkCurrent();
     if (!launch_.mock) {
         const auto saved = settings_->deviceID();
-        if (saved && (!info.deviceId || *info.deviceId != *saved))
+        if (saved && (!info.deviceId || *info.deviceId != *saved)) {
+            refuseReceiver(host);
             throw ReceiverStoreError::deviceMismatch();
+        }
     }
+    acceptReceiver();
 
     std::optional<Features> features = receiver_.features();
     std::optional<NameText> names = receiver_.names();
@@ -238,6 +244,31 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
 
     co_await failureOf(refresh(YXCEvent::Refresh::playInfo()));
     checkCurrent();
+}
+
+// ---- The device check's refusal ----
+
+bool ReceiverStore::refusesReceiver() const
+{
+    return refusedHost_ == transportHost_;
+}
+
+void ReceiverStore::refuseReceiver(const QString &host)
+{
+    if (refusedHost_ == host)
+        return;
+    refusedHost_ = host;
+    qCWarning(lcStore).noquote() << "the receiver at" << host
+                                 << "is not the saved one: nothing is sent there until it is found again";
+}
+
+void ReceiverStore::acceptReceiver()
+{
+    if (!refusedHost_)
+        return;
+    refusedHost_.reset();
+    qCInfo(lcStore) << "the saved receiver answers again";
+    registrationNap_.cancel(); // the paused registration goes out now, not at the end of its pause
 }
 
 // ---- Recover ----
@@ -375,15 +406,21 @@ QCoro::Task<void> ReceiverStore::runRegistration(QPointer<ReceiverStore> self,
     for (;;) {
         if (!self || token.isCancelled())
             co_return;
-        const std::shared_ptr<ReceiverTransport> transport = self->transport_;
-        const std::exception_ptr failure = co_await failureOf(transport->subscribe(port));
-        if (!self || token.isCancelled())
-            co_return;
-        if (failure)
-            self->setLastError(QStringLiteral("Event registration failed: ") + errorDescription(failure));
+        // A refused receiver is not told where to send its events: the registration waits
+        // for a connect that finds the saved receiver again, which ends the pause at once.
+        if (!self->refusesReceiver()) {
+            const std::shared_ptr<ReceiverTransport> transport = self->transport_;
+            const std::exception_ptr failure = co_await failureOf(transport->subscribe(port));
+            if (!self || token.isCancelled())
+                co_return;
+            if (failure)
+                self->setLastError(QStringLiteral("Event registration failed: ") + errorDescription(failure));
+        }
+        // The pause has a token of its own that cancelTasks cancels as well as the task's.
+        const CancelToken nap;
+        self->registrationNap_ = nap;
         const SleepFunction sleep = self->sleep_;
-        if (!co_await sleep(kRegistrationRenewal, token))
-            co_return;
+        co_await sleep(kRegistrationRenewal, nap);
     }
 }
 
@@ -430,7 +467,8 @@ QCoro::Task<void> ReceiverStore::poll(TimePoint now)
 
 QCoro::Task<void> ReceiverStore::pollReceiver(TimePoint now)
 {
-    if (!receiver_.hasRecords()) {
+    // A refused receiver is only asked who it is, by a full connect.
+    if (!receiver_.hasRecords() || refusesReceiver()) {
         co_await connect(now);
         co_return;
     }
@@ -494,6 +532,7 @@ void ReceiverStore::cancelTasks()
     for (const CancelToken &token : tasks_)
         token.cancel();
     tasks_.clear();
+    registrationNap_.cancel();
     if (listener_) {
         listener_->stop(); // the socket is closed before a new listener binds
         listener_->deleteLater();

@@ -9,6 +9,7 @@
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
 #include "store/ReceiverStore.h"
+#include "store/StoreErrors.h"
 #include "store/StoreInputSelection.h"
 
 namespace tw {
@@ -21,7 +22,8 @@ QCoro::Task<std::optional<QString>> currentInputOf(std::shared_ptr<ReceiverTrans
 }
 
 const QString kReadOnlyRefusal = QStringLiteral("Read-only mode: AirPlay was not selected and no computer audio was sent.");
-const QString kNotConnectedRefusal = QStringLiteral("Connect to the receiver first. No computer audio was sent.");
+const QString kNothingSent = QStringLiteral(" No computer audio was sent.");
+const QString kNotConnectedRefusal = QStringLiteral("Connect to the receiver first.") + kNothingSent;
 
 } // namespace
 
@@ -62,6 +64,12 @@ void ReceiverStore::startMacAudio()
     if (transport_ && transport_->isReadOnly()) {
         macAudio_->stop(std::nullopt, false);
         macAudio_->setState(MacAudioForwarder::State::failed(kReadOnlyRefusal));
+        return;
+    }
+    if (refusesReceiver()) {
+        macAudio_->stop(std::nullopt, false);
+        macAudio_->setState(MacAudioForwarder::State::failed(ReceiverStoreError::deviceMismatch().errorDescription()
+                                                             + kNothingSent));
         return;
     }
     if (host.isEmpty() || !connection_.isConnected() || !transport_) {

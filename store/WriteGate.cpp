@@ -4,8 +4,8 @@
 
 namespace tw {
 
-WriteGate::WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit)
-    : inner_(std::move(inner)), limit_(std::move(limit))
+WriteGate::WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, RefusalCheck refused)
+    : inner_(std::move(inner)), limit_(std::move(limit)), refused_(std::move(refused))
 {
 }
 
@@ -15,8 +15,13 @@ ReceiverStoreError WriteGate::noVolumeRange(Zone zone)
                               + QLatin1Char('.'));
 }
 
-YXCCommand WriteGate::admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit)
+YXCCommand WriteGate::admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit,
+                            const RefusalCheck &refused)
 {
+    // A refused receiver is asked who it is and nothing else, so that a connect can find the
+    // saved receiver there again.
+    if (command.kind() != YXCCommand::Kind::getDeviceInfo && isRefused(refused))
+        throw ReceiverStoreError::deviceMismatch();
     if (!command.isWrite())
         return command;
     if (inner.isReadOnly())
@@ -35,40 +40,60 @@ YXCCommand WriteGate::admit(const YXCCommand &command, const ReceiverTransport &
 
 QCoro::Task<QByteArray> WriteGate::fetchData(YXCCommand command)
 {
-    return fetchThrough(inner_, limit_, std::move(command));
+    return fetchThrough(inner_, limit_, refused_, std::move(command));
 }
 
 QCoro::Task<void> WriteGate::send(YXCCommand command)
 {
-    return sendThrough(inner_, limit_, std::move(command));
+    return sendThrough(inner_, limit_, refused_, std::move(command));
 }
 
 QCoro::Task<void> WriteGate::subscribe(quint16 port)
 {
-    return inner_->subscribe(port);
+    return subscribeThrough(inner_, refused_, port);
 }
 
 QCoro::Task<std::optional<QImage>> WriteGate::albumArt(QString path)
 {
-    return inner_->albumArt(std::move(path));
+    return albumArtThrough(inner_, refused_, std::move(path));
 }
 
-// The limit is read on the main thread, where the store keeps it.
+// The limit and the refusal are read on the main thread, where the store keeps them.
 
 QCoro::Task<QByteArray> WriteGate::fetchThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                                YXCCommand command)
+                                                RefusalCheck refused, YXCCommand command)
 {
     co_await runOnMain();
-    const YXCCommand allowed = admit(command, *inner, limit);
+    const YXCCommand allowed = admit(command, *inner, limit, refused);
     co_return co_await inner->fetchData(allowed);
 }
 
 QCoro::Task<void> WriteGate::sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                         YXCCommand command)
+                                         RefusalCheck refused, YXCCommand command)
 {
     co_await runOnMain();
-    const YXCCommand allowed = admit(command, *inner, limit);
+    const YXCCommand allowed = admit(command, *inner, limit, refused);
     co_await inner->send(allowed);
+}
+
+// A registration is a device-information request too, but one that tells the receiver where
+// to send its events: a refused receiver is not told.
+QCoro::Task<void> WriteGate::subscribeThrough(std::shared_ptr<ReceiverTransport> inner, RefusalCheck refused,
+                                              quint16 port)
+{
+    co_await runOnMain();
+    if (isRefused(refused))
+        throw ReceiverStoreError::deviceMismatch();
+    co_await inner->subscribe(port);
+}
+
+QCoro::Task<std::optional<QImage>> WriteGate::albumArtThrough(std::shared_ptr<ReceiverTransport> inner,
+                                                              RefusalCheck refused, QString path)
+{
+    co_await runOnMain();
+    if (isRefused(refused))
+        co_return std::nullopt;
+    co_return co_await inner->albumArt(std::move(path));
 }
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #pragma once
-// WriteGate: the door every command to the receiver goes through, whoever sends it. It refuses
-// writes on a read-only transport and holds volume commands at or below the user's maximum.
+// WriteGate: the door every request to the receiver goes through, whoever sends it. It refuses
+// writes on a read-only transport, holds volume commands at or below the user's maximum, and
+// keeps every request away from a receiver that the device check refused.
 
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
@@ -23,8 +24,12 @@ class WriteGate final : public ReceiverTransport {
 public:
     // The limit of a zone; absent once nobody can tell it (every volume command is refused).
     using LimitLookup = std::function<std::optional<VolumeLimit>(Zone zone)>;
+    // True while the device check refuses the receiver behind the gate: the address answers as
+    // another receiver than the saved one. Read on the main thread as each request leaves;
+    // empty: never refused.
+    using RefusalCheck = std::function<bool()>;
 
-    WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit);
+    WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, RefusalCheck refused = {});
 
     bool isReadOnly() const override { return inner_->isReadOnly(); }
     QCoro::Task<QByteArray> fetchData(YXCCommand command) override;
@@ -32,10 +37,13 @@ public:
     QCoro::Task<void> subscribe(quint16 port) override;
     QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
 
-    // The command as it may leave: a write on a read-only transport throws its YXCError, a
-    // volume command comes back capped, and a raw volume step without the zone's scale (which
-    // cannot be capped) throws noVolumeRange. Main thread only.
-    YXCCommand admitted(const YXCCommand &command) const { return admit(command, *inner_, limit_); }
+    // The command as it may leave: while the receiver is refused, anything but the device
+    // information (with which each connect checks it again) throws the refusal; a write on a
+    // read-only transport throws its YXCError, a volume command comes back capped, and a raw
+    // volume step without the zone's scale (which cannot be capped) throws noVolumeRange.
+    // Main thread only. A registration for push events and album art are refused too, the art
+    // as no image.
+    YXCCommand admitted(const YXCCommand &command) const { return admit(command, *inner_, limit_, refused_); }
 
     // The refusal of a raw volume step for a zone whose volume range is not known.
     static ReceiverStoreError noVolumeRange(Zone zone);
@@ -44,16 +52,23 @@ public:
     const std::shared_ptr<ReceiverTransport> &inner() const { return inner_; }
 
 private:
-    static YXCCommand admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit);
+    static YXCCommand admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit,
+                            const RefusalCheck &refused);
+    static bool isRefused(const RefusalCheck &refused) { return refused && refused(); }
     // The operations work on copies of the gate's parts, taken before their first wait: the
     // owner may drop the gate while a command is on its way.
     static QCoro::Task<QByteArray> fetchThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                                YXCCommand command);
+                                                RefusalCheck refused, YXCCommand command);
     static QCoro::Task<void> sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                         YXCCommand command);
+                                         RefusalCheck refused, YXCCommand command);
+    static QCoro::Task<void> subscribeThrough(std::shared_ptr<ReceiverTransport> inner, RefusalCheck refused,
+                                              quint16 port);
+    static QCoro::Task<std::optional<QImage>> albumArtThrough(std::shared_ptr<ReceiverTransport> inner,
+                                                              RefusalCheck refused, QString path);
 
     std::shared_ptr<ReceiverTransport> inner_;
     LimitLookup limit_;
+    RefusalCheck refused_;
 };
 
 } // namespace tw

@@ -1,5 +1,6 @@
 // The write gate in front of the store's transport: read-only refusals, the volume cap on the
-// zone's scale, and what it does once the limits it was built with are gone.
+// zone's scale, what it does once the limits it was built with are gone, and a receiver that
+// the device check refused.
 
 #include "ScriptedTransport.h"
 #include "StoreTestSupport.h"
@@ -127,4 +128,38 @@ TEST_F(WriteGateTest, AGateOutlivingItsReceiverNoLongerKnowsItsScale)
     EXPECT_EQ(outcome(*old, YXCCommand::setActualVolume(Zone::main, -60.0)),
               QStringLiteral("refused: The receiver reported no volume range for main."));
     EXPECT_EQ(outcome(*old, YXCCommand::setMute(Zone::main, true)), QStringLiteral("as sent"));
+}
+
+TEST_F(WriteGateTest, ARefusedReceiverIsAskedWhoItIsAndNothingElse)
+{
+    bool refused = true;
+    WriteGate gate(
+        receiver, [](Zone) { return std::optional<VolumeLimit>(VolumeLimit{std::nullopt, kCapDB}); },
+        [&refused] { return refused; });
+    receiver->art.insert(QStringLiteral("/cover.jpg"), QImage(2, 2, QImage::Format_RGBA8888_Premultiplied));
+    const struct {
+        const char *what;
+        std::function<QCoro::Task<void>()> call;
+    } calls[] = {
+        {"status read", [&] { return fetchIgnoringReply(gate, YXCCommand::getStatus(Zone::main)); }},
+        {"features read", [&] { return fetchIgnoringReply(gate, YXCCommand::getFeatures()); }},
+        {"command", [&] { return gate.send(YXCCommand::setPower(Zone::main, PowerState::on)); }},
+        {"volume", [&] { return gate.send(YXCCommand::setActualVolume(Zone::main, -30.0)); }},
+        {"registration", [&] { return gate.subscribe(41100); }},
+    };
+    for (const auto &c : calls)
+        EXPECT_EQ(awaitError(c.call()), QStringLiteral("The saved address belongs to another receiver.")) << c.what;
+    EXPECT_FALSE(await(gate.albumArt(QStringLiteral("/cover.jpg"))).has_value());
+    EXPECT_TRUE(receiver->log.isEmpty()) << receiver->log.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(receiver->ports.isEmpty());
+    EXPECT_TRUE(receiver->artRequests.isEmpty());
+
+    // Each connect checks the receiver again with its device information.
+    EXPECT_TRUE(await(gate.fetch<DeviceInfo>(YXCCommand::getDeviceInfo())).modelName);
+    EXPECT_EQ(receiver->log, QStringList{QStringLiteral("system/getDeviceInfo")});
+
+    refused = false;
+    for (const auto &c : calls)
+        EXPECT_EQ(awaitError(c.call()), std::nullopt) << c.what;
+    EXPECT_TRUE(await(gate.albumArt(QStringLiteral("/cover.jpg"))).has_value());
 }
