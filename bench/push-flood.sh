@@ -4,13 +4,15 @@
 # on loopback: what a real client's status reads, the receiver, the app's descriptors and its
 # memory see during the flood and after it. The API token lives in a private Secret Service.
 #
-#   bench/push-flood.sh [datagrams per second] [seconds] [app binary]
-# Needs gnome-keyring, secret-tool and dbus-run-session (as the tests do). Without an app
+#   bench/push-flood.sh [datagrams per second] [seconds] [app binary] [kinds]
+# kinds: the floods to send one after another at the same app, "identical varied" unless given
+# (see push-flood/flood.py: the same datagram again and again, or no two alike). Needs gnome-keyring, secret-tool and dbus-run-session (as the tests do). Without an app
 # binary, this tree's app is built in Release mode (build-bench/).
 set -euo pipefail
 rate=${1:-10000}
 seconds=${2:-10}
 app=${3:-}
+kinds=${4:-identical varied}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 
@@ -21,7 +23,7 @@ if [[ -z ${TONEWICK_BENCH_IN_KEYRING:-} ]]; then
         cmake --build "$build_dir" --target tonewick >/dev/null
         app=$build_dir/bin/tonewick
     fi
-    TONEWICK_BENCH_IN_KEYRING=1 exec "$source_dir/tests/scripts/with-secret-service.sh" "$0" "$rate" "$seconds" "$app"
+    TONEWICK_BENCH_IN_KEYRING=1 exec "$source_dir/tests/scripts/with-secret-service.sh" "$0" "$rate" "$seconds" "$app" "$kinds"
 fi
 
 source "$here/bench-common.sh" # the scratch folder, cleanup and free_port
@@ -50,6 +52,12 @@ done
 [[ -n $token ]] || { echo "push-flood.sh: the app did not start its API" >&2; cat "$work/tonewick.log" >&2; exit 1; }
 sleep 2 # let the connect and the first polls settle
 
-echo "app: $app, receiver: fake_receiver.py (RX-A4A) on $receiver"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 "$here/push-flood/flood.py" "$app_pid" "http://$receiver" "http://127.0.0.1:$api_port" "$token" "$rate" "$seconds"
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$(dirname "$app")/../CMakeCache.txt" 2>/dev/null || true)
+echo "app: $app (build type ${build_type:-unknown}), receiver: fake_receiver.py (RX-A4A) on $receiver"
+echo "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), $(nproc) threads"
+for kind in $kinds; do
+    echo
+    echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+    python3 "$here/push-flood/flood.py" "$app_pid" "http://$receiver" "http://127.0.0.1:$api_port" "$token" \
+        "$rate" "$seconds" "$kind"
+done

@@ -80,10 +80,31 @@ YXCEvent::ZoneChange zoneChange(const QJsonObject &object)
     return change;
 }
 
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the bytes can hold a JSON object at all: after a byte-order mark the reader skips
+// and any white space, the first byte opens an object and the last closes one. A flood of
+// anything else is turned away without building a document.
+bool mayBeJsonObject(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    while (!bytes.isEmpty() && isJsonSpace(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && isJsonSpace(bytes.back()))
+        bytes.chop(1);
+    return bytes.size() >= 2 && bytes.front() == '{' && bytes.back() == '}';
+}
+
 } // namespace
 
 std::optional<YXCEvent> YXCEvent::parse(const QByteArray &bytes)
 {
+    if (!mayBeJsonObject(bytes))
+        return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -61,6 +61,10 @@ inline constexpr std::chrono::seconds kPollIntervalWithEvents{4};
 // Two runs of one event refresh start at least this far apart: a lone push event refreshes at
 // once, a flood of them asks the receiver a few times a second, not as fast as it answers.
 inline constexpr std::chrono::milliseconds kEventRefreshSpacing{100};
+// Push datagrams from the listener are applied at most once this often: a lone event at once,
+// a flood's events folded together and applied at this pace (the refreshes' own), the last of
+// them included.
+inline constexpr std::chrono::milliseconds kEventApplySpacing{100};
 inline constexpr std::chrono::seconds kRecentEventWindow{600};
 inline constexpr std::chrono::seconds kRecoverySpacing{30};
 inline constexpr std::chrono::seconds kMetadataRetrySpacing{30};
@@ -268,6 +272,9 @@ public:
     void handleEvent(const QByteArray &bytes);
     // Datagrams read together, in order of arrival, applied as one event.
     void handleEvents(const QList<QByteArray> &datagrams);
+    // The datagrams' events that pass the device check, folded into one in order of arrival;
+    // absent when none does.
+    std::optional<YXCEvent> acceptedEvent(const QList<QByteArray> &datagrams) const;
     void applyEvent(const YXCEvent &event);
     QCoro::Task<void> refresh(YXCEvent::Refresh refresh);
     QCoro::Task<void> loadAlbumArt(QString path);
@@ -362,6 +369,11 @@ private:
     std::shared_ptr<ReceiverTransport> newTransport() const;
     void clearReceiverState();
     void onDatagrams(const QList<EventDatagram> &datagrams);
+    // Applies an event from the listener now, or folds it into the one that waits for the
+    // applies' pace.
+    void paceEvent(YXCEvent event);
+    void applyPendingEvent();
+    static QCoro::Task<void> runPacedEvents(QPointer<ReceiverStore> self);
     void sendNow(const ThrottledValue &value);
 
     // Background jobs; each holds the store weakly and ends when it is gone or cancelled.
@@ -443,6 +455,9 @@ private:
         bool signalAfterNext = false; // the remembered run is followed by the signal request
     };
     std::map<YXCEvent::Refresh, EventRefreshRuns> eventRefreshes_;
+    // The listener's events not yet applied, folded into one, and the pace of their applies.
+    std::optional<YXCEvent> pendingEvent_;
+    Coalescer eventApplies_;
     Coalescer signalFetches_;
     qint64 signalGeneration_ = 0;
     std::vector<CancelToken> tasks_;

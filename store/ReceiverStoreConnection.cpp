@@ -383,7 +383,8 @@ void ReceiverStore::onDatagrams(const QList<EventDatagram> &datagrams)
         else
             qCDebug(lcStore) << "dropped a push datagram from" << datagram.sender;
     }
-    handleEvents(believed);
+    if (std::optional<YXCEvent> event = acceptedEvent(believed))
+        paceEvent(std::move(*event));
 }
 
 QCoro::Task<void> ReceiverStore::runRegistration(QPointer<ReceiverStore> self,

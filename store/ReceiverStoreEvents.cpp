@@ -21,10 +21,19 @@ void ReceiverStore::handleEvents(const QList<QByteArray> &datagrams)
 {
     // The events are folded into one and applied once: the state ends as if each had been
     // applied in turn, and each refresh any of them makes due is asked for once.
+    const std::optional<YXCEvent> merged = acceptedEvent(datagrams);
+    if (!merged)
+        return;
+    setLastEventAt(clock_());
+    applyEvent(*merged);
+}
+
+std::optional<YXCEvent> ReceiverStore::acceptedEvent(const QList<QByteArray> &datagrams) const
+{
     const std::optional<DeviceInfo> &info = receiver_.deviceInfo();
     std::optional<YXCEvent> merged;
     for (const QByteArray &bytes : datagrams) {
-        const auto event = YXCEvent::parse(bytes);
+        auto event = YXCEvent::parse(bytes);
         if (!event)
             continue;
         if (info && info->deviceId && event->deviceID && *event->deviceID != *info->deviceId)
@@ -32,12 +41,45 @@ void ReceiverStore::handleEvents(const QList<QByteArray> &datagrams)
         if (merged)
             merged->merge(*event);
         else
-            merged = *event;
+            merged = std::move(event);
     }
-    if (!merged)
+    return merged;
+}
+
+void ReceiverStore::paceEvent(YXCEvent event)
+{
+    if (pendingEvent_)
+        pendingEvent_->merge(event);
+    else
+        pendingEvent_ = std::move(event);
+    // Applied now unless an apply came less than the spacing ago: then the run that paces
+    // them applies whatever has gathered once the spacing is over.
+    if (!eventApplies_.request())
         return;
+    applyPendingEvent();
+    spawnDetached(runPacedEvents(QPointer<ReceiverStore>(this)), QStringLiteral("push-event pace"));
+}
+
+void ReceiverStore::applyPendingEvent()
+{
+    if (!pendingEvent_)
+        return;
+    const YXCEvent event = std::move(*pendingEvent_);
+    pendingEvent_.reset();
     setLastEventAt(clock_());
-    applyEvent(*merged);
+    applyEvent(event);
+}
+
+QCoro::Task<void> ReceiverStore::runPacedEvents(QPointer<ReceiverStore> self)
+{
+    // In real time, as the refreshes' spacing; never cancelled: the run must end for the next
+    // event to be applied at once again.
+    do {
+        co_await sleepFor(kEventApplySpacing);
+        if (!self)
+            co_return;
+        self->applyPendingEvent();
+    } while (self->eventApplies_.finish());
 }
 
 void ReceiverStore::applyEvent(const YXCEvent &event)

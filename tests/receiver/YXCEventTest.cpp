@@ -19,6 +19,21 @@ TEST(YXCEventParseTest, RefusesWhatIsNotAJsonObject)
         EXPECT_FALSE(YXCEvent::parse(bytes).has_value()) << bytes;
 }
 
+TEST(YXCEventParseTest, AnObjectIsReadWhateverWhiteSpaceOrByteOrderMarkSurroundsIt)
+{
+    // What the JSON reader takes as an object is taken, and its ends alone turn the rest away.
+    const QByteArray object = R"({"main":{"volume":7}})";
+    for (const QByteArray &bytes : {object, " \t\r\n" + object + "\n\r\t ", "\xEF\xBB\xBF" + object,
+                                    "\xEF\xBB\xBF\n" + object + " "}) {
+        const auto event = YXCEvent::parse(bytes);
+        ASSERT_TRUE(event.has_value()) << bytes.toStdString();
+        EXPECT_EQ(event->zones.at(Zone::main).volume, 7);
+    }
+    for (const QByteArray &bytes : {object + QByteArray(1, '\0'), "x" + object, object + "}", QByteArray("{"),
+                                    QByteArray("\xEF\xBB\xBF"), QByteArray("\v{}")})
+        EXPECT_FALSE(YXCEvent::parse(bytes).has_value()) << bytes.toStdString();
+}
+
 TEST(YXCEventParseTest, EmptyObjectHasNothingAndNoRefreshes)
 {
     auto event = YXCEvent::parse("{}");

@@ -6,6 +6,7 @@
 
 #include "store/AlbumArtTint.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -310,6 +311,36 @@ TEST_F(ReceiverStoreEvents, ABurstReadInOneTurnIsAppliedAsOneEventWithOneRequest
     EXPECT_EQ(published.size(), 2); // and once more by the refresh
     EXPECT_EQ(transport->log.count(QStringLiteral("main/getStatus")), 1);
     EXPECT_EQ(transport->log.count(QStringLiteral("netusb/getPlayInfo")), 1);
+    store.cancelTasks();
+}
+
+TEST_F(ReceiverStoreEvents, AFloodOfDifferingDatagramsIsAppliedAtAPaceAndEndsWithTheLastOne)
+{
+    // A different volume in every datagram, each read in a turn of the event loop of its own:
+    // nothing to fold within a turn. The views hear of them a few times, not once per datagram,
+    // and the last one is shown in the end.
+    ReceiverStore &store = connected();
+    ASSERT_TRUE(waitUntil([&] { return store.eventPort().has_value(); }));
+    QList<std::optional<qint64>> published;
+    QObject::connect(&store, &ReceiverStore::statusChanged, &store,
+                     [&] { published << store.status().at(Zone::main).volume; });
+
+    EventSender receiver;
+    constexpr int kDatagrams = 200;
+    QElapsedTimer flood;
+    flood.start();
+    for (int volume = 1; volume <= kDatagrams; ++volume) {
+        ASSERT_TRUE(receiver.send(store, QStringLiteral(R"({"main":{"volume":%1}})").arg(volume).toUtf8()));
+        QTest::qWait(1);
+    }
+    const qint64 floodMs = flood.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return published.contains(kDatagrams); }));
+    QTest::qWait(300); // anything still to come would have come by now
+
+    // At most one apply per spacing, plus the status refreshes they make due (at most one per
+    // refresh spacing, and one last after the flood).
+    const qint64 bound = 2 * (floodMs / kEventApplySpacing.count() + 2);
+    EXPECT_LE(published.size(), bound) << "over " << floodMs << " ms";
     store.cancelTasks();
 }
 
