@@ -1,0 +1,123 @@
+#include "platform/NoFollowWrite.h"
+
+#include "platform/SecureRandom.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tw {
+
+namespace {
+
+// How many fresh names are tried before giving up (each is 64 random bits: a clash means
+// someone is guessing along).
+constexpr int kNameAttempts = 8;
+
+QString errorText(const QString &what, int error)
+{
+    return what + QStringLiteral(": ") + QString::fromStdString(std::generic_category().message(error));
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
+    // Closes now, giving the close's errno (0 when it worked).
+    int close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const QByteArray &contents)
+{
+    qsizetype done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A fresh name beside the target, hidden and not ending in the target's suffix, so a folder
+// scanner (the desktop's menu, autostart) never takes it for an entry.
+QByteArray scratchName(const QByteArray &name)
+{
+    return '.' + name + '.' + secureRandomBytes(8).toHex() + ".tmp";
+}
+
+} // namespace
+
+std::optional<QString> writeFileNoFollow(const QString &path, const QByteArray &contents, mode_t mode)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (name.isEmpty() || name == "." || name == "..")
+        return QStringLiteral("%1 is not a file name.").arg(path);
+    const QString folderPath = info.path();
+    const Descriptor folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return errorText(folderPath, errno);
+
+    QByteArray scratch;
+    Descriptor file;
+    for (int attempt = 0; attempt < kNameAttempts && file.get() < 0; ++attempt) {
+        try {
+            scratch = scratchName(name);
+        } catch (const SecureRandomError &error) {
+            return QString::fromUtf8(error.what());
+        }
+        const int fd = ::openat(folder.get(), scratch.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return errorText(folderPath, errno);
+        file.reset(fd);
+    }
+    if (file.get() < 0)
+        return errorText(folderPath, EEXIST);
+
+    int error = 0;
+    if (!writeAll(file.get(), contents) || ::fsync(file.get()) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (const int closed = file.close(); error == 0)
+        error = closed;
+    if (error == 0 && ::renameat(folder.get(), scratch.constData(), folder.get(), name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(folder.get(), scratch.constData(), 0);
+        return errorText(path, error);
+    }
+    // The rename itself lasts once the folder is on disk; a folder that cannot be synced
+    // (some file systems refuse) still holds the new file.
+    ::fsync(folder.get());
+    return std::nullopt;
+}
+
+} // namespace tw

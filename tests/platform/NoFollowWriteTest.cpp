@@ -1,0 +1,121 @@
+// Writing a file of ours into a shared folder: whatever lies at the path (nothing, our old
+// file, a link to another file, a dangling link) ends as our regular file with the new
+// contents; a link's target is left byte for byte as it was, and no scratch file stays behind.
+#include "platform/NoFollowWrite.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace tw;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writePlain(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class NoFollowWriteTest : public ::testing::Test {
+protected:
+    NoFollowWriteTest() : oldMask(::umask(022)) {}
+    ~NoFollowWriteTest() override { ::umask(oldMask); }
+
+    QStringList folderEntries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    mode_t oldMask;
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    QString path = folder.filePath(QStringLiteral("entry.desktop"));
+    QString target = elsewhere.filePath(QStringLiteral("authorized_keys"));
+};
+
+TEST_F(NoFollowWriteTest, WhateverLiesAtThePathBecomesOurRegularFile)
+{
+    const QByteArray keys = "ssh-ed25519 AAAA precious\n";
+    const struct {
+        const char *what;
+        std::function<void()> prepare;
+        bool targetExists;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"our old file", [&] { writePlain(path, "old\n"); }, false},
+        {"a link to another file", [&] { writePlain(target, keys); ASSERT_TRUE(QFile::link(target, path)); }, true},
+        {"a dangling link", [&] { ASSERT_TRUE(QFile::link(target, path)); }, false},
+        {"a link to a link", [&] {
+             writePlain(target, keys);
+             ASSERT_TRUE(QFile::link(target, elsewhere.filePath(QStringLiteral("hop"))));
+             ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("hop")), path));
+         }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        QFile::remove(target);
+        QFile::remove(elsewhere.filePath(QStringLiteral("hop")));
+        c.prepare();
+        ASSERT_EQ(writeFileNoFollow(path, "[Desktop Entry]\n", 0644), std::nullopt);
+
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << "the path is still a link";
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        EXPECT_EQ(readAll(path), QByteArray("[Desktop Entry]\n"));
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("entry.desktop")}) << "a scratch file stayed";
+        if (c.targetExists)
+            EXPECT_EQ(readAll(target), keys) << "the link's target was written";
+        else
+            EXPECT_FALSE(QFile::exists(target)) << "the dangling link's target was created";
+    }
+}
+
+TEST_F(NoFollowWriteTest, APrivateFileIsReadableByItsOwnerOnly)
+{
+    ::umask(0);
+    ASSERT_EQ(writeFileNoFollow(path, "secret", 0600), std::nullopt);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(NoFollowWriteTest, AFailureLeavesThePathAndTheFolderAsTheyWere)
+{
+    const struct {
+        const char *what;
+        QString path;
+    } cases[] = {
+        {"a folder in the way", folder.filePath(QStringLiteral("taken"))},
+        {"no such folder", folder.filePath(QStringLiteral("missing/entry.desktop"))},
+        {"a folder's own name", folder.path() + QStringLiteral("/.")},
+    };
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("taken")));
+    writePlain(folder.filePath(QStringLiteral("taken/inside")), "kept");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QString> error = writeFileNoFollow(c.path, "x", 0644);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_FALSE(error->isEmpty());
+        EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("taken")});
+    }
+    EXPECT_EQ(readAll(folder.filePath(QStringLiteral("taken/inside"))), QByteArray("kept"));
+}
+
+} // namespace
