@@ -13,6 +13,7 @@
 #include "tests/fakes/ScriptedReceiverControl.h"
 #include "tests/support/SubprocessTest.h"
 #include "tests/support/Await.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -641,4 +642,19 @@ TEST(ReceiverAPIServerDefaults, KeepsScenesInTheUserDataFolder)
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", saved);
+}
+
+// A relative XDG_DATA_HOME is no base directory: the scenes go under HOME, never under the
+// working directory.
+TEST(ReceiverAPIServerDefaults, IgnoresARelativeDataHome)
+{
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    test::ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    test::ScopedEnvironment data("XDG_DATA_HOME", "share");
+    EXPECT_EQ(FileSceneStore::defaultFilePath(), home.filePath(QStringLiteral(".local/share/Tonewick/scenes.json")));
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("share"))));
+    QDir::setCurrent(before);
 }
