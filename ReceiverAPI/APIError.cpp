@@ -1,5 +1,7 @@
 #include "ReceiverAPI/APIError.h"
 
+#include "platform/SentenceNumber.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -25,10 +27,7 @@ const char *APIError::what() const noexcept
 
 QString APIError::formatDb(double value)
 {
-    char buffer[400];
-    const int precision = std::round(value) == value ? 0 : 1;
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    return QString::fromLatin1(buffer, result.ptr - buffer);
+    return sentenceNumber(value, std::round(value) == value ? 0 : 1);
 }
 
 APIError APIError::volumeAboveCap(double requested, double cap)

@@ -33,7 +33,8 @@ public:
     QString errorDescription() const override { return message; }
     const char *what() const noexcept override;
 
-    // The text form of a dB number inside messages: no decimals when whole, else one.
+    // The text form of a dB number inside messages: no decimals when whole, else one, as far
+    // as that text stands for the very number (see sentenceNumber).
     static QString formatDb(double value);
     // 422 "volume_above_cap" for a requested volume above the cap.
     static APIError volumeAboveCap(double requested, double cap);

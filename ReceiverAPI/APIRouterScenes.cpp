@@ -4,6 +4,7 @@
 #include "ReceiverAPI/APIRouter.h"
 
 #include "ReceiverAPI/SceneList.h"
+#include "ReceiverAPI/SceneName.h"
 
 #include <QTextBoundaryFinder>
 
@@ -68,6 +69,7 @@ QCoro::Task<HTTPResponse> APIRouter::postScene(HTTPRequest request, QString)
         throw badRequest("invalid_value", QStringLiteral("\"name\" must be 64 characters or fewer."));
     if (name->contains(u'/'))
         throw badRequest("invalid_value", QStringLiteral("\"name\" must not contain \"/\"."));
+    requireShowableSceneName(*name);
 
     ReceiverScene scene;
     scene.name = *name;

@@ -1,5 +1,7 @@
 #include "ReceiverAPI/FileSceneStore.h"
 
+#include "platform/StandardPaths.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -65,9 +66,7 @@ FileSceneStore::FileSceneStore() : FileSceneStore(defaultFilePath()) {}
 
 QString FileSceneStore::defaultFilePath(const QString &fileName)
 {
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataFolder.isEmpty())
-        throw SceneStoreError(QStringLiteral("The user data folder is not known."));
+    const QString dataFolder = xdgDataHome();
     if (!QDir().mkpath(dataFolder))
         throw SceneStoreError(QStringLiteral("The user data folder %1 could not be created.").arg(dataFolder));
     return QDir(dataFolder).filePath(kFolderName + QLatin1Char('/') + fileName);

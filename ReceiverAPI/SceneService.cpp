@@ -3,6 +3,7 @@
 #include "platform/Outcome.h"
 #include "platform/UserFacingError.h"
 #include "ReceiverAPI/ReceiverControl.h"
+#include "ReceiverAPI/SceneName.h"
 #include "ReceiverAPI/SceneStore.h"
 
 #include <functional>
@@ -78,6 +79,9 @@ QCoro::Task<bool> SceneService::remove(QString name) const
 
 QCoro::Task<SavedScene> SceneService::save(ReceiverScene scene) const
 {
+    // Every caller's new scene, the application's own included; stored scenes are not checked
+    // again, so an older name still lists, runs and deletes.
+    requireShowableSceneName(scene.name);
     const auto zone = scene.zone.value_or(ReceiverAPI::Zone::main);
     ReceiverScene validated = co_await validate(std::move(scene), zone);
     const bool created = co_await storeCall(store_, &SceneStore::save, validated);

@@ -1,5 +1,6 @@
 #include "automation/IntentError.h"
 
+#include "platform/SentenceNumber.h"
 #include "receiver/VolumeLevels.h"
 
 #include <array>
@@ -37,14 +38,26 @@ QString formatIntentDb(double db)
     return formatOneDecimal(snapToHalfDb(db));
 }
 
+namespace {
+
+// A dB number in an intent's sentence: one decimal, as long as that text stands for the very
+// number the sentence is about (a value on the 0.5 dB grid always does); else its shortest
+// exact form, so a cap off the grid is never shown as the value it refuses.
+QString sentenceDb(double db)
+{
+    return sentenceNumber(db, 1);
+}
+
+} // namespace
+
 QString IntentError::sentence() const
 {
     switch (kind_) {
     case Kind::aboveCap:
-        return formatIntentDb(value_) + QStringLiteral(" dB is above the volume cap of ")
-            + formatIntentDb(cap_) + QStringLiteral(" dB.");
+        return sentenceDb(value_) + QStringLiteral(" dB is above the volume cap of ") + sentenceDb(cap_)
+            + QStringLiteral(" dB.");
     case Kind::outOfRange:
-        return formatIntentDb(value_) + QStringLiteral(" dB is below the receiver's range.");
+        return sentenceDb(value_) + QStringLiteral(" dB is below the receiver's range.");
     case Kind::notReady:
         return QStringLiteral("Tonewick is still starting. Try again in a moment.");
     }

@@ -15,7 +15,7 @@ namespace tw {
 double snapToHalfDb(double db);
 // A dB value printed like "%.1f", locale-independent, keeping "-0.0".
 QString formatOneDecimal(double db);
-// The dB text of the intents' error sentences: snapped, then printed like "%.1f".
+// A dB value snapped to the 0.5 dB grid, then printed like "%.1f" (the readouts of the views).
 QString formatIntentDb(double db);
 
 class IntentError : public UserFacingError {

@@ -1,17 +1,17 @@
 #include "platform/DesktopApps.h"
 
+#include "platform/StandardPaths.h"
+
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace tw {
 
 std::optional<QString> findDesktopEntry(const QStringList &entryNames)
 {
     for (const QString &name : entryNames) {
-        const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name);
-        if (!path.isEmpty())
-            return QFileInfo(path).absoluteFilePath();
+        if (const std::optional<QString> path = findApplicationEntry(name))
+            return QFileInfo(*path).absoluteFilePath();
     }
     return std::nullopt;
 }
@@ -52,7 +52,7 @@ std::optional<ProgramCall> findSoundSettingsProgram(const std::function<QString(
 
 bool openDesktopSoundSettings()
 {
-    const auto call = findSoundSettingsProgram([](const QString &name) { return QStandardPaths::findExecutable(name); });
+    const auto call = findSoundSettingsProgram([](const QString &name) { return findProgram(name); });
     return call && QProcess::startDetached(call->program, call->arguments);
 }
 

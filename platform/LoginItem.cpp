@@ -1,10 +1,11 @@
 #include "platform/LoginItem.h"
 
+#include "platform/NoFollowWrite.h"
+#include "platform/StandardPaths.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <filesystem>
@@ -90,7 +91,7 @@ bool programExists(const QString &program)
     if (program.isEmpty())
         return false;
     if (!program.contains(QLatin1Char('/')))
-        return !QStandardPaths::findExecutable(program).isEmpty();
+        return !findProgram(program).isEmpty();
     const QFileInfo info(program);
     return info.isFile() && info.isExecutable();
 }
@@ -103,8 +104,7 @@ LoginItem::LoginItem(QString program)
 
 QString LoginItem::entryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-         + QStringLiteral("/autostart/") + kEntryName;
+    return xdgConfigHome() + QStringLiteral("/autostart/") + kEntryName;
 }
 
 LoginItemStatus LoginItem::status() const
@@ -163,13 +163,9 @@ std::optional<QString> LoginItem::registerItem() const
         lines << kHiddenLine;
     if (valueOf(old, QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false"))
         lines << kGnomeOffLine;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    // The autostart folder is read by the whole session: a link at our entry's path is
+    // replaced by our own file, never written through.
+    return writeFileNoFollow(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), kDesktopEntryMode);
 }
 
 std::optional<QString> LoginItem::unregisterItem() const

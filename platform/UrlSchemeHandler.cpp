@@ -1,11 +1,12 @@
 #include "platform/UrlSchemeHandler.h"
 
+#include "platform/NoFollowWrite.h"
+#include "platform/StandardPaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QtConcurrentRun>
 
@@ -51,7 +52,7 @@ std::optional<QString> execArgument(const QString &program)
 // with status 0.
 std::optional<QString> runToolBlocking(const QString &program, const QStringList &arguments)
 {
-    const QString path = QStandardPaths::findExecutable(program);
+    const QString path = findProgram(program);
     if (path.isEmpty()) {
         qCWarning(lcDesktop, "%s is not installed.", qUtf8Printable(program));
         return std::nullopt;
@@ -82,8 +83,7 @@ QCoro::Task<std::optional<QString>> runTool(QString program, QStringList argumen
 // The entry of that name in one of the applications folders, user's first.
 bool entryExists(const QString &entryName)
 {
-    return !entryName.contains(QLatin1Char('/'))
-        && !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entryName).isEmpty();
+    return findApplicationEntry(entryName).has_value();
 }
 
 } // namespace
@@ -120,15 +120,19 @@ QCoro::Task<std::optional<QString>> ensureUrlSchemeHandler(UrlSchemeHandler hand
     if (registered && *registered != handler.entryName)
         co_return std::nullopt;
     const std::optional<QString> text = urlSchemeHandlerEntry(handler);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-    if (!text || folder.isEmpty()) {
+    const QString folder = userApplicationsFolder();
+    if (!text) {
         qCWarning(lcDesktop, "Could not register this program for %s: links.", qUtf8Printable(handler.scheme));
         co_return std::nullopt;
     }
     const QString path = QDir(folder).filePath(handler.entryName);
-    QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(text->toUtf8()) < 0 || !file.commit()) {
-        qCWarning(lcDesktop, "Could not write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    // The folder is shared with every program of the desktop: whatever lies at the path, a
+    // link to another file included, is replaced by our own file and never written through.
+    const std::optional<QString> failure = QDir().mkpath(folder)
+        ? writeFileNoFollow(path, text->toUtf8(), kDesktopEntryMode)
+        : std::optional<QString>(QStringLiteral("the folder could not be made"));
+    if (failure) {
+        qCWarning(lcDesktop, "Could not write %s: %s", qUtf8Printable(path), qUtf8Printable(*failure));
         co_return std::nullopt;
     }
     if (!registered) {
@@ -139,7 +143,7 @@ QCoro::Task<std::optional<QString>> ensureUrlSchemeHandler(UrlSchemeHandler hand
                       qUtf8Printable(handler.scheme));
         }
         // Desktops that read the folder's cache rather than mimeapps.list find it there too.
-        if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty()) {
+        if (!findProgram(QStringLiteral("update-desktop-database")).isEmpty()) {
             const QStringList update{QStringLiteral("-q"), folder};
             co_await runTool(QStringLiteral("update-desktop-database"), update);
         }

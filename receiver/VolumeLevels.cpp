@@ -3,10 +3,26 @@
 #include <cmath>
 
 namespace tw {
+namespace {
+
+// The zone's "actual_volume" in dB, unless it lies outside the zone's dB range: a receiver
+// that reports such a value (-1e308 dB, say) has not told us its volume.
+std::optional<double> reportedDB(const ZoneStatus &status, const std::optional<VolumeScale> &scale)
+{
+    if (!status.actualVolume || !status.actualVolume->isDecibels() || !status.actualVolume->value)
+        return std::nullopt;
+    const double dB = *status.actualVolume->value;
+    if (scale && !(dB >= scale->minDB() && dB <= scale->maxDB()))
+        return std::nullopt;
+    return dB;
+}
+
+} // namespace
+
 std::optional<double> zoneVolumeDB(const ZoneStatus &status, const std::optional<VolumeScale> &scale)
 {
-    if (status.actualVolume && status.actualVolume->isDecibels() && status.actualVolume->value)
-        return *status.actualVolume->value;
+    if (const std::optional<double> dB = reportedDB(status, scale))
+        return dB;
     if (status.volume && scale)
         return scale->dBForRaw(*status.volume);
     return std::nullopt;

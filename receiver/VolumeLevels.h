@@ -24,8 +24,9 @@ inline constexpr double kToneHalfStepDB = 0.5;
 // a dB value inside a 64-bit integer.
 inline constexpr double kLargestLevelDB = 1e12;
 
-// The zone's volume in dB: its "actual_volume" when reported in dB, else its raw step through
-// the scale; absent without either.
+// The zone's volume in dB: its "actual_volume" when reported in dB (and, when the zone has a
+// scale, within the scale's dB range), else its raw step through the scale; absent without
+// either.
 std::optional<double> zoneVolumeDB(const ZoneStatus &status, const std::optional<VolumeScale> &scale);
 
 // The command that sets the zone to dB: the dB form when the zone takes it ("actual_volume"),

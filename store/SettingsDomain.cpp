@@ -1,16 +1,16 @@
 #include "store/SettingsDomain.h"
 
+#include "platform/StandardPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace tw {
 
 QString settingsDomainPath(const QString &domain)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return base + QStringLiteral("/plomet/") + domain + QStringLiteral(".conf");
+    return xdgConfigHome() + QStringLiteral("/plomet/") + domain + QStringLiteral(".conf");
 }
 
 std::unique_ptr<QSettings> openSettingsFile(const QString &path)

@@ -53,11 +53,17 @@ TEST(APIError, FormatsDecibels)
 {
     const std::pair<double, const char *> cases[] = {
         {0, "0"},     {-80.5, "-80.5"}, {6, "6"},     {-6, "-6"},         {-20, "-20"},
-        {2.5, "2.5"}, {0.5, "0.5"},     {1.0, "1"},   {-0.04, "-0.0"},    {-30.25, "-30.2"},
-        {1e6, "1000000"},
+        {2.5, "2.5"}, {0.5, "0.5"},     {1.0, "1"},   {999999, "999999"},
+        // Where one decimal would name another number, the shortest exact form; an exponent
+        // from 1e6 up; zero without a sign.
+        {-0.04, "-0.04"}, {-30.25, "-30.25"}, {-19.9999999999, "-19.9999999999"},
+        {1e6, "1e+06"},   {1e308, "1e+308"},  {-1e308, "-1e+308"}, {-0.0, "0"},
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(APIError::formatDb(value), QString::fromLatin1(text)) << value;
+    EXPECT_EQ(APIError::volumeAboveCap(-19.9999999999, -20).message,
+              "Volume -19.9999999999 dB is above the cap of -20 dB.");
+    EXPECT_EQ(APIError::volumeAboveCap(-0.0, -1).message, "Volume 0 dB is above the cap of -1 dB.");
 }
 
 TEST(APIError, VolumeAboveCap)

@@ -88,6 +88,69 @@ INSTANTIATE_TEST_SUITE_P(
              errorBody(400, "invalid_type", "\"power\" must be a string.")}),
     [](const testing::TestParamInfo<Save> &info) { return std::string(info.param.name); });
 
+// A name is shown one per line in lists and handed over D-Bus: control characters, line and
+// paragraph separators, bidirectional overrides and isolates, and names with nothing visible
+// are refused; joiners, the zero-width non-joiner and soft hyphens beside visible text are not.
+TEST(APIRouterScenes, NamesWithControlOrInvisibleCharactersAreRefused)
+{
+    const QByteArray refused = errorBody(400, "invalid_value", "\"name\" must not contain control or invisible characters.");
+    const struct {
+        const char *what;
+        QByteArray jsonName; // as written inside the JSON string
+        bool accepted;
+    } cases[] = {
+        {"line feed inside", R"(a\nb)", false},
+        {"carriage return inside", R"(a\rb)", false},
+        {"tab inside", R"(a\tb)", false},
+        {"NUL inside", R"(a\u0000b)", false},
+        {"DEL", R"(a\u007fb)", false},
+        {"next line (C1)", R"(a\u0085b)", false},
+        {"line separator", R"(a\u2028b)", false},
+        {"paragraph separator", R"(a\u2029b)", false},
+        {"right-to-left override", R"(\u202Egnp.exe)", false},
+        {"left-to-right embedding", R"(\u202Aabc)", false},
+        {"first strong isolate", R"(a\u2068b\u2069)", false},
+        {"right-to-left isolate", R"(\u2067abc)", false},
+        {"zero-width space only", R"(\u200B)", false},
+        {"zero-width joiner only", R"(\u200D)", false},
+        {"zero-width non-joiner only", R"(\u200C)", false},
+        {"soft hyphen only", R"(\u00AD)", false},
+        {"word joiner and variation selector only", R"(\u2060\uFE0F)", false},
+        {"Hangul filler only", R"(\u3164)", false},
+        {"family emoji with joiners", R"(\uD83D\uDC68\u200D\uD83D\uDC69\u200D\uD83D\uDC67)", true},
+        {"heart with variation selector", R"(\u2764\uFE0F)", true},
+        {"zero-width non-joiner inside a word", R"(Auf\u200Clage)", true},
+        {"soft hyphen inside a word", R"(Wohn\u00ADzimmer)", true},
+        {"accents and right-to-left letters", R"(Caf\u00e9 \u05E9\u05DC\u05D5\u05DD)", true},
+        {"no-break space inside", R"(Movie\u00A0Night)", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RouterHarness h;
+        const HTTPResponse response = h.send("POST", "/api/v1/scenes", R"({"name":")" + c.jsonName + R"(","power":"on"})");
+        if (c.accepted) {
+            EXPECT_EQ(response.status, 201) << response.body.constData();
+            EXPECT_EQ(h.store->scenes.size(), 1);
+        } else {
+            EXPECT_EQ(response.status, 400);
+            EXPECT_EQ(response.body, refused);
+            EXPECT_TRUE(h.store->scenes.isEmpty());
+        }
+    }
+    // The length and "/" rules come first, as before.
+    RouterHarness h;
+    EXPECT_EQ(h.send("POST", "/api/v1/scenes", R"({"name":"a/\n","power":"on"})").body,
+              errorBody(400, "invalid_value", "\"name\" must not contain \"/\"."));
+    // The application's own save refuses the same names.
+    try {
+        tw::test::awaitOrThrow(h.router.scenes().save(scene("a\nb", [](auto &s) { s.power = ReceiverAPI::PowerState::on; })));
+        ADD_FAILURE() << "saved";
+    } catch (const APIError &error) {
+        EXPECT_EQ(error.code, "invalid_value");
+    }
+    EXPECT_TRUE(h.store->scenes.isEmpty());
+}
+
 TEST(APIRouterScenes, SavingTheSameNameTwiceReplaces)
 {
     RouterHarness h;

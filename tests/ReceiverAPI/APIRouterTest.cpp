@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"volumeOffGrid", "POST", "/api/v1/volume", R"({"db":-30.25})", 400,
              errorBody(400, "invalid_step", "\"volume\" must be a multiple of 0.5 dB."), {"volumeCapDb main"}},
         Case{"volumeWithinGridTolerance", "POST", "/api/v1/volume", R"({"db":-30.0000000001})", 200,
-             R"({"ok":true,"volumeDb":-30.0000000001,"zone":"main"})", {"volumeCapDb main", "setVolume -30.0 main"}},
+             R"({"ok":true,"volumeDb":-30.0000000001,"zone":"main"})", {"volumeCapDb main", "setVolume -30.0000000001 main"}},
         Case{"volumeBothKeys", "POST", "/api/v1/volume", R"({"db":-100,"step":"up"})", 400,
              invalidValue("Send either \"db\" or \"step\", not both."), {}},
         Case{"volumeNeither", "POST", "/api/v1/volume", "{}", 400,

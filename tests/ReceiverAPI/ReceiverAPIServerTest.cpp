@@ -13,6 +13,7 @@
 #include "tests/fakes/ScriptedReceiverControl.h"
 #include "tests/support/SubprocessTest.h"
 #include "tests/support/Await.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -623,6 +624,35 @@ TEST_F(ServerTest, OffersTheHostSceneOperationsWithTheRoutersChecks)
     EXPECT_TRUE(test::await(server->listScenes()).isEmpty());
 }
 
+// Scenes stored before names were checked (or written by hand) keep working through a real
+// client: they list, run and delete, whatever control or invisible characters their names hold.
+TEST_F(ServerTest, StoredScenesWithUnshowableNamesStillListRunAndDelete)
+{
+    {
+        QFile file(scenes->filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"name":"a\nb","power":"on"},{"name":"\u202Eevil","power":"on"},{"name":"\u200B","power":"on"}])");
+    }
+    const quint16 port = startServer();
+    const QStringList bearer{QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + kToken};
+    const ProcessResult listed = curl(port, QStringLiteral("/api/v1/scenes"), bearer);
+    EXPECT_TRUE(listed.output.endsWith(
+        R"({"scenes":[{"name":"a\nb","power":"on"},{"name":")" "\xE2\x80\xAE" R"(evil","power":"on"},{"name":")" "\xE2\x80\x8B" R"(","power":"on"}]})"))
+        << listed.output.constData();
+    const QStringList post = bearer + QStringList{QStringLiteral("-X"), QStringLiteral("POST")};
+    const QStringList remove = bearer + QStringList{QStringLiteral("-X"), QStringLiteral("DELETE")};
+    for (const QString &path : {QStringLiteral("a%0Ab"), QStringLiteral("%E2%80%AEevil"), QStringLiteral("%E2%80%8B")}) {
+        SCOPED_TRACE(path.toStdString());
+        const ProcessResult ran = curl(port, QStringLiteral("/api/v1/scenes/") + path + QStringLiteral("/run"), post);
+        EXPECT_TRUE(ran.output.startsWith("HTTP/1.1 200 OK")) << ran.output.constData();
+        EXPECT_TRUE(ran.output.endsWith(R"("zone":"main"})")) << ran.output.constData();
+        const ProcessResult deleted = curl(port, QStringLiteral("/api/v1/scenes/") + path, remove);
+        EXPECT_TRUE(deleted.output.startsWith("HTTP/1.1 204 No Content")) << deleted.output.constData();
+    }
+    EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 3);
+    EXPECT_TRUE(scenes->listNow().isEmpty());
+}
+
 TEST(ReceiverAPIServerDefaults, KeepsScenesInTheUserDataFolder)
 {
     QTemporaryDir data;
@@ -641,4 +671,19 @@ TEST(ReceiverAPIServerDefaults, KeepsScenesInTheUserDataFolder)
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", saved);
+}
+
+// A relative XDG_DATA_HOME is no base directory: the scenes go under HOME, never under the
+// working directory.
+TEST(ReceiverAPIServerDefaults, IgnoresARelativeDataHome)
+{
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    test::ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    test::ScopedEnvironment data("XDG_DATA_HOME", "share");
+    EXPECT_EQ(FileSceneStore::defaultFilePath(), home.filePath(QStringLiteral(".local/share/Tonewick/scenes.json")));
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("share"))));
+    QDir::setCurrent(before);
 }

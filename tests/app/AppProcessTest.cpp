@@ -3,6 +3,7 @@
 #include "PrivateXdgDirs.h"
 
 #include "platform/SingleInstance.h"
+#include "platform/StandardPaths.h"
 #include "tests/support/Await.h"
 #include "tests/support/PrivateSessionBus.h"
 
@@ -10,7 +11,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -234,7 +234,7 @@ protected:
         AppProcessTest::SetUp();
         if (IsSkipped())
             return;
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        if (tw::findProgram(QStringLiteral("Xvfb")).isEmpty())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_FALSE(x_.display().isEmpty()) << "Xvfb did not start";
     }
@@ -317,7 +317,7 @@ void expectCloseKeepsRunning(const QString &display, AppProcess &app)
 
 TEST_F(XvfbAppTest, WithATrayClosingTheWindowKeepsTonewickRunning)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+    if (tw::findProgram(QStringLiteral("trayer")).isEmpty())
         GTEST_SKIP() << "trayer is not installed";
     Tray tray(xEnvironment());
     ASSERT_TRUE(tray.waitUntilUp(x_.display()));
@@ -330,7 +330,7 @@ TEST_F(XvfbAppTest, WithATrayClosingTheWindowKeepsTonewickRunning)
 
 TEST_F(XvfbAppTest, ATrayThatTurnsUpAfterStartKeepsTonewickRunning)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+    if (tw::findProgram(QStringLiteral("trayer")).isEmpty())
         GTEST_SKIP() << "trayer is not installed";
     // As at login, when the panel starts after Tonewick.
     AppProcess app(xEnvironment(), {QStringLiteral("--mock")});

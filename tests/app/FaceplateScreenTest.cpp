@@ -3,12 +3,13 @@
 // that a screen reader finds and works every control of the faceplate, the tray panel and the
 // Spotify browser (a search, a playlist, the device picker, signing out and in), and writes its
 // pictures, which must show what is drawn, not a blank window.
+#include "platform/StandardPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ const QString kScript = QStringLiteral(TONEWICK_SOURCE_DIR "/scripts/screenshots
 bool hasTools()
 {
     for (const char *tool : {"Xvfb", "import", "dbus-run-session", "trayer", "curl"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+        if (tw::findProgram(QString::fromLatin1(tool)).isEmpty())
             return false;
     return QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")) &&
            QProcess::execute(QStringLiteral("/usr/bin/python3"),

@@ -1,10 +1,11 @@
 // `make install`'s script: what it puts where, the desktop entry it writes, and the prefixes
 // it refuses.
+#include "platform/StandardPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QMap>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST(InstallDesktop, InstallsBinaryEntryIconAndBusService)
             EXPECT_TRUE(it.value().startsWith(prefix + "/bin/")) << it.value().toStdString();
         }
     }
-    if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+    if (!tw::findProgram(QStringLiteral("desktop-file-validate")).isEmpty()) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("desktop-file-validate"), {desktop}), 0);
     }
 

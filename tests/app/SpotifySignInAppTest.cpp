@@ -9,6 +9,7 @@
 // - a refused refresh signs out and removes the item.
 #include "receiver/MockDiscovery.h"
 #include "platform/SingleInstance.h"
+#include "platform/StandardPaths.h"
 #include "spotify/KeychainSpotifyTokenStore.h"
 #include "spotify/SpotifyOrigins.h"
 #include "spotify/SpotifyServicing.h"
@@ -26,8 +27,8 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ TEST(SpotifySignInApp, ABuildNeverInstalledRegistersItsOwnLinkHandler)
         return rerunInside(QStringLiteral("offline-with-secret-service.sh"), kMarker, 90000);
     SignInWorld world(kBrowserThroughTheDesktop);
     // The script's private data folder: nothing handles tonewick: links yet.
-    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    const QString applications = tw::userApplicationsFolder();
     ASSERT_TRUE(applications.startsWith(qEnvironmentVariable("HOME"))) << applications.toStdString();
     ASSERT_TRUE(QDir().mkpath(applications));
     ASSERT_EQ(linkHandler(), QString());
@@ -257,8 +258,17 @@ TEST(SpotifySignInApp, ABuildNeverInstalledRegistersItsOwnLinkHandler)
 
     // Without it (uninstalled; the desktop's default now names a missing entry), signing in
     // registers this build's program. The sign-in starts in the settings; the hand-back brings
-    // them up again and leaves the main window where it was (closed here).
+    // them up again and leaves the main window where it was (closed here). Another program has
+    // put a link at the entry's path: it is replaced, and the file it points to stays as it was.
     ASSERT_TRUE(QFile::remove(installed));
+    const QString linkTarget = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("authorized_keys"));
+    const QByteArray keys = "ssh-ed25519 AAAAC3Nza precious@host\n";
+    {
+        QFile file(linkTarget);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(keys);
+    }
+    ASSERT_TRUE(QFile::link(linkTarget, ownEntry));
     {
         RunningApp running;
         running.app->settings().setSpotifyClientID(kClientID);
@@ -273,6 +283,10 @@ TEST(SpotifySignInApp, ABuildNeverInstalledRegistersItsOwnLinkHandler)
         EXPECT_TRUE(text.contains(QStringLiteral("\nExec=") + kProgram + QStringLiteral(" %u\n"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("\nMimeType=x-scheme-handler/tonewick;\n"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("\nNoDisplay=true\n"))) << text.toStdString();
+        EXPECT_FALSE(QFileInfo(ownEntry).isSymLink());
+        QFile kept(linkTarget);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), keys) << "the registration wrote through the link";
         EXPECT_TRUE(running.shell->settingsWindow().isVisible());
         EXPECT_FALSE(running.shell->mainWindow().isVisible()) << "the callback brought up the main window";
     }

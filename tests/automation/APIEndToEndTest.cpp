@@ -237,6 +237,42 @@ TEST_F(RealDataAPITest, EachCallSendsItsReceiverCommandAndNeverAboveTheCap)
     }
 }
 
+// A receiver that reports an absurd volume (-1e308 dB, beyond its zone's range) does not
+// have it shown: its raw step stands in. And a refusal names the very numbers it compared.
+TEST_F(RealDataAPITest, AnAbsurdVolumeGivesWayAndRefusalsNameTheNumbersCompared)
+{
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    if (IsSkipped())
+        return;
+    for (const double absurd : {-1e308, 1e308, 16.6}) {
+        QJsonObject status = receiver.state(QStringLiteral("main_getStatus"));
+        status.insert(QStringLiteral("actual_volume"), QJsonObject{{QStringLiteral("mode"), QStringLiteral("db")},
+                                                                   {QStringLiteral("value"), absurd},
+                                                                   {QStringLiteral("unit"), QStringLiteral("dB")}});
+        receiver.setState(QStringLiteral("main_getStatus"), status);
+        const HttpReply reply = call("GET", QStringLiteral("/status"), {}, nullptr);
+        ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+        EXPECT_EQ(reply.json().value(QStringLiteral("volumeDb")).toDouble(), -24.5) << absurd; // raw 112
+    }
+
+    const struct {
+        const char *body;
+        const char *message;
+    } refusals[] = {
+        {R"({"db":-29.9999999999})", "Volume -29.9999999999 dB is above the cap of -30 dB."},
+        {R"({"db":1e308})", "Volume 1e+308 dB is above the cap of -30 dB."},
+        {R"({"db":-1e308})", "Volume must be at least -80.5 dB."},
+    };
+    for (const auto &refusal : refusals) {
+        QStringList sets;
+        const HttpReply reply = call("POST", QStringLiteral("/volume"), QByteArray(refusal.body), &sets);
+        EXPECT_EQ(reply.json()[QStringLiteral("error")][QStringLiteral("message")].toString(),
+                  QString::fromLatin1(refusal.message))
+            << reply.body.toStdString();
+        EXPECT_TRUE(sets.isEmpty()) << refusal.body;
+    }
+}
+
 TEST_F(RealDataAPITest, ReadOnlyRefusesEveryWriteBeforeTheReceiver)
 {
     ASSERT_NO_FATAL_FAILURE(startApp({QStringLiteral("--read-only")}));

@@ -116,7 +116,7 @@ TEST_F(IntentRunnerTest, VolumeSnapsThenChecksCapAndFloor)
         {10, 0.1, "Volume 0.0 dB.", "setVolume 0 main"},
         {10, -0.2, "Volume -0.0 dB.", "setVolume -0 main"},
         {10, -0.0, "Volume -0.0 dB.", "setVolume -0 main"},
-        {-1, -0.2, "IntentError: -0.0 dB is above the volume cap of -1.0 dB.", ""},
+        {-1, -0.2, "IntentError: 0.0 dB is above the volume cap of -1.0 dB.", ""},
         {-20, -35.5, "Volume -35.5 dB.", "setVolume -35.5 main"},
     };
     for (const auto &c : cases) {

@@ -36,6 +36,11 @@ TEST(IntentErrorSentence, NamesValueAndCap)
               QStringLiteral("-19.5 dB is above the volume cap of -20.0 dB."));
     EXPECT_EQ(IntentError::outOfRange(-81.0).sentence(),
               QStringLiteral("-81.0 dB is below the receiver's range."));
+    // A number one decimal cannot stand for is written in its shortest exact form, and a
+    // zero without a sign, so a sentence never contradicts itself.
+    EXPECT_EQ(IntentError::aboveCap(-20.0, -20.2).sentence(), QStringLiteral("-20.0 dB is above the volume cap of -20.2 dB."));
+    EXPECT_EQ(IntentError::aboveCap(-0.0, -1.0).sentence(), QStringLiteral("0.0 dB is above the volume cap of -1.0 dB."));
+    EXPECT_EQ(IntentError::outOfRange(-1e308).sentence(), QStringLiteral("-1e+308 dB is below the receiver's range."));
     EXPECT_EQ(IntentError::notReady().sentence(),
               QStringLiteral("Tonewick is still starting. Try again in a moment."));
     EXPECT_STREQ(IntentError::notReady().what(), "Tonewick is still starting. Try again in a moment.");

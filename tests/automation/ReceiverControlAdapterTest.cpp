@@ -151,6 +151,21 @@ TEST_F(AdapterTest, StatusFieldsFromSparseReplies)
         {R"({"response_code":0,"power":"on","input":"av9","sound_program":"straight","subwoofer_volume":4,
              "actual_volume":{"mode":"db","value":-33.5,"unit":"dB"}})",
          "on -33.5 mute=0 input=av9 sound=- sub=-"},
+        // A dB volume outside the zone's range (-80.5 to 16.5) is not believed: the raw step
+        // stands in (zone 2's grid: -80.5 + raw x 1 dB), or 0 without one. The bounds
+        // themselves are believed.
+        {R"({"response_code":0,"power":"on","volume":0,"actual_volume":{"mode":"db","value":-1e308,"unit":"dB"}})",
+         "on -80.5 mute=0 input= sound=- sub=-"},
+        {R"({"response_code":0,"power":"on","actual_volume":{"mode":"db","value":1e308,"unit":"dB"}})",
+         "on 0 mute=0 input= sound=- sub=-"},
+        {R"({"response_code":0,"power":"on","volume":1,"actual_volume":{"mode":"db","value":17,"unit":"dB"}})",
+         "on -79.5 mute=0 input= sound=- sub=-"},
+        {R"({"response_code":0,"power":"on","volume":1,"actual_volume":{"mode":"db","value":-81,"unit":"dB"}})",
+         "on -79.5 mute=0 input= sound=- sub=-"},
+        {R"({"response_code":0,"power":"on","volume":1,"actual_volume":{"mode":"db","value":16.5,"unit":"dB"}})",
+         "on 16.5 mute=0 input= sound=- sub=-"},
+        {R"({"response_code":0,"power":"on","volume":1,"actual_volume":{"mode":"db","value":-80.5,"unit":"dB"}})",
+         "on -80.5 mute=0 input= sound=- sub=-"},
         {R"({"response_code":0,"power":"standby","input":"spotify"})", "standby 0 mute=0 input=Spotify sound=- sub=-"},
     };
     for (const auto &c : cases) {

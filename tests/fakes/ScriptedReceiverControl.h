@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -103,7 +104,7 @@ public:
     }
     QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) override
     {
-        note("setVolume " + APIError::formatDb(db), zone);
+        note("setVolume " + recorded(db), zone);
         co_return;
     }
     QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override
@@ -128,14 +129,13 @@ public:
     }
     QCoro::Task<void> setTone(std::optional<double> bass, std::optional<double> treble, ReceiverAPI::Zone zone) override
     {
-        note("setTone " + (bass ? APIError::formatDb(*bass) : QString("-")) + " "
-                 + (treble ? APIError::formatDb(*treble) : QString("-")),
+        note("setTone " + (bass ? recorded(*bass) : QString("-")) + " " + (treble ? recorded(*treble) : QString("-")),
              zone);
         co_return;
     }
     QCoro::Task<void> setSubwoofer(double db, ReceiverAPI::Zone zone) override
     {
-        note("setSubwoofer " + APIError::formatDb(db), zone);
+        note("setSubwoofer " + recorded(db), zone);
         co_return;
     }
     QCoro::Task<void> playback(ReceiverAPI::PlaybackAction action, ReceiverAPI::Zone zone) override
@@ -161,6 +161,9 @@ public:
     double volumeStepDb() const override { return stepDb; }
 
 private:
+    // A dB value as the API's messages write it, except that a negative zero shows its sign:
+    // callers check that a value rounding to zero from below reaches the receiver as -0.
+    static QString recorded(double db) { return db == 0 && std::signbit(db) ? QStringLiteral("-0") : APIError::formatDb(db); }
     // Records the call, then throws the failure scripted for its operation.
     void note(const QString &call, ReceiverAPI::Zone zone)
     {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -103,6 +104,34 @@ TEST_F(LoginItemTest, RegisterWritesAValidEntryAndUnregisterRemovesIt)
     EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
     EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
     EXPECT_EQ(item.unregisterItem(), std::nullopt) << "nothing to remove is no failure";
+}
+
+// Another program may have put a link at our entry's path: turning "Open at login" on replaces
+// the link by our own entry and leaves the file it pointed to byte for byte as it was.
+TEST_F(LoginItemTest, RegisterReplacesALinkAtTheEntrysPathAndLeavesItsTargetAlone)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("authorized_keys"));
+    const QByteArray keys = "ssh-ed25519 AAAAC3Nza precious@host\n";
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(keys);
+    }
+    QDir().mkpath(QFileInfo(LoginItem::entryPath()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, LoginItem::entryPath()));
+
+    LoginItemModel model{LoginItem(program)};
+    LoginItemSection section(model);
+    section.openAtLogin().click();
+    EXPECT_TRUE(section.openAtLogin().isChecked());
+
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), keys) << "the entry was written through the link";
+    EXPECT_FALSE(QFileInfo(LoginItem::entryPath()).isSymLink());
+    EXPECT_TRUE(QFileInfo(LoginItem::entryPath()).isFile());
+    EXPECT_EQ(LoginItem(program).status(), LoginItemStatus::enabled) << entryText().constData();
 }
 
 TEST_F(LoginItemTest, RegisterKeepsTheDesktopsSwitchOff)
