@@ -154,6 +154,7 @@ TEST(InputMoreMenu, AVeryLongNameKeepsTheMenuWithinTheWindow)
     QTest::mouseClick(&row.moreButton(), Qt::LeftButton, {}, row.moreButton().rect().center());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     EXPECT_LE(menu.width(), view.window()->width());
+    EXPECT_LE(menu.geometry().right(), view.geometry().right()) << "the menu ends where the window ends";
     EXPECT_GT(menu.width(), view.window()->width() / 2) << "the long item takes the room there is";
     EXPECT_LE(menu.actionGeometry(item).right(), menu.contentsRect().right()) << "the item lies within the menu";
 

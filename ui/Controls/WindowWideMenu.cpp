@@ -39,11 +39,14 @@ public:
             QProxyStyle::drawControl(element, option, painter, widget);
             return;
         }
-        // What the item draws around its text (check mark, icon, margins) at no text width; an
-        // item narrower than that and its whole text shows its text elided to the rest.
-        const int chrome = QProxyStyle::sizeFromContents(CT_MenuItem, item, QSize(0, item->rect.height()), widget).width();
+        // What the item draws around its whole text (check mark, icon, margins; measured with
+        // the text, as a style may give an item a least width); an item narrower than that and
+        // its whole text shows its text elided to the rest.
         const QFontMetrics metrics(item->font);
-        if (item->rect.width() >= chrome + metrics.horizontalAdvance(item->text)) {
+        const int textWidth = metrics.horizontalAdvance(item->text);
+        const int chrome =
+            QProxyStyle::sizeFromContents(CT_MenuItem, item, QSize(textWidth, item->rect.height()), widget).width() - textWidth;
+        if (item->rect.width() >= chrome + textWidth) {
             QProxyStyle::drawControl(element, option, painter, widget);
             return;
         }
@@ -73,6 +76,29 @@ private:
         return std::max(0, menu.maximumWidth() - 2 * (frame + margin) - contents.left() - contents.right() - around);
     }
 };
+// Moves the menu, once it is placed, to the left as far as needed (and possible) for it to end
+// where owner's window ends.
+class KeepInWindow : public QObject {
+public:
+    KeepInWindow(QMenu &menu, const QWidget &owner) : QObject(&menu), owner_(&owner) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (event->type() == QEvent::Show && menu && owner_) {
+            const QWidget *window = owner_->window();
+            const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+            const int x = std::max(area.left(), std::min(menu->x(), area.right() + 1 - menu->width()));
+            if (x != menu->x())
+                menu->move(x, menu->y());
+        }
+        return false;
+    }
+
+private:
+    QPointer<const QWidget> owner_;
+};
 } // namespace
 
 void keepMenuWithinWindow(QMenu &menu, const QWidget &owner)
@@ -80,6 +106,7 @@ void keepMenuWithinWindow(QMenu &menu, const QWidget &owner)
     auto *style = new WidthBoundMenuStyle;
     style->setParent(&menu);
     menu.setStyle(style);
+    menu.installEventFilter(new KeepInWindow(menu, owner));
     QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, owner = QPointer<const QWidget>(&owner)] {
         if (!owner)
             return;
