@@ -125,11 +125,12 @@ grab_changed faceplate-zone2.png faceplate.png
 atspi press "$app_pid" "Main" || fail "could not press Main"
 # Keyboard focus shows as a ring in the hardware look: a favourite input, the zone switch, the
 # power button, a lamp button.
-for focus in "TV:faceplate-focus-input.png" "Zone 2:faceplate-focus-zone.png" \
-             "Power off:faceplate-focus-power.png" "Extra Bass:faceplate-focus-lamp.png"; do
-    atspi focus "$app_pid" "${focus%%:*}" "check box" || fail "could not focus ${focus%%:*}"
+for focus in "TV:faceplate-focus-input.png:check box" "Zone 2:faceplate-focus-zone.png:check box" \
+             "Power off:faceplate-focus-power.png:push button" "Extra Bass:faceplate-focus-lamp.png:check box"; do
+    IFS=: read -r name picture role <<< "$focus"
+    atspi focus "$app_pid" "$name" "$role" || fail "could not focus $name"
     sleep 0.4
-    grab_around "${focus#*:}" "${focus%%:*}" "check box"
+    grab_around "$picture" "$name" "$role"
 done
 # Tab from the volume knob: the faceplate in reading order, every stop named.
 tab_walk faceplate-tab-order.txt 24 "Volume"

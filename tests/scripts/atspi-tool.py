@@ -36,8 +36,10 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 WAIT = 15.0
-# The faceplate's buttons are checkable (their lit state is the checked state).
+# The faceplate's buttons are checkable (their lit state is the checked state), except power
+# and mute: plain buttons named after what a press does.
 BUTTON = "check box"
+PLAIN_BUTTON = "push button"
 
 
 def application(pid):
@@ -193,14 +195,17 @@ def check_faceplate(pid):
             failures.append("Bass after asking for 30 reads %r" % bass.get_description())
 
     # Round and hardware buttons: pressing them acts, and their state reads back.
-    mute = need("Mute", BUTTON)
+    mute = need("Mute", PLAIN_BUTTON)
     if mute is not None:
         press(mute)
-        if need("Unmute", BUTTON) is None:
+        if need("Unmute", PLAIN_BUTTON) is None:
             failures.append("Mute did not turn into Unmute")
         else:
-            press(find(pid, "Unmute", BUTTON))
-    need("Power off", BUTTON)
+            press(find(pid, "Unmute", PLAIN_BUTTON))
+    power = need("Power off", PLAIN_BUTTON)
+    for node in (mute, power):
+        if node is not None and node.get_state_set().contains(Atspi.StateType.CHECKABLE):
+            failures.append("%s reads as checkable" % node.get_name())
     spotify = need("Spotify", BUTTON)
     if spotify is not None and not checked(spotify):
         failures.append("the current input's favourite is not checked")

@@ -10,6 +10,7 @@
 #include "tests/support/QtPrinters.h"
 #include "ui/Settings/APISettingsModel.h"
 #include "ui/Settings/APISettingsSection.h"
+#include "ui/Controls/ElidedLabel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -39,11 +40,15 @@ quint16 freePort()
 }
 
 struct APIRig {
+    explicit APIRig(const QString &token = QStringLiteral("tok-secret-1"))
+        : api(*fixture.store, *defaults, std::make_shared<InMemoryTokenStore>(token),
+              std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json")))
+    {
+    }
     test::StoreFixture fixture{std::make_shared<MockReceiver>(false)};
     QTemporaryDir dir;
     std::unique_ptr<QSettings> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
-    APIController api{*fixture.store, *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("tok-secret-1")),
-                      std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json"))};
+    APIController api;
 };
 
 // Every text the section hands to the screen, a screen reader or a selection.
@@ -179,6 +184,28 @@ TEST(APISettingsSection, TokenIsOnNoSurfaceWhileHidden)
     EXPECT_EQ(section.tokenLabel().text(), bullets);
     EXPECT_FALSE(anyContains(surfaces(section), *rig.api.token()));
     QGuiApplication::clipboard()->clear();
+}
+
+// A token too long for its row keeps both ends, which tell tokens apart, and loses its middle;
+// the label still holds (and a selection copies) the whole token.
+TEST(APISettingsSection, ALongTokenShowsItsStartAndItsEnd)
+{
+    const QString token = QStringLiteral("start7f3a") + QString(80, QLatin1Char('0')) + QStringLiteral("9c1eend");
+    APIRig rig(token);
+    APISettingsSection section(rig.api);
+    section.resize(420, section.sizeHint().height());
+    section.show();
+    ASSERT_TRUE(waitUntil([&] { return rig.api.token() == token; }));
+    section.showButton().click();
+    QCoreApplication::processEvents();
+    ElidedLabel &label = section.tokenLabel();
+    EXPECT_EQ(label.text(), token);
+    const int room = label.contentsRect().width();
+    ASSERT_LT(room, label.fontMetrics().horizontalAdvance(token)) << "the row is too wide to test eliding";
+    const QString shown = label.shownText(room);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("start7f3a"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("9c1eend"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2026"))) << shown.toStdString();
 }
 
 } // namespace

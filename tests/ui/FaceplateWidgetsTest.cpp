@@ -170,7 +170,7 @@ TEST_F(LiveReceiver, PowerAndMuteButtonsActAndReadForAScreenReader)
     EXPECT_EQ(mute.accessibleName(), QStringLiteral("Mute"));
     QTest::mouseClick(&mute, Qt::LeftButton, {}, mute.rect().center());
     finishTurn();
-    EXPECT_TRUE(mute.isChecked());
+    EXPECT_TRUE(mute.isLit());
     EXPECT_EQ(mute.accessibleName(), QStringLiteral("Unmute"));
     EXPECT_EQ(mute.symbol(), QStringLiteral("speaker.slash.fill"));
     // A click outside the round face does nothing.
@@ -180,7 +180,7 @@ TEST_F(LiveReceiver, PowerAndMuteButtonsActAndReadForAScreenReader)
     QTest::mouseClick(&column.powerButton(), Qt::LeftButton, {}, column.powerButton().rect().center());
     finishTurn();
     EXPECT_EQ(column.powerButton().accessibleName(), QStringLiteral("Power on"));
-    EXPECT_FALSE(column.powerButton().isChecked());
+    EXPECT_FALSE(column.powerButton().isLit());
     // The command crosses a real connection: wait for it, not for a fixed time.
     EXPECT_TRUE(waitUntil([&] { return commandLog(real.fake, false).contains(QStringLiteral("main/setPower?power=standby")); }))
         << commandLog(real.fake, false).join(' ').toStdString();

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -185,6 +186,26 @@ double textWidth(const QFont &font, const QString &text)
 double lineHeight(const QFont &font)
 {
     return QFontMetricsF(font).height();
+}
+
+QString elidedAtWord(const QString &text, const QFont &font, double width)
+{
+    if (textWidth(font, text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("\u2026");
+    QString words;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        if (!finder.boundaryReasons().testFlag(QTextBoundaryFinder::EndOfItem))
+            continue;
+        const QString head = text.left(at).trimmed();
+        if (textWidth(font, head + ellipsis) > width)
+            break;
+        words = head;
+    }
+    if (!words.isEmpty())
+        return words + ellipsis;
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
 }
 
 QStringList elidedLines(const QString &text, const QFont &font, double width, int maxLines)

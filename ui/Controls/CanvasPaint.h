@@ -32,6 +32,9 @@ QFont fittedFont(const QFont &font, const QString &text, double width, double mi
 // Natural width of text in font, canvas points.
 double textWidth(const QFont &font, const QString &text);
 double lineHeight(const QFont &font);
+// One line of text as it fits into width: whole, else its leading whole words that fit followed
+// by "…", else (a first word too long) cut at a letter with "…".
+QString elidedAtWord(const QString &text, const QFont &font, double width);
 // text wrapped into at most maxLines lines of width; the last line shown ends in "…" when
 // the text goes on.
 QStringList elidedLines(const QString &text, const QFont &font, double width, int maxLines);

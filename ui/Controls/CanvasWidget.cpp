@@ -2,6 +2,7 @@
 
 #include "ui/Controls/ButtonText.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -105,6 +106,48 @@ bool CanvasWidget::isExposed(const QRectF &rect, double margin) const
 CanvasButton::CanvasButton(QWidget *parent) : SelectableButton(parent), CanvasItem(this)
 {
     setFocusPolicy(Qt::TabFocus);
+}
+
+void CanvasButton::setLit(bool lit)
+{
+    if (litIsChecked_)
+        setSelectedState(lit);
+    if (lit == lit_)
+        return;
+    lit_ = lit;
+    update();
+}
+
+namespace {
+bool isEnter(const QKeyEvent &event)
+{
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+// Handles Enter and Return as the Space key that presses a button; false for other keys.
+template <typename Handler>
+bool asSpace(QKeyEvent &event, Handler handle)
+{
+    if (!isEnter(event))
+        return false;
+    QKeyEvent space(event.type(), Qt::Key_Space, event.modifiers() & ~Qt::KeypadModifier, QStringLiteral(" "),
+                    event.isAutoRepeat(), ushort(event.count()));
+    handle(&space);
+    event.setAccepted(space.isAccepted());
+    return true;
+}
+} // namespace
+
+void CanvasButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!asSpace(*event, [this](QKeyEvent *space) { SelectableButton::keyPressEvent(space); }))
+        SelectableButton::keyPressEvent(event);
+}
+
+void CanvasButton::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!asSpace(*event, [this](QKeyEvent *space) { SelectableButton::keyReleaseEvent(space); }))
+        SelectableButton::keyReleaseEvent(event);
 }
 
 void CanvasButton::setPlainText(const QString &text)

@@ -74,26 +74,36 @@ private:
     QRectF exposed_; // canvas points
 };
 
-// A pressable canvas item. Its lit state is a checkable button's checked state, which only
-// the owner sets (a click never toggles it), so a screen reader reads "selected" from it.
+// A pressable canvas item, pressed by a click, Space or Enter. Its lit state is by default a
+// checkable button's checked state, which only the owner sets (a click never toggles it), so a
+// screen reader reads "selected" from it (a favourite, a lamp, a zone).
 class CanvasButton : public SelectableButton, public CanvasItem {
     Q_OBJECT
 public:
     explicit CanvasButton(QWidget *parent = nullptr);
 
-    void setLit(bool lit) { setSelectedState(lit); }
-    bool isLit() const { return isChecked(); }
+    void setLit(bool lit);
+    bool isLit() const { return lit_; }
     // Texts from outside are shown as they are: an ampersand is doubled for the button's
     // own text (so it is never a keyboard mnemonic) and painted from plainText.
     void setPlainText(const QString &text);
     QString plainText() const { return plain_; }
 
 protected:
+    // A button whose name says its action ("Power off", "Mute") is a plain button: its lit
+    // state is only its look, and a screen reader hears no checked state that could
+    // contradict the name. Call before the first setLit.
+    void setLitIsOnlyALook() { litIsChecked_ = false; }
     virtual void paintCanvas(QPainter &painter) = 0;
     void paintEvent(QPaintEvent *event) override;
+    // Enter and Return press the focused button as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     QString plain_;
+    bool lit_ = false;
+    bool litIsChecked_ = true;
 };
 
 } // namespace tw

@@ -12,9 +12,15 @@ ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    mode_ = mode;
+    update();
+}
+
 QString ElidedLabel::shownText(int width) const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, width);
+    return fontMetrics().elidedText(text(), mode_, width);
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -14,6 +14,8 @@ namespace tw {
 
 RoundButton::RoundButton(QWidget *parent) : CanvasButton(parent)
 {
+    // Power and mute are named after what a press does ("Power off", "Unmute"); lit is their look.
+    setLitIsOnlyALook();
     setCursor(Qt::PointingHandCursor);
 }
 

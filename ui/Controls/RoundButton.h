@@ -1,6 +1,7 @@
 #pragma once
 // A round hardware button of the faceplate (power, mute): a symbol on a dark domed face,
-// amber and glowing while lit, with a dark rim and a drop shadow.
+// amber and glowing while lit, with a dark rim and a drop shadow. A plain button for a screen
+// reader: its accessible name says what a press does.
 #include "ui/Controls/CanvasWidget.h"
 #include "ui/Controls/PixelLayer.h"
 

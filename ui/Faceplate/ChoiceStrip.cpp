@@ -5,6 +5,7 @@
 #include "ui/Controls/PanelColors.h"
 #include "ui/Controls/PixelLayer.h"
 #include "ui/Controls/PlainToolTip.h"
+#include "ui/Controls/WindowWideMenu.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -23,6 +24,8 @@ ChoiceStrip::ChoiceStrip(Look look, QWidget *parent)
     more_->setAccessibleName(look_.menuName);
     more_->setLabel(look_.menuLabel);
     more_->setMenu(menu_);
+    // However long a name, the menu stays within the window; long names end in "…".
+    keepMenuWithinWindow(*menu_, *this);
 }
 
 void ChoiceStrip::choose(const QString &id)

@@ -5,6 +5,7 @@
 #include "ui/Controls/CanvasPaint.h"
 #include "ui/Faceplate/FaceplateLayout.h"
 #include "ui/Controls/PanelColors.h"
+#include "ui/Controls/ReadingOrder.h"
 #include "ui/StoreWatch.h"
 #include "ui/Faceplate/TrackMarquee.h"
 
@@ -104,6 +105,18 @@ FrontPanelDisplayView::FrontPanelDisplayView(ReceiverStore &store, QWidget *pare
 QAbstractButton &FrontPanelDisplayView::showControlsButton() const
 {
     return *showControls_;
+}
+
+std::pair<QFont, QString> FrontPanelDisplayView::inputLine(const QPaintDevice *device) const
+{
+    // Shrunk to fit; a name too long even at its smallest size ends in "…" after a whole word.
+    const QFont input = fittedFont(canvasFont(kInput, device), state_.inputText, inputRect_.width(), 0.35);
+    return {input, elidedAtWord(state_.inputText, input, inputRect_.width())};
+}
+
+QString FrontPanelDisplayView::shownInputText() const
+{
+    return inputLine(this).second;
 }
 
 void FrontPanelDisplayView::showControls()
@@ -232,6 +245,11 @@ void FrontPanelDisplayView::arrange()
     stateArea_->setAccessibleName(state_.stateWord());
     stateArea_->setVisible(!live);
     applyScale(canvasScale());
+    // A screen reader meets the elements as the eye does: top to bottom, each row left to right.
+    stackInReadingOrder(*this, [](const QWidget &w) {
+        const auto *item = dynamic_cast<const CanvasItem *>(&w);
+        return item ? item->canvasRect() : QRectF(w.geometry());
+    });
 }
 
 void FrontPanelDisplayView::paintLamp(QPainter &painter, const QRectF &rect, const FrontPanelLamp &lamp) const
@@ -286,8 +304,9 @@ void FrontPanelDisplayView::paintCanvas(QPainter &painter)
         paintInputAndVolume(painter);
     if (isExposed(programRect_, kProgramGlowMargin)) {
         const QFont program = fittedFont(canvasFont(kProgram, painter.device()), state_.programText, programRect_.width(), 0.6);
-        drawGlowingText(painter, programRect_, Qt::AlignLeft | Qt::AlignVCenter, state_.programText, program,
-                        panelAmber(), amber(0.25), kProgramGlow);
+        drawGlowingText(painter, programRect_, Qt::AlignLeft | Qt::AlignVCenter,
+                        elidedAtWord(state_.programText, program, programRect_.width()), program, panelAmber(),
+                        amber(0.25), kProgramGlow);
     }
     painter.fillRect(ruleRect_, amber(0.1));
 
@@ -300,21 +319,22 @@ void FrontPanelDisplayView::paintCanvas(QPainter &painter)
     painter.setPen(panelAmber());
     painter.drawText(rateRect_, Qt::AlignRight | Qt::AlignVCenter, state_.rateAndDepthText);
     const QString format = state_.formatText.value_or(QString());
-    painter.setFont(fittedFont(canvasFont(kFormat, painter.device()), format, formatRect_.width(), 0.5));
+    const QFont formatFont = fittedFont(canvasFont(kFormat, painter.device()), format, formatRect_.width(), 0.5);
+    painter.setFont(formatFont);
     painter.setPen(amber(0.6));
-    painter.drawText(formatRect_, Qt::AlignLeft | Qt::AlignVCenter, format);
+    painter.drawText(formatRect_, Qt::AlignLeft | Qt::AlignVCenter, elidedAtWord(format, formatFont, formatRect_.width()));
 }
 
 void FrontPanelDisplayView::paintInputAndVolume(QPainter &painter) const
 {
     // Input and volume on one baseline, glowing.
-    const QFont input = fittedFont(canvasFont(kInput, painter.device()), state_.inputText, inputRect_.width(), 0.35);
+    const auto [input, inputText] = inputLine(painter.device());
     const QFont volume = fittedFont(canvasFont(kVolume, painter.device()), state_.volumeText, volumeRect_.width(), 0.4);
     const double baseline = lineRect_.top() + QFontMetricsF(canvasFont(kInput, painter.device())).ascent();
     const auto atBaseline = [&](const QRectF &r, const QFont &f) {
         return QRectF(r.left(), baseline - QFontMetricsF(f).ascent(), r.width() + 4, QFontMetricsF(f).height());
     };
-    drawGlowingText(painter, atBaseline(inputRect_, input), Qt::AlignLeft | Qt::AlignTop, state_.inputText, input,
+    drawGlowingText(painter, atBaseline(inputRect_, input), Qt::AlignLeft | Qt::AlignTop, inputText, input,
                     panelAmberLit(), amber(0.35), kLineGlow);
     drawGlowingText(painter, atBaseline(volumeRect_, volume), Qt::AlignLeft | Qt::AlignTop, state_.volumeText, volume,
                     panelAmberLit(), amber(0.35), kLineGlow);

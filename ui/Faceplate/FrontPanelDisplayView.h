@@ -7,7 +7,10 @@
 #include "ui/Faceplate/FrontPanelModel.h"
 #include "ui/Controls/PixelLayer.h"
 
+#include <QFont>
 #include <QList>
+
+#include <utility>
 
 namespace tw {
 
@@ -23,6 +26,9 @@ public:
     const FrontPanelState &state() const { return state_; }
     TrackMarquee &marquee() const { return *marquee_; }
     QAbstractButton &showControlsButton() const;
+    // Where the input name is drawn (canvas points), and what of it shows there.
+    QRectF inputRect() const { return inputRect_; }
+    QString shownInputText() const;
 
 protected:
     void paintCanvas(QPainter &painter) override;
@@ -36,6 +42,7 @@ private:
     void showControls();
     void paintLamp(QPainter &painter, const QRectF &rect, const FrontPanelLamp &lamp) const;
     void paintInputAndVolume(QPainter &painter) const;
+    std::pair<QFont, QString> inputLine(const QPaintDevice *device) const;
     void paintGlass(QPainter &painter) const;
 
     ReceiverStore &store_;

@@ -16,14 +16,15 @@
 
 namespace tw {
 namespace {
-QColor toneColour(APISettingsModel::Tone tone, const QWidget &widget)
+// The colour of a line of the section in this tone, readable where that line is drawn.
+QColor toneColour(APISettingsModel::Tone tone, const QWidget &line)
 {
     switch (tone) {
-    case APISettingsModel::Tone::green: return QColor(0x1e, 0x8e, 0x3e);
-    case APISettingsModel::Tone::red: return QColor(0xc5, 0x22, 0x1f);
+    case APISettingsModel::Tone::green: return successTextColour(line);
+    case APISettingsModel::Tone::red: return errorTextColour(line);
     case APISettingsModel::Tone::secondary: break;
     }
-    return secondaryTextColour(widget);
+    return secondaryTextColour(line);
 }
 } // namespace
 
@@ -50,8 +51,10 @@ APISettingsSection::APISettingsSection(APIController &api, QWidget *parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() * 0.85);
     token_->setFont(mono);
+    // Both ends of a token tell it apart: a token too long for its row loses its middle.
+    token_->setElideMode(Qt::ElideMiddle);
     token_->setAccessibleDescription(QStringLiteral("Token"));
-    setTextColour(*tokenError_, toneColour(APISettingsModel::Tone::red, *this));
+    setTextColour(*tokenError_, errorTextColour(*tokenError_));
     statusIcon_->setAccessibleName(QString());
 
     auto *tokenRow = new QHBoxLayout;
@@ -119,7 +122,7 @@ void APISettingsSection::refresh()
     copy_->setEnabled(model_->canCopy());
     tokenError_->setText(api.tokenError().value_or(QString()));
     tokenError_->setVisible(api.tokenError().has_value());
-    const QColor colour = toneColour(model_->statusTone(), *this);
+    const QColor colour = toneColour(model_->statusTone(), *status_);
     const int iconSize = status_->fontMetrics().height();
     statusIcon_->setPixmap(IconRegistry::pixmap(model_->statusSymbol(), iconSize, colour, devicePixelRatioF()));
     status_->setText(api.statusText());

@@ -11,6 +11,7 @@ namespace tw {
 
 class APIController;
 class APISettingsModel;
+class ElidedLabel;
 
 class APISettingsSection : public QGroupBox {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     QCheckBox &enabledBox() const { return *enabled_; }
     QLineEdit &portField() const { return *port_; }
     QCheckBox &localhostOnlyBox() const { return *localhostOnly_; }
-    QLabel &tokenLabel() const { return *token_; }
+    ElidedLabel &tokenLabel() const { return *token_; }
     QPushButton &showButton() const { return *show_; }
     QPushButton &copyButton() const { return *copy_; }
     QPushButton &regenerateButton() const { return *regenerate_; }
@@ -42,7 +43,7 @@ private:
     QCheckBox *enabled_;
     QLineEdit *port_;
     QCheckBox *localhostOnly_;
-    QLabel *token_;
+    ElidedLabel *token_;
     QPushButton *show_;
     QPushButton *copy_;
     QPushButton *regenerate_;

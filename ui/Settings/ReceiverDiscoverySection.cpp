@@ -48,7 +48,7 @@ ReceiverDiscoverySection::ReceiverDiscoverySection(ReceiverStore &store, QWidget
 {
     address_->setAccessibleName(QStringLiteral("IP address"));
     address_->setPlaceholderText(QStringLiteral("IP address"));
-    setTextColour(*refusal_, QColor(0xc5, 0x22, 0x1f));
+    setTextColour(*refusal_, errorTextColour(*refusal_));
     refusal_->hide();
     spinner_->setRange(0, 0);
     spinner_->setTextVisible(false);

@@ -40,7 +40,7 @@ SaveSceneSheet::SaveSceneSheet(APIController &api, QWidget *parent)
     loading_->setTextVisible(false);
     loading_->setFixedSize(48, 10);
     loading_->setAccessibleName(QStringLiteral("Reading the current settings"));
-    setTextColour(*error_, QColor(0xc5, 0x22, 0x1f));
+    setTextColour(*error_, errorTextColour(*error_));
     fieldsLayout_->setSpacing(12);
     save_->setDefault(true);
     save_->setAutoDefault(true);

@@ -12,9 +12,19 @@ namespace tw {
 QLabel *footnoteLabel(QWidget *parent, const QString &name = {});
 // Sets a footnote label's text colour (red for errors, green for a running server).
 void setTextColour(QLabel &label, const QColor &colour);
-// Secondary text on the widget's background: fainter than its text, at least 4.5:1 against the
-// background (readable small text on a light or a dark form).
+// The colours of small text on the form. Each is at least 4.5:1 against what is painted behind
+// widget (the window, or a section's shaded inside), so that it can be read on a light or a
+// dark form: the nearest colour to the wanted one that reaches that, same hue and saturation.
+// Secondary text: fainter than the widget's text.
 QColor secondaryTextColour(const QWidget &widget);
+// An error's red and a running server's green.
+QColor errorTextColour(const QWidget &widget);
+QColor successTextColour(const QWidget &widget);
+// The colour nearest to wanted (only its lightness changed) that reaches 4.5:1 against background.
+QColor readableOn(const QColor &wanted, const QColor &background);
+// The colour painted behind widget: its window colour, or the inside of the section (group box)
+// that holds it as the style draws that.
+QColor backgroundBehind(const QWidget &widget);
 // The contrast ratio of two colours, 1 to 21.
 double contrastRatio(const QColor &a, const QColor &b);
 
