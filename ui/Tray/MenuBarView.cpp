@@ -4,6 +4,7 @@
 #include "macaudio/MacAudioForwarder.h"
 #include "platform/Detached.h"
 #include "store/ReceiverStore.h"
+#include "ui/Controls/ElidedComboBox.h"
 #include "ui/Controls/ElidedLabel.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/IconRegistry.h"
@@ -118,7 +119,7 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
       volume_(new VolumeSlider(volumeBlock_)),
       readout_(plainLabel(panelAmber(), 1.0, volumeBlock_)),
       capLine_(plainLabel(panelLabelTertiary(), 0.8, volumeBlock_)),
-      input_(new QComboBox(this)),
+      input_(new ElidedComboBox(this)),
       scenesBlock_(new QWidget(this)),
       sceneList_(new QVBoxLayout),
       sceneMessage_(plainLabel(panelLabelTertiary(), 0.85, scenesBlock_)),
