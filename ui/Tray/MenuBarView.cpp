@@ -6,6 +6,7 @@
 #include "store/ReceiverStore.h"
 #include "ui/Controls/ElidedComboBox.h"
 #include "ui/Controls/ElidedLabel.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/NamedComboAccessible.h"
@@ -149,8 +150,10 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
     capLine_->setObjectName(QStringLiteral("capLine"));
     input_->setObjectName(QStringLiteral("input"));
     setPickerTitle(*input_, QStringLiteral("Input"));
+    showFocusRingAround(*input_, 4);
     apiLabel_->setObjectName(QStringLiteral("api"));
     apiLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    showFocusRingAround(*apiLabel_, 4); // a click gives it focus, for selecting with the keyboard
 
     auto *header = new QHBoxLayout;
     header->addWidget(title_, 1);
