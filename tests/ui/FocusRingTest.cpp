@@ -5,6 +5,8 @@
 #include "FaceplateTestSupport.h"
 
 #include "automation/APIController.h"
+#include "receiver/YXCCommand.h"
+#include "receiver/YXCEvent.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
 #include "spotify/MockSpotifyService.h"
@@ -187,9 +189,13 @@ TEST(FocusRing, TheNowPlayingPanelInEachMode)
 
     // "Open Spotify" while the receiver waits for Spotify to play.
     rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("spotify"); });
+    rig.store().send(YXCCommand::setPlayback(PlaybackAction::stop));
+    tw::test::await(rig.store().refresh(YXCEvent::Refresh::playInfo())); // as the receiver's event asks
     tw::test::seed(spotify).setPlayback(std::nullopt);
     tw::test::finishTurn();
+    ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.store().spotifyAwaitsPlayback(); }, 3000)) << rig.store().playInfo()->playback.value_or(QString()).toStdString();
     panel.resize(panel.sizeHint());
+    ASSERT_EQ(panel.state().mode, NowPlayingMode::handoff);
     expectEveryStopShowsFocus(panel, "now playing, hand-off", 3);
 
     // The computer-audio buttons.
