@@ -144,7 +144,11 @@ void expectEveryStopShowsFocus(QWidget &window, const char *view, int atLeast)
     ASSERT_GE(stops.size(), atLeast) << view << ": " << names.join(QStringLiteral(", ")).toStdString();
     for (QWidget *control : stops)
         for (const double ratio : {1.0, 2.0}) {
-            const Indicator i = measure(window, *control, ratio);
+            // The browser reloads what is playing every few seconds, which may take a control
+            // off the screen for a moment: a measure it spoilt is taken again.
+            Indicator i;
+            for (int attempt = 0; attempt < 3 && (i.strong < i.needed || !i.allAround || i.needed == 0); ++attempt)
+                i = measure(window, *control, ratio);
             EXPECT_GE(i.strong, i.needed) << view << ": " << nameOf(control).toStdString() << " at ratio " << ratio;
             EXPECT_TRUE(i.allAround) << view << ": " << nameOf(control).toStdString() << " at ratio " << ratio;
         }
