@@ -321,7 +321,15 @@ def check_panel(pid, url, token):
             failures.append("the receiver's volume is %s, not -45.0" % status("volumeDb"))
         if not wait_for(lambda: volume.get_description() == "-45.0 dB"):
             failures.append("volume reads %r" % volume.get_description())
-    need("Input")
+    # Titled "Input", the picker says which input is on: as its description, and as the
+    # selected item of its list.
+    picker = need("Input", "combo box")
+    if picker is not None:
+        if not picker.get_description():
+            failures.append("Input does not say which input is on")
+        chosen = [node.get_name() for node in walk(picker) if node.get_state_set().contains(Atspi.StateType.SELECTED)]
+        if chosen != [picker.get_description()]:
+            failures.append("Input's list has %r selected, not %r" % (chosen, picker.get_description()))
     scene = need("Evening")
     if scene is not None:
         press(scene)

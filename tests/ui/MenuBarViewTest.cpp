@@ -7,6 +7,7 @@
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
 #include "tests/support/Await.h"
+#include "ui/Controls/ElidedComboBox.h"
 #include "ui/Controls/ElidedLabel.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/PanelSlider.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -177,6 +179,101 @@ TEST(MenuBarView, SymbolsAndThePickersName)
     EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Input"));
     EXPECT_EQ(picker->text(QAccessible::Value), view.inputPicker().currentText());
     EXPECT_FALSE(view.inputPicker().currentText().isEmpty());
+}
+
+namespace {
+// The item of the picker's list that a screen reader finds selected, by its name.
+QStringList selectedItems(QAccessibleInterface &picker)
+{
+    QStringList names;
+    for (int i = 0; i < picker.childCount(); ++i) {
+        QAccessibleInterface *list = picker.child(i);
+        for (int j = 0; list && j < list->childCount(); ++j)
+            if (QAccessibleInterface *item = list->child(j); item && item->state().selected)
+                names.append(item->text(QAccessible::Name));
+    }
+    return names;
+}
+} // namespace
+
+// Titled "Input", the picker still tells a screen reader which input is on, in what the
+// desktop's bridge carries (Qt's carries no value text): its description, and the selected
+// item of its list. Both follow the receiver.
+TEST(MenuBarView, TheInputPickerSaysWhichInputIsOn)
+{
+    PanelRig p;
+    MenuBarView view(p.rig.store(), p.api);
+    view.show();
+    QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(&view.inputPicker());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("Input"));
+    const QString first = view.inputPicker().currentText();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(picker->text(QAccessible::Description), first);
+    EXPECT_EQ(selectedItems(*picker), QStringList{first});
+
+    const FriendlyNames::Entry other = view.state().inputs.last();
+    ASSERT_NE(other.name, first);
+    p.rig.editStatus([&](ZoneStatus &z) { z.input = other.id; });
+    finishTurn();
+    EXPECT_EQ(picker->text(QAccessible::Description), other.name);
+    EXPECT_EQ(selectedItems(*picker), QStringList{other.name});
+
+    // An input the list does not hold: nothing is chosen, and nothing is said to be.
+    p.rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("no_such_input"); });
+    finishTurn();
+    EXPECT_EQ(picker->text(QAccessible::Description), QString());
+    EXPECT_TRUE(selectedItems(*picker).isEmpty());
+}
+
+// A long input name ends in "…" inside the picker, which keeps to the panel's width, instead
+// of being cut at the picker's edge.
+TEST(MenuBarView, ALongInputNameEndsInAnEllipsis)
+{
+    PanelRig p;
+    const QString id = p.rig.store().currentStatus()->input.value();
+    const QString longName = QStringLiteral("The Turntable in the Listening Room Downstairs");
+    NameText names = *p.rig.store().names();
+    for (IDText &entry : *names.inputList)
+        if (entry.id == id)
+            entry.text = longName;
+    p.rig.store().setNames(names);
+    MenuBarView view(p.rig.store(), p.api);
+    view.resize(MenuBarView::kWidth, view.sizeHint().height());
+    view.show();
+    finishTurn();
+    ElidedComboBox &picker = view.inputPicker();
+    ASSERT_EQ(picker.currentText(), longName);
+    const QRect box(picker.mapTo(&view, QPoint(0, 0)), picker.size());
+    EXPECT_TRUE(view.rect().contains(box)) << "the picker stays inside the panel";
+    const QString shown = picker.shownText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << shown.toStdString();
+    // On screen: the last letters before the arrow are the "…", with room to spare, not a
+    // letter cut at the text's edge. Ink is what differs from the picker with nothing chosen.
+    const QImage image = picker.grab().toImage();
+    const int chosen = picker.currentIndex();
+    picker.setCurrentIndex(-1);
+    const QImage blank = picker.grab().toImage();
+    picker.setCurrentIndex(chosen);
+    QStyleOptionComboBox option;
+    option.initFrom(&picker);
+    const QRect field = picker.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &picker);
+    const auto inked = [&](int x) {
+        for (int y = field.top(); y <= field.bottom(); ++y) {
+            const QRgb a = image.pixel(x, y);
+            const QRgb b = blank.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60)
+                return true;
+        }
+        return false;
+    };
+    int last = -1;
+    for (int x = field.left(); x <= field.right(); ++x)
+        if (inked(x))
+            last = x;
+    ASSERT_GE(last, 0) << "no text drawn";
+    EXPECT_LT(last, field.right() - 1) << "the text runs to the edge of its field";
 }
 
 // With 35 scenes the panel stays on the screen: the scene list scrolls, and the last rows

@@ -156,3 +156,75 @@ TEST(NowPlayingSpotify, ADragPreviewsOnEveryMoveAndTheReleaseSeeksOnce)
     EXPECT_NEAR(double(service->calls[0].positionMS), double(spotify.durationMS()) / 2, spotify.durationMS() * 0.05);
     EXPECT_TRUE(test::waitUntil([&] { return !spotify.seeking(); })); // the commit ends before the store goes
 }
+
+namespace {
+// The elements of the accessibility tree under root, depth first.
+QList<QAccessibleInterface *> elements(QAccessibleInterface *root)
+{
+    QList<QAccessibleInterface *> all;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        QAccessibleInterface *child = root->child(i);
+        if (!child)
+            continue;
+        all.append(child);
+        all.append(elements(child));
+    }
+    return all;
+}
+
+QAccessibleInterface *labelNamed(QWidget &root, const QString &name)
+{
+    for (QAccessibleInterface *e : elements(QAccessible::queryAccessibleInterface(&root)))
+        if (e->role() == QAccessible::StaticText && e->text(QAccessible::Name) == name && !e->state().invisible)
+            return e;
+    return nullptr;
+}
+} // namespace
+
+// A screen reader learns why the position cannot be changed from the slider itself (its
+// description: the time, then the reason), and finds the line under the times as a label.
+TEST(NowPlayingSpotify, TheSeekSliderSaysWhyItCannotSeekAndTheMessageIsALabel)
+{
+    FaceplateRig rig;
+    SpotifyStore spotify(rig.store(), std::make_shared<MockSpotifyService>(true, [] { return std::nullopt; }));
+    rig.editStatus([](ZoneStatus &z) { z.power = QStringLiteral("standby"); });
+    NowPlayingPanel panel(rig.store(), &spotify);
+    panel.resize(panel.sizeHint());
+    panel.show();
+    tw::test::finishTurn();
+    const QString reason = spotify.seekUnavailableReason().value_or(QString());
+    ASSERT_EQ(reason, QStringLiteral("Seeking unavailable in standby"));
+    QAccessibleInterface *slider = QAccessible::queryAccessibleInterface(&panel.seekRow().slider());
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), QStringLiteral("Song position"));
+    const QString description = slider->text(QAccessible::Description);
+    EXPECT_TRUE(description.contains(QStringLiteral(" of "))) << description.toStdString(); // the time first
+    EXPECT_TRUE(description.endsWith(QStringLiteral(". Seeking unavailable in standby"))) << description.toStdString();
+    EXPECT_TRUE(slider->state().disabled);
+    EXPECT_TRUE(labelNamed(panel, reason)) << "no label reads the reason";
+
+    // A seek's outcome takes the line; the slider's hint is the way to use it once it can.
+    rig.editStatus([](ZoneStatus &z) { z.power = QStringLiteral("on"); });
+    tw::test::finishTurn();
+    spotify.setSeekMessage(QStringLiteral("Seek not confirmed."));
+    panel.seekRow().tick();
+    EXPECT_TRUE(labelNamed(panel, QStringLiteral("Seek not confirmed.")));
+    EXPECT_FALSE(labelNamed(panel, reason));
+    if (!spotify.seekUnavailableReason()) {
+        EXPECT_TRUE(slider->text(QAccessible::Description).endsWith(QStringLiteral(". Adjust the song position")))
+            << slider->text(QAccessible::Description).toStdString();
+    }
+}
+
+// Without a Spotify store the row shows the receiver's own position: the line under the
+// times says that this source cannot seek, and a screen reader finds it there.
+TEST(NowPlayingSpotify, WithoutSpotifyTheLineSaysTheSourceCannotSeek)
+{
+    FaceplateRig rig;
+    NowPlayingPanel panel(rig.store(), nullptr);
+    panel.resize(panel.sizeHint());
+    panel.show();
+    tw::test::finishTurn();
+    EXPECT_TRUE(labelNamed(panel, QStringLiteral("Seeking unavailable for this source")));
+    EXPECT_FALSE(panel.seekRow().slider().isEnabled());
+}

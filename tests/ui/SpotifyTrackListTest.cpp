@@ -8,6 +8,7 @@
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
 #include "tests/spotify/SpotifyRig.h"
+#include "ui/Controls/ElidedLabel.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserActions.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
@@ -19,6 +20,8 @@
 #include "tests/support/SpotifyStoreSeed.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -270,4 +273,41 @@ TEST(SpotifyTrackListView, CoversAreNotMetByScreenReaders)
     EXPECT_EQ(play->childCount(), 0);
     EXPECT_EQ(play->role(), QAccessible::Button);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&row)->childCount(), 2);
+}
+
+// A title longer than its room ends in "…" before the "Play" capsule: no letter is cut at the
+// edge of its room or drawn under the button, and a screen reader still reads it whole.
+TEST(SpotifyTrackListHeader, ALongTitleEndsInAnEllipsisBeforeThePlayButton)
+{
+    SpotifyTrackListHeader header;
+    header.resize(560, 104);
+    header.show();
+    const QString title = QStringLiteral("Songs for the Long Drive Home Through the Mountains at Night");
+    const auto render = [&header](const QString &text) {
+        header.setHeader({std::nullopt, QStringLiteral("music.note.list"), text, QStringLiteral("Mock Listener"), true});
+        QApplication::processEvents();
+        QImage image(header.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black); // the browser's dark glass, roughly
+        header.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage blank = render(QString());
+    const QImage shown = render(title);
+    const ElidedLabel &label = header.title();
+    EXPECT_EQ(label.accessibleDescription(), title);
+    const QString elided = label.shownText(label.contentsRect().width());
+    EXPECT_TRUE(elided.endsWith(QStringLiteral("…"))) << elided.toStdString();
+    // The title's lettering: bright pixels that the empty title does not have.
+    const QRect room(label.mapTo(&header, QPoint(0, 0)), label.size());
+    int last = -1;
+    for (int y = room.top(); y <= room.bottom(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = blank.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) > 160)
+                last = std::max(last, x);
+        }
+    ASSERT_GE(last, 0) << "no title drawn";
+    EXPECT_LT(last, room.right() - 1) << "a letter is cut at the edge of the title's room";
+    EXPECT_LT(last, header.playButton().geometry().left()) << "the title runs under the Play button";
 }

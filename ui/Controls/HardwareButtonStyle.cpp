@@ -1,5 +1,6 @@
 #include "ui/Controls/HardwareButtonStyle.h"
 
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
 
@@ -140,14 +141,7 @@ void HardwareButtonStyle::paint(QPainter &painter, const QRectF &rect, const Lab
 
 void HardwareButtonStyle::paintFocusRing(QPainter &painter, const QRectF &rect) const
 {
-    const double out = kFocusRingWidth / 2.0;
-    const QRectF ring = bodyRect(rect).adjusted(-out, -out, out, out);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(focusRingColour(), kFocusRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(roundedBody(ring, cornerRadius + out));
-    painter.restore();
+    tw::paintFocusRing(painter, bodyRect(rect), cornerRadius);
 }
 
 } // namespace tw

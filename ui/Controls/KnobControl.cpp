@@ -1,5 +1,6 @@
 #include "ui/Controls/KnobControl.h"
 
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/KnobAccessible.h"
 #include "ui/Controls/KnobFace.h"
 #include "ui/Controls/PanelColors.h"
@@ -102,10 +103,8 @@ void KnobControl::paintCanvas(QPainter &painter)
     if (hasFocus()) {
         const QString key = QStringLiteral("%1,%2 %3").arg(face.left()).arg(face.top()).arg(face.width());
         focusRing_.draw(painter, canvasBounds(), key, [&](QPainter &p) {
-            p.setPen(QPen(focusRingColour(), kFocusRingWidth));
-            p.setBrush(Qt::NoBrush);
-            const double inset = kFocusRingWidth / 2 - kRingOutset;
-            p.drawEllipse(face.adjusted(inset, inset, -inset, -inset));
+            const double out = kRingOutset - kFocusRingWidth;
+            paintFocusRing(p, face.adjusted(-out, -out, out, out), -1);
         });
     }
 }

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QItemSelectionModel>
 
 namespace tw {
 namespace {
@@ -69,6 +70,19 @@ void setPickerTitle(QComboBox &picker, const QString &title)
     (void)installed;
     picker.setProperty(kTitledProperty, true);
     picker.setAccessibleName(title);
+    // Named by its title, the picker still says what is chosen: as its description (which the
+    // desktop's screen readers receive, unlike a value text) and as the selected item of its list.
+    const auto showChosen = [p = &picker] {
+        p->setAccessibleDescription(p->currentText());
+        const QModelIndex chosen = p->model()->index(p->currentIndex(), p->modelColumn(), p->rootModelIndex());
+        if (chosen.isValid())
+            p->view()->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
+        else
+            p->view()->selectionModel()->clearSelection();
+    };
+    QObject::connect(&picker, &QComboBox::currentIndexChanged, &picker, showChosen);
+    QObject::connect(&picker, &QComboBox::currentTextChanged, &picker, showChosen);
+    showChosen();
 }
 
 } // namespace tw

@@ -27,8 +27,10 @@ inline QColor panelLabelSecondary() { return whiteLevel(0.62); }
 inline QColor panelLabelTertiary() { return whiteLevel(0.42); }
 // Hairline strokes.
 inline QColor panelHairline() { return whiteLevel(1.0, 0.08); }
-// The keyboard-focus ring of every hardware control, kFocusRingWidth points wide.
-inline QColor focusRingColour() { return srgb(0.97, 0.79, 0.5, 0.45); }
+// The keyboard-focus ring of every control, kFocusRingWidth points wide: strong enough to stand
+// at least 3:1 from what lies under it on every face of the app, the amber glow around a lit
+// button and the device popover's light grey included, down to its smoothed edge pixels.
+inline QColor focusRingColour() { return srgb(0.97, 0.79, 0.5, 0.9); }
 inline constexpr double kFocusRingWidth = 2.0;
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "ui/Controls/PanelSlider.h"
 
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/ValueAccessible.h"
 
 #include <QAccessible>
@@ -42,6 +43,7 @@ QAccessibleInterface *panelSliderFactory(const QString &, QObject *object)
 PanelSlider::PanelSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
 {
     installPanelSliderAccessibility();
+    showFocusRingAround(*this, -1);
 }
 
 void PanelSlider::notifyValueChanged()

@@ -4,6 +4,8 @@
 #include "ui/Controls/PlainToolTip.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -13,6 +15,15 @@
 namespace tw {
 namespace {
 constexpr double kLineFactor = 1.3;
+constexpr char kLabelProperty[] = "tw.readAsLabel";
+
+QAccessibleInterface *labelFactory(const QString &, QObject *object)
+{
+    auto *text = qobject_cast<PanelText *>(object);
+    if (!text || !text->property(kLabelProperty).toBool())
+        return nullptr;
+    return new QAccessibleWidget(text, QAccessible::StaticText);
+}
 } // namespace
 
 PanelText::PanelText(double size, QFont::Weight weight, Qt::Alignment alignment, QWidget *parent)
@@ -45,6 +56,16 @@ void PanelText::setText(const QString &text, const QString &help)
     setToolTip(plainToolTip(help));
     updateGeometry();
     update();
+}
+
+void PanelText::readAsLabel()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(labelFactory);
+        return true;
+    }();
+    (void)installed;
+    setProperty(kLabelProperty, true);
 }
 
 void PanelText::setMaxLines(int lines)

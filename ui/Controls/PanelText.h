@@ -19,6 +19,9 @@ public:
     // Wraps onto at most this many lines (1 by default), fewer when the height holds fewer;
     // the last line shown is elided.
     void setMaxLines(int lines);
+    // A screen reader meets the text as a label (a line among the panel's elements, such as a
+    // message under a control) rather than as a readout. Call before it is shown.
+    void readAsLabel();
     QString text() const { return text_; }
     QSize sizeHint() const override;
 

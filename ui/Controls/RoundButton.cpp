@@ -1,6 +1,7 @@
 #include "ui/Controls/RoundButton.h"
 
 #include "ui/Controls/CanvasPaint.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
 
@@ -83,11 +84,8 @@ void RoundButton::paintCanvas(QPainter &painter)
     drawKeptSymbol(painter, icon, symbol_, colour, symbol);
     if (hasFocus()) {
         // Outside the dark rim, inside the room kept for the shadow.
-        painter.setOpacity(1.0);
-        painter.setPen(QPen(focusRingColour(), kFocusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        const double out = 3.0 + kFocusRingWidth;
-        painter.drawEllipse(face.adjusted(-out, -out, out, out));
+        const double out = 3.0 + kFocusRingWidth / 2.0;
+        paintFocusRing(painter, face.adjusted(-out, -out, out, out), -1);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/NowPlaying/NowPlayingButtons.h"
 
 #include "ui/Controls/ButtonText.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PixelLayer.h"
 
@@ -66,13 +67,26 @@ TintedButton::TintedButton(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    outlineFocus();
 }
 
 void TintedButton::setScale(double s)
 {
     scale_ = s;
+    outlineFocus();
     updateGeometry();
     update();
+}
+
+void TintedButton::setFocusRadius(double radius)
+{
+    focusRadius_ = radius;
+    outlineFocus();
+}
+
+void TintedButton::outlineFocus()
+{
+    showFocusRingAround(*this, focusRadius_ < 0 ? -1 : focusRadius_ * scale_);
 }
 
 void TintedButton::setTint(const QColor &tint)
@@ -83,6 +97,7 @@ void TintedButton::setTint(const QColor &tint)
 
 PanelButton::PanelButton(const Look &look, QWidget *parent) : TintedButton(parent), look_(look)
 {
+    setFocusRadius(look.radius);
 }
 
 void PanelButton::setSymbol(const QString &symbol)
@@ -126,7 +141,7 @@ void PanelButton::paintEvent(QPaintEvent *)
     const QRectF body(rect());
     const QColor fill = look_.fillTint > 0 ? withAlpha(tint(), look_.fillTint) : QColor::fromRgbF(0, 0, 0, 0.35f);
     const double strokeOpacity = isDown() ? 1.0 : look_.strokeOpacity;
-    const QPen pen(withAlpha(tint(), hasFocus() ? 1.0 : strokeOpacity), look_.strokeWidth * s);
+    const QPen pen(withAlpha(tint(), strokeOpacity), look_.strokeWidth * s);
     drawBody(painter, body, QStringLiteral("rounded %1").arg(radius), fill, pen, [&](QPainter &p) {
         p.fillPath(buttonShape(body, radius), fill);
         p.strokePath(buttonShape(body.adjusted(inset, inset, -inset, -inset), radius < 0 ? -1 : radius - inset), pen);
@@ -179,7 +194,7 @@ void CircleButton::paintEvent(QPaintEvent *)
     const QRectF disc(rect());
     const QColor fill = QColor::fromRgbF(0, 0, 0, 0.35f);
     const double inset = 0.6 * s;
-    const QPen pen(withAlpha(tint(), isDown() || hasFocus() ? 1.0 : 0.55), 1.2 * s);
+    const QPen pen(withAlpha(tint(), isDown() ? 1.0 : 0.55), 1.2 * s);
     drawBody(painter, disc, QStringLiteral("disc"), fill, pen, [&](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(fill);

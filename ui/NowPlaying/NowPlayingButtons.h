@@ -21,9 +21,17 @@ public:
     double scale() const { return scale_; }
     QColor tint() const { return tint_; }
 
+protected:
+    // The corner radius of the outline that the focus ring follows, in points at scale 1;
+    // negative for a capsule or a circle (the default).
+    void setFocusRadius(double radius);
+
 private:
+    void outlineFocus();
+
     double scale_ = 1.0;
     QColor tint_;
+    double focusRadius_ = -1;
 };
 
 class PanelButton : public TintedButton {

@@ -3,12 +3,11 @@
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
 #include "store/ReceiverStore.h"
-#include "ui/Controls/PlainToolTip.h"
+#include "ui/Controls/PanelText.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/NowPlaying/SeekSlider.h"
 #include "ui/Controls/ShownRefresh.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 namespace tw {
@@ -20,10 +19,17 @@ constexpr double kMessageSize = 11;
 } // namespace
 
 NowPlayingSeekRow::NowPlayingSeekRow(ReceiverStore &store, SpotifyStore *spotify, QWidget *parent)
-    : QWidget(parent), store_(store), spotify_(spotify), slider_(new SeekSlider(this))
+    : QWidget(parent),
+      store_(store),
+      spotify_(spotify),
+      slider_(new SeekSlider(this)),
+      message_(new PanelText(kMessageSize, QFont::Normal, Qt::AlignHCenter, this))
 {
     setObjectName(QStringLiteral("seekRow"));
     slider_->setObjectName(QStringLiteral("songPosition"));
+    message_->setObjectName(QStringLiteral("seekMessage"));
+    message_->readAsLabel();
+    message_->hide();
     timer_.setInterval(kTick);
     connect(&timer_, &QTimer::timeout, this, &NowPlayingSeekRow::tick);
     connect(slider_, &SeekSlider::nudgeRequested, this, [this](int direction) { nudgeSeek(direction); });
@@ -67,6 +73,8 @@ void NowPlayingSeekRow::setScale(double s)
 {
     scale_ = s;
     slider_->setScale(s);
+    message_->setScale(s);
+    showMessage();
     update();
 }
 
@@ -74,6 +82,7 @@ void NowPlayingSeekRow::setTint(const QColor &tint)
 {
     tint_ = tint;
     slider_->setTint(tint);
+    showMessage();
     update();
 }
 
@@ -109,9 +118,9 @@ void NowPlayingSeekRow::tick()
     if (next == state_ && slider_->maximum() == next.sliderMaximum)
         return;
     state_ = std::move(next);
-    slider_->display(state_.sliderMaximum, state_.sliderValue, state_.enabled, state_.accessibleValue, state_.help);
-    const bool seekMessage = state_.messageKind == SeekRowState::Message::seekMessage;
-    setPlainToolTip(*this, seekMessage ? state_.message : QString());
+    slider_->display(state_.sliderMaximum, state_.sliderValue, state_.enabled, state_.accessibleDescription,
+                     state_.help);
+    showMessage();
     update();
 }
 
@@ -152,6 +161,19 @@ void NowPlayingSeekRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     slider_->setGeometry(0, 0, width(), int(std::ceil(kSliderHeight * scale_)));
+    showMessage();
+}
+
+void NowPlayingSeekRow::showMessage()
+{
+    const bool seekMessage = state_.messageKind == SeekRowState::Message::seekMessage;
+    message_->setVisible(state_.messageKind != SeekRowState::Message::none);
+    // A seek's outcome in full tint with itself as help; the reason fainter, without help.
+    message_->setText(state_.message, seekMessage ? state_.message : QString());
+    message_->setTint(tint_, seekMessage ? 1.0 : 0.65);
+    const double s = scale_;
+    const double top = (kSliderHeight + kSpacing + kTimeSize * 1.3 + kSpacing) * s;
+    message_->setGeometry(QRectF(0, top, width(), kMessageSize * 1.4 * s).toAlignedRect());
 }
 
 void NowPlayingSeekRow::paintEvent(QPaintEvent *)
@@ -159,7 +181,7 @@ void NowPlayingSeekRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double s = scale_;
-    double y = (kSliderHeight + kSpacing) * s;
+    const double y = (kSliderHeight + kSpacing) * s;
     const double timeHeight = kTimeSize * 1.3 * s;
     QFont time = panelFont(kTimeSize, QFont::Normal, s);
     time.setStyleHint(QFont::Monospace);
@@ -169,15 +191,6 @@ void NowPlayingSeekRow::paintEvent(QPaintEvent *)
     const QRectF times(0, y, width(), timeHeight);
     painter.drawText(times, Qt::AlignLeft | Qt::AlignVCenter, state_.elapsed);
     painter.drawText(times, Qt::AlignRight | Qt::AlignVCenter, state_.total);
-    y += timeHeight + kSpacing * s;
-    if (state_.messageKind == SeekRowState::Message::none)
-        return;
-    const QFont font = panelFont(kMessageSize, QFont::Normal, s);
-    painter.setFont(font);
-    painter.setPen(state_.messageKind == SeekRowState::Message::seekMessage ? tint_ : withAlpha(tint_, 0.65));
-    const QRectF line(0, y, width(), kMessageSize * 1.4 * s);
-    painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(font).elidedText(state_.message, Qt::ElideRight, line.width()));
 }
 
 } // namespace tw

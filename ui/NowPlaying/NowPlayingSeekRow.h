@@ -12,6 +12,7 @@
 
 namespace tw {
 
+class PanelText;
 class ReceiverStore;
 class SeekSlider;
 class SpotifyStore;
@@ -32,6 +33,8 @@ public:
     void tick();
     const SeekRowState &state() const { return state_; }
     SeekSlider &slider() const { return *slider_; }
+    // The line under the times: a seek's outcome, or why seeking is off.
+    PanelText &messageLine() const { return *message_; }
     QTimer &timer() { return timer_; }
     // Five seconds back (-1) or on (+1), when seeking is possible.
     void nudgeSeek(int direction);
@@ -49,10 +52,13 @@ protected:
 private:
     SeekInputs inputs() const;
     void checkContext();
+    // The message line as the state has it: its text, help, colour and place.
+    void showMessage();
 
     ReceiverStore &store_;
     SpotifyStore *spotify_;
     SeekSlider *slider_;
+    PanelText *message_;
     QTimer timer_;
     SeekRowState state_;
     QColor tint_;

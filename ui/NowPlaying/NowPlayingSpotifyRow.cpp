@@ -3,6 +3,7 @@
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
 #include "ui/Controls/ButtonText.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PixelLayer.h"
 #include "ui/Controls/PlainToolTip.h"
@@ -35,6 +36,7 @@ double fieldHeight()
 
 PanelMenuButton::PanelMenuButton(QWidget *parent) : TintedButton(parent)
 {
+    setFocusRadius(4);
 }
 
 void PanelMenuButton::setLabel(const QString &text, const QString &accessibleName)
@@ -76,10 +78,6 @@ void PanelMenuButton::paintEvent(QPaintEvent *)
     const double used = std::min(textWidth, QFontMetricsF(font).horizontalAdvance(label_));
     if (!symbol.isNull())
         painter.drawPixmap(QPointF(used + 6 * scale(), (height() - chevron) / 2), symbol);
-    if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(tint(), 0.6), 1.0));
-        painter.drawLine(QPointF(0, height() - 1), QPointF(used, height() - 1));
-    }
 }
 
 NowPlayingSpotifyRow::NowPlayingSpotifyRow(SpotifyStore &spotify, QWidget *parent)
@@ -229,6 +227,11 @@ void NowPlayingSpotifyRow::arrange()
     search_->setGeometry(QRectF(field.left() + inset + symbol + kStackSpacing * s, field.top() + inset,
                                 field.width() - 2 * inset - symbol - kStackSpacing * s, field.height() - 2 * inset)
                              .toAlignedRect());
+    // Focus shows around the field's frame, which is drawn here around the text.
+    const QRectF text(search_->geometry());
+    showFocusRingAround(*search_, 6 * s,
+                        QMarginsF(text.left() - field.left(), text.top() - field.top(), field.right() - text.right(),
+                                  field.bottom() - text.bottom()));
     const QRect line = QRectF(field.left(), field.bottom() + kStackSpacing * s, width() - field.left(),
                               kTextSize * kLineFactor * s)
                            .toAlignedRect();
@@ -251,8 +254,8 @@ void NowPlayingSpotifyRow::paintEvent(QPaintEvent *)
     const double s = scale_;
     const QRectF field = QRectF(search_->geometry()).adjusted(-(kFieldPadding + kTextSize + kStackSpacing) * s,
                                                                 -kFieldPadding * s, kFieldPadding * s, kFieldPadding * s);
-    // The field's ground and edge, kept as a picture while its size, tint and focus stay.
-    const QPen pen(withAlpha(tint_, search_->hasFocus() ? 0.7 : 0.3), 1.0 * s);
+    // The field's ground and edge, kept as a picture while its size and tint stay.
+    const QPen pen(withAlpha(tint_, 0.3), 1.0 * s);
     const QString key = QStringLiteral("searchField|%1x%2|%3|%4").arg(field.width()).arg(field.height()).arg(s).arg(pen.color().rgba(), 0, 16);
     drawKept(painter, field, key, [&](QPainter &p) {
         QPainterPath frame;

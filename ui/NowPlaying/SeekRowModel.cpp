@@ -39,6 +39,8 @@ SeekRowState seekRowState(const SeekInputs &in)
     s.elapsed = playTimeText(s.position);
     s.total = playTimeText(s.duration > 0 ? std::optional<qint64>(s.duration) : std::nullopt);
     s.accessibleValue = playTimeText(s.position.value_or(0)) + QStringLiteral(" of ") + s.total;
+    s.hint = hasReason ? *in.unavailableReason : kSeekHint;
+    s.accessibleDescription = s.accessibleValue + QStringLiteral(". ") + s.hint;
     s.help = hasReason ? *in.unavailableReason : kSeekHelp;
     if (in.spotifyPresent && in.seekMessage) {
         s.messageKind = SeekRowState::Message::seekMessage;

@@ -13,6 +13,7 @@ namespace tw {
 inline constexpr qint64 kSeekNudgeMS = 5000;
 inline const QString kSeekUnavailableForSource = QStringLiteral("Seeking unavailable for this source");
 inline const QString kSeekHelp = QStringLiteral("Drag to seek on this receiver");
+inline const QString kSeekHint = QStringLiteral("Adjust the song position");
 
 struct SeekInputs {
     bool spotifyPresent = false;
@@ -41,6 +42,10 @@ struct SeekRowState {
     QString elapsed;
     QString total;
     QString accessibleValue;        // "2:05 of 4:10"
+    QString hint;                   // what a screen reader adds: how to use it, or why it cannot be used
+    // What a screen reader is told beside the name: the value text, then the hint
+    // ("2:05 of 4:10. Seeking unavailable in standby").
+    QString accessibleDescription;
     QString help;                   // tooltip
     Message messageKind = Message::none;
     QString message;

@@ -163,11 +163,6 @@ void SeekSlider::paintEvent(QPaintEvent *)
     painter.setBrush(isEnabled() ? withAlpha(tint_, 0.95) : QColor::fromRgbF(0.35f, 0.33f, 0.3f));
     painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 1.0 * scale_));
     painter.drawEllipse(centre, h / 2, h / 2);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withAlpha(tint_, 0.8), 1.2 * scale_));
-        painter.drawEllipse(centre, h / 2 + 2 * scale_, h / 2 + 2 * scale_);
-    }
 }
 
 } // namespace tw

@@ -5,6 +5,7 @@
 #include "store/ReceiverStore.h"
 #include "ui/Controls/BrushedMetalBackground.h"
 #include "ui/Controls/DecorationAccessible.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
@@ -185,6 +186,7 @@ QWidget *SpotifyBrowserSheet::makeSignedIn()
     plus->setIcon(IconRegistry::icon(QStringLiteral("plus"), panelAmber()));
     plus->setToolTip(tr("New Playlist"));
     plus->setAccessibleName(tr("New Playlist"));
+    showFocusRingAround(*plus, 4);
     connect(plus, &QToolButton::clicked, this, [this] { beginNewPlaylist(std::nullopt); });
     playlistsHeader->addWidget(plus);
     rows->addLayout(playlistsHeader);

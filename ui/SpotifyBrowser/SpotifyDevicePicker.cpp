@@ -3,6 +3,7 @@
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
 #include "store/ReceiverStore.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
 #include "ui/SpotifyBrowser/BrowserHeading.h"
@@ -36,6 +37,7 @@ SpotifyDevicePicker::SpotifyDevicePicker(SpotifyStore &store, std::function<void
     refreshButton->setIcon(IconRegistry::icon(QStringLiteral("arrow.clockwise"), panelAmber()));
     refreshButton->setToolTip(tr("Refresh"));
     refreshButton->setAccessibleName(tr("Refresh devices"));
+    showFocusRingAround(*refreshButton, 4);
     // Never disabled: a press during a load starts another one.
     connect(refreshButton, &QToolButton::clicked, this,
             [this] { spawnDetached(reloadDevices(store_), QStringLiteral("device list")); });

@@ -1,6 +1,7 @@
 #include "ui/SpotifyBrowser/SpotifyDeviceRow.h"
 
 #include "ui/Controls/ButtonText.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
 #include "ui/SpotifyBrowser/ChosenRowLook.h"
@@ -22,6 +23,7 @@ SpotifyDeviceRow::SpotifyDeviceRow(QWidget *parent) : SelectableButton(parent)
 {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    showFocusRingAround(*this, kChosenRowRadius);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -80,11 +82,6 @@ void SpotifyDeviceRow::paintEvent(QPaintEvent *)
         const QPixmap wave = IconRegistry::pixmap(QStringLiteral("speaker.wave.2.fill"), 12, panelLabelSecondary(), dpr);
         if (!wave.isNull())
             painter.drawPixmap(x + metrics.horizontalAdvance(name) + kSpacing, mid - 6, wave);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(panelAmberLit(), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kChosenRowRadius - 1, kChosenRowRadius - 1);
     }
 }
 

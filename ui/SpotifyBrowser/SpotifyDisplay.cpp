@@ -3,6 +3,7 @@
 #include "ui/Controls/PanelColors.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 
+#include <QChildEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,10 +45,32 @@ SpotifyDisplay::SpotifyDisplay(QWidget *parent) : QWidget(parent)
 void SpotifyDisplay::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // Children are cut at the rounded corners.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        clip(*child);
+}
+
+void SpotifyDisplay::childEvent(QChildEvent *event)
+{
+    QWidget::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool SpotifyDisplay::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched->isWidgetType()
+        && watched->parent() == this)
+        clip(*static_cast<QWidget *>(watched));
+    return QWidget::eventFilter(watched, event);
+}
+
+void SpotifyDisplay::clip(QWidget &child) const
+{
+    // The glass itself is never masked, so its corners and edge keep their smoothing; what it
+    // holds is cut inside the edge, where the cut's steps fall on the glass's own dark.
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    child.setMask(QRegion(shape.translated(-child.pos()).toFillPolygon().toPolygon()));
 }
 
 void SpotifyDisplay::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
-// The browser's display glass: a dark amber-tinted rounded pane with a thin accent edge; its
-// content fills it from the top left and is cut at the rounded corners.
+// The browser's display glass: a dark amber-tinted rounded pane with a thin accent edge, its
+// corners drawn smooth; its content fills it from the top left and is cut inside the edge at
+// the rounded corners.
 #include <QWidget>
 
 class QScrollArea;
@@ -19,6 +20,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Cuts a child at the glass's rounded edge.
+    void clip(QWidget &child) const;
 };
 
 } // namespace tw

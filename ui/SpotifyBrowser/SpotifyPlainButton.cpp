@@ -14,6 +14,8 @@ namespace tw {
 SpotifyPlainButton::SpotifyPlainButton(const Look &look, QWidget *parent) : TintedButton(parent), look_(look)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (look.circle <= 0)
+        setFocusRadius(4); // a circled symbol keeps the round ring
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (menu_)
             menu_->popup(mapToGlobal(QPoint(0, height())));
@@ -64,11 +66,8 @@ void SpotifyPlainButton::paintEvent(QPaintEvent *)
     const QColor colour = tint();
     if (look_.circle > 0) {
         const QRectF ring = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(withAlpha(colour, hasFocus() ? 1.0 : look_.circleOpacity), 1));
+        painter.setPen(QPen(withAlpha(colour, look_.circleOpacity), 1));
         painter.drawEllipse(ring);
-    } else if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(colour, 0.5), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
     double x = look_.padding;
     if (look_.circle > 0)

@@ -2,6 +2,7 @@
 
 #include "platform/Detached.h"
 #include "spotify/SpotifyStore.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyBusyIndicator.h"
@@ -42,6 +43,7 @@ SpotifySearchField::SpotifySearchField(SpotifyStore &store, QWidget *parent)
     palette.setColor(QPalette::HighlightedText, browserAccent());
     field_->setPalette(palette);
     field_->setText(store_.query());
+    showFocusRingAround(*field_, kRadius, *this);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);

@@ -1,6 +1,7 @@
 #include "ui/SpotifyBrowser/SpotifySearchResultRow.h"
 
 #include "ui/Controls/ButtonText.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
@@ -26,6 +27,7 @@ SpotifySearchResultButton::SpotifySearchResultButton(QWidget *parent)
 {
     connect(artwork_, &SpotifyArtworkTile::changed, this, qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::StrongFocus);
+    showFocusRingAround(*this, 6);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -50,10 +52,6 @@ void SpotifySearchResultButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (hasFocus()) {
-        painter.setPen(QPen(browserAccent(0.35), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
     artwork_->paint(painter, QPointF(0, (height() - kArtworkSize) / 2), devicePixelRatioF());
     const double x = kArtworkSize + kSpacing;
     const double room = width() - x;

@@ -1,6 +1,7 @@
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 
 #include "ui/Controls/ButtonText.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/PanelColors.h"
 #include "ui/SpotifyBrowser/ChosenRowLook.h"
@@ -15,6 +16,7 @@ SpotifySidebarRow::SpotifySidebarRow(QString symbol, const QString &title, QWidg
     setTitle(title);
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    showFocusRingAround(*this, kChosenRowRadius);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -39,9 +41,6 @@ void SpotifySidebarRow::paintEvent(QPaintEvent *)
     if (selected) {
         painter.setPen(QPen(chosenRowStroke(), 1));
         painter.setBrush(chosenRowFill());
-        painter.drawRoundedRect(frame, kChosenRowRadius, kChosenRowRadius);
-    } else if (hasFocus()) {
-        painter.setPen(QPen(panelHairline(), 1));
         painter.drawRoundedRect(frame, kChosenRowRadius, kChosenRowRadius);
     }
     const QColor foreground = selected ? panelAmberLit() : panelLabel();

@@ -1,5 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyTrackListHeader.h"
 
+#include "ui/Controls/ElidedLabel.h"
 #include "ui/NowPlaying/NowPlayingButtons.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
@@ -7,7 +8,6 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -16,11 +16,10 @@ namespace tw {
 namespace {
 constexpr double kArtSize = 72;
 
-QLabel *headerLabel(int pixelSize, QFont::Weight weight, const QColor &colour, QWidget *parent)
+ElidedLabel *headerLabel(int pixelSize, QFont::Weight weight, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    // One line, cut at the edge rather than widening the display.
+    auto *label = new ElidedLabel(parent);
+    // One line, ending in "…" rather than widening the display.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = label->font();
     font.setPixelSize(pixelSize);

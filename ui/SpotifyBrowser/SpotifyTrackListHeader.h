@@ -1,13 +1,14 @@
 #pragma once
 // The head of a track list: the 72 pt cover (painted here, decoration only), the glowing title
-// over the subtitle (both read by screen readers as their description), and the "Play" capsule.
+// over the subtitle (both read by screen readers as their description, and shown ending in "…"
+// where their room before the button ends), and the "Play" capsule.
 #include <QWidget>
 
-class QLabel;
 class QSpacerItem;
 
 namespace tw {
 
+class ElidedLabel;
 class PanelButton;
 class SpotifyArtworkTile;
 struct TrackListHeader;
@@ -20,8 +21,8 @@ public:
     void setHeader(const TrackListHeader &header);
 
     SpotifyArtworkTile &artwork() const { return *artwork_; }
-    QLabel &title() const { return *title_; }
-    QLabel &subtitle() const { return *subtitle_; }
+    ElidedLabel &title() const { return *title_; }
+    ElidedLabel &subtitle() const { return *subtitle_; }
     PanelButton &playButton() const { return *play_; }
 
 protected:
@@ -30,8 +31,8 @@ protected:
 private:
     SpotifyArtworkTile *artwork_;
     QSpacerItem *artworkPlace_;
-    QLabel *title_;
-    QLabel *subtitle_;
+    ElidedLabel *title_;
+    ElidedLabel *subtitle_;
     PanelButton *play_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/SpotifyBrowser/SpotifyTrackPlayButton.h"
 
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/SpotifyBrowser/BrowserAccent.h"
 #include "ui/SpotifyBrowser/SpotifyArtworkTile.h"
@@ -27,18 +28,12 @@ QFont nameFont(bool nowPlaying) { return textFont(14, nowPlaying ? QFont::DemiBo
 QFont artistsFont() { return textFont(12, QFont::Normal); }
 QFont numberFont() { return textFont(13, QFont::Normal); }
 QFont durationFont() { return textFont(12, QFont::Normal); }
-
-void drawFocus(QPainter &painter, const QWidget &widget, double radius)
-{
-    painter.setPen(QPen(browserAccent(0.6), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-}
 } // namespace
 
 SpotifyTrackPlayButton::SpotifyTrackPlayButton(bool showsArt, QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    showFocusRingAround(*this, 4);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (showsArt) {
@@ -112,8 +107,6 @@ void SpotifyTrackPlayButton::paintEvent(QPaintEvent *)
     painter.setPen(browserAccent(0.65));
     painter.drawText(QRect(x, top + nameMetrics.height() + kLineSpacing, room, artistMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, artistMetrics.elidedText(content_.artists, Qt::ElideRight, room));
-    if (hasFocus())
-        drawFocus(painter, *this, 4);
 }
 
 } // namespace tw

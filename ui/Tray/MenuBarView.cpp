@@ -4,7 +4,9 @@
 #include "macaudio/MacAudioForwarder.h"
 #include "platform/Detached.h"
 #include "store/ReceiverStore.h"
+#include "ui/Controls/ElidedComboBox.h"
 #include "ui/Controls/ElidedLabel.h"
+#include "ui/Controls/FocusRing.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/NamedComboAccessible.h"
@@ -118,7 +120,7 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
       volume_(new VolumeSlider(volumeBlock_)),
       readout_(plainLabel(panelAmber(), 1.0, volumeBlock_)),
       capLine_(plainLabel(panelLabelTertiary(), 0.8, volumeBlock_)),
-      input_(new QComboBox(this)),
+      input_(new ElidedComboBox(this)),
       scenesBlock_(new QWidget(this)),
       sceneList_(new QVBoxLayout),
       sceneMessage_(plainLabel(panelLabelTertiary(), 0.85, scenesBlock_)),
@@ -148,8 +150,10 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
     capLine_->setObjectName(QStringLiteral("capLine"));
     input_->setObjectName(QStringLiteral("input"));
     setPickerTitle(*input_, QStringLiteral("Input"));
+    showFocusRingAround(*input_, 4);
     apiLabel_->setObjectName(QStringLiteral("api"));
     apiLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    showFocusRingAround(*apiLabel_, 4); // a click gives it focus, for selecting with the keyboard
 
     auto *header = new QHBoxLayout;
     header->addWidget(title_, 1);

@@ -6,7 +6,6 @@
 #include "ui/Controls/BrushedMetalBackground.h"
 #include "ui/Tray/MenuBarModel.h"
 
-class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -14,6 +13,7 @@ class QVBoxLayout;
 namespace tw {
 
 class APIController;
+class ElidedComboBox;
 class ElidedLabel;
 class HardwareButton;
 class MacAudioMenuRow;
@@ -36,7 +36,7 @@ public:
     HardwareButton &powerButton() const { return *power_; }
     HardwareButton &muteButton() const { return *mute_; }
     VolumeSlider &volumeSlider() const { return *volume_; }
-    QComboBox &inputPicker() const { return *input_; }
+    ElidedComboBox &inputPicker() const { return *input_; }
     ElidedLabel &titleLabel() const { return *title_; }
     QList<HardwareButton *> zoneButtons() const { return zoneButtons_; }
     QList<HardwareButton *> sceneButtons() const { return sceneButtons_; }
@@ -72,7 +72,7 @@ private:
     VolumeSlider *volume_;
     QLabel *readout_;
     QLabel *capLine_;
-    QComboBox *input_;
+    ElidedComboBox *input_;
     QWidget *scenesBlock_;
     QVBoxLayout *sceneList_;
     QWidget *sceneContent_ = nullptr;
