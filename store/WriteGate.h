@@ -1,6 +1,8 @@
 #pragma once
 // WriteGate: the door every command to the receiver goes through, whoever sends it. It refuses
-// writes on a read-only transport and holds volume commands at or below the user's maximum.
+// writes on a read-only transport and holds volume commands at or below the user's maximum,
+// both when a command comes in and again at the moment it is written to the receiver (a
+// command may wait for its turn while the maximum is lowered).
 
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
@@ -29,6 +31,9 @@ public:
     bool isReadOnly() const override { return inner_->isReadOnly(); }
     QCoro::Task<QByteArray> fetchData(YXCCommand command) override;
     QCoro::Task<void> send(YXCCommand command) override;
+    // The gate's own check comes first, at once and again before the check of the caller.
+    QCoro::Task<QByteArray> fetchDataChecked(YXCCommand command, WriteCheck check) override;
+    QCoro::Task<YXCCommand> sendChecked(YXCCommand command, WriteCheck check) override;
     QCoro::Task<void> subscribe(quint16 port) override;
     QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
 
@@ -45,12 +50,14 @@ public:
 
 private:
     static YXCCommand admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit);
+    // The gate's look at a command as it is written, followed by the caller's.
+    static WriteCheck atWrite(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, WriteCheck then);
     // The operations work on copies of the gate's parts, taken before their first wait: the
     // owner may drop the gate while a command is on its way.
     static QCoro::Task<QByteArray> fetchThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                                YXCCommand command);
-    static QCoro::Task<void> sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                         YXCCommand command);
+                                                YXCCommand command, WriteCheck check);
+    static QCoro::Task<YXCCommand> sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
+                                               YXCCommand command, WriteCheck check);
 
     std::shared_ptr<ReceiverTransport> inner_;
     LimitLookup limit_;

@@ -101,10 +101,10 @@ public:
         note("setPower " + ReceiverAPI::rawValue(power), zone);
         co_return;
     }
-    QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) override
+    QCoro::Task<double> setVolume(double db, ReceiverAPI::Zone zone) override
     {
         note("setVolume " + APIError::formatDb(db), zone);
-        co_return;
+        co_return db;
     }
     QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override
     {
