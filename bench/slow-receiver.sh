@@ -7,6 +7,7 @@
 # beside the 8 pollers. The API token lives in a private Secret Service.
 #
 #   bench/slow-receiver.sh [rounds] [build dir]
+# With SLOW_RECEIVER_REQUESTS=<file>, every request the receiver got is written there (JSON).
 # Needs gnome-keyring, secret-tool and dbus-run-session (as the tests do). The build dir
 # (default build-release) must hold bin/tonewick and bin/tonewickctl; without them it is built
 # in Release mode first.
@@ -52,6 +53,6 @@ sleep 2 # let the connect and the first polls settle
 
 describe_run "$build_dir"
 echo "app: $build_dir/bin/tonewick (pid $app_pid), receiver: fake_receiver.py (RX-A4A) on $receiver"
-python3 "$here/slow-receiver/measure.py" "http://$receiver" "http://127.0.0.1:$api_port" "$token" \
+SLOW_RECEIVER_REQUESTS=${SLOW_RECEIVER_REQUESTS:-} python3 "$here/slow-receiver/measure.py" "http://$receiver" "http://127.0.0.1:$api_port" "$token" \
     "$build_dir/bin/tonewickctl" "$rounds"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -10,6 +10,7 @@ Phase 2: status replies take 2 s; 10 parallel GET /status, alone, then beside th
 """
 import http.client
 import json
+import os
 import subprocess
 import sys
 import threading
@@ -149,6 +150,10 @@ def main():
         time.sleep(2)
         print("  pollers meanwhile: " + pollers.summary())
     control(receiver, "delay", ms=0, command="main/getStatus")
+    dump = os.environ.get("SLOW_RECEIVER_REQUESTS")
+    if dump:  # every request the receiver got, for a closer look
+        with open(dump, "w") as f:
+            json.dump(control(receiver, "requests"), f)
 
 
 if __name__ == "__main__":
