@@ -88,8 +88,9 @@ QCoro::Task<HTTPResponse> APIRouter::postVolume(HTTPRequest request, QString)
     if (db) {
         co_await checks_.checkVolume(zone, *db);
         checks_.checkRateLimit(zone);
-        co_await control_->setVolume(*db, zone);
-        co_return zoneReply(zone, keys("volumeDb", JSONValue::number(*db)));
+        // The volume that left: lower than asked when the cap came down meanwhile.
+        const double sent = co_await control_->setVolume(*db, zone);
+        co_return zoneReply(zone, keys("volumeDb", JSONValue::number(sent)));
     }
 
     const auto direction = *volumeStepDirectionFromRaw(*step);

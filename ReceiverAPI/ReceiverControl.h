@@ -25,8 +25,9 @@ public:
     // A complete, current status of the zone.
     virtual QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) = 0;
     virtual QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) = 0;
-    // db has passed the router's cap, minimum, grid and rate checks.
-    virtual QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) = 0;
+    // db has passed the router's cap, minimum, grid and rate checks. Answers the volume that
+    // went to the receiver: db, or less when the cap was lowered before the command left.
+    virtual QCoro::Task<double> setVolume(double db, ReceiverAPI::Zone zone) = 0;
     virtual QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) = 0;
     virtual QCoro::Task<void> setMute(bool muted, ReceiverAPI::Zone zone) = 0;
     // name is one of inputs(zone), as the name matcher chose it.

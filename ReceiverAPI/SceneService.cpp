@@ -40,6 +40,12 @@ QCoro::Task<T> storeCall(std::shared_ptr<SceneStore> store, QCoro::Task<T> (Scen
     co_return std::move(*outcome.value);
 }
 
+// A scene's volume step: the volume that left is not part of a scene's result.
+QCoro::Task<void> setVolumeStep(ReceiverControl &control, double db, ReceiverAPI::Zone zone)
+{
+    co_await control.setVolume(db, zone);
+}
+
 bool setsOnlyStandby(const ReceiverScene &scene)
 {
     return !scene.input && !scene.soundMode && !scene.volumeDb && !scene.bass && !scene.treble && !scene.sub;
@@ -141,7 +147,7 @@ QCoro::Task<SceneRunResult> SceneService::run(QString name, ReceiverAPI::Zone zo
         {"power", scene.power.has_value(), [&] { return control.setPower(*scene.power, runZone); }},
         {"input", scene.input.has_value(), [&] { return control.setInput(*scene.input, runZone); }},
         {"soundMode", scene.soundMode.has_value(), [&] { return control.setSoundMode(*scene.soundMode, runZone); }},
-        {"volumeDb", scene.volumeDb.has_value(), [&] { return control.setVolume(*scene.volumeDb, runZone); }},
+        {"volumeDb", scene.volumeDb.has_value(), [&] { return setVolumeStep(control, *scene.volumeDb, runZone); }},
         {"tone", scene.bass || scene.treble, [&] { return control.setTone(scene.bass, scene.treble, runZone); }},
         {"sub", scene.sub.has_value(), [&] { return control.setSubwoofer(*scene.sub, runZone); }},
     };

@@ -62,8 +62,8 @@ QCoro::Task<QString> IntentRunner::setVolume(double db, ZoneOption zone)
         throw IntentError::aboveCap(v, cap);
     if (!(v >= kLowestVolumeDB))
         throw IntentError::outOfRange(v);
-    co_await t->control().setVolume(v, apiZone(zone));
-    co_return QStringLiteral("Volume ") + formatOneDecimal(v) + QStringLiteral(" dB.");
+    const double sent = co_await t->control().setVolume(v, apiZone(zone));
+    co_return QStringLiteral("Volume ") + formatOneDecimal(sent) + QStringLiteral(" dB.");
 }
 
 QCoro::Task<QString> IntentRunner::mute(bool muted, ZoneOption zone)

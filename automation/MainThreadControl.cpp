@@ -45,7 +45,7 @@ QCoro::Task<void> MainThreadControl::setPower(ReceiverAPI::PowerState power, Rec
     return onMainThread(onMain_, &ReceiverControl::setPower, power, zone);
 }
 
-QCoro::Task<void> MainThreadControl::setVolume(double db, ReceiverAPI::Zone zone)
+QCoro::Task<double> MainThreadControl::setVolume(double db, ReceiverAPI::Zone zone)
 {
     return onMainThread(onMain_, &ReceiverControl::setVolume, db, zone);
 }

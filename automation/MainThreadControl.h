@@ -16,7 +16,7 @@ public:
 
     QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) override;
     QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) override;
+    QCoro::Task<double> setVolume(double db, ReceiverAPI::Zone zone) override;
     QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override;
     QCoro::Task<void> setMute(bool muted, ReceiverAPI::Zone zone) override;
     QCoro::Task<void> setInput(QString name, ReceiverAPI::Zone zone) override;

@@ -69,17 +69,19 @@ std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zo
                               zoneFeatures->volumeScale());
 }
 
-QCoro::Task<void> perform(ReceiverStore &storeRef, YXCCommand command, std::optional<Zone> zone)
+QCoro::Task<YXCCommand> perform(ReceiverStore &storeRef, YXCCommand command, std::optional<Zone> zone)
 {
     QPointer<ReceiverStore> store(&storeRef);
     const std::shared_ptr<ReceiverTransport> transport = currentTransport(*store);
-    co_await transport->send(std::move(command));
+    const ReceiverTransport::WriteCheck asGated;
+    const YXCCommand sent = co_await transport->sendChecked(std::move(command), asGated);
     requireStore(store);
-    if (!zone)
-        co_return;
-    // The command reached the receiver; should this read fail, the next poll or push event
-    // brings its state.
-    co_await failureOf(store->refresh(YXCEvent::Refresh::status(*zone)));
+    if (zone) {
+        // The command reached the receiver; should this read fail, the next poll or push
+        // event brings its state.
+        co_await failureOf(store->refresh(YXCEvent::Refresh::status(*zone)));
+    }
+    co_return sent;
 }
 
 qint64 halfDbSteps(double db)

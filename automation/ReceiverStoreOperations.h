@@ -27,8 +27,9 @@ QCoro::Task<void> ensureMetadata(ReceiverStore &store);
 std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zone, double db);
 
 // Sends a command on the store's current transport (whose write gate holds a volume at the
-// user's maximum), then refreshes the zone's status (a refresh failure is ignored).
-QCoro::Task<void> perform(ReceiverStore &store, YXCCommand command, std::optional<Zone> zone);
+// user's maximum of the moment it is written), then refreshes the zone's status (a refresh
+// failure is ignored). Answers the command as it left.
+QCoro::Task<YXCCommand> perform(ReceiverStore &store, YXCCommand command, std::optional<Zone> zone);
 
 // db × 2, rounded half away from zero; throws APIError 400 for a value that is not finite
 // or too large to be a receiver level.

@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -82,12 +83,14 @@ QCoro::Task<void> StoreReceiverControl::ensureMetadata()
         translateError(failure);
 }
 
-QCoro::Task<void> StoreReceiverControl::perform(YXCCommand command, Zone zone)
+QCoro::Task<YXCCommand> StoreReceiverControl::perform(YXCCommand command, Zone zone)
 {
-    const std::exception_ptr failure =
-        co_await failureOf(StoreOperations::perform(liveStore(), std::move(command), zone));
-    if (failure)
-        translateError(failure);
+    const Outcome<YXCCommand> sent =
+        co_await outcomeOf(StoreOperations::perform(liveStore(), std::move(command), zone));
+    if (sent.failure)
+        translateError(sent.failure);
+    const YXCCommand result = *sent.value;
+    co_return result;
 }
 
 // ---- status ----
@@ -174,7 +177,7 @@ QCoro::Task<void> StoreReceiverControl::setSubwoofer(double db, ReceiverAPI::Zon
 
 // ---- volume ----
 
-QCoro::Task<void> StoreReceiverControl::setVolume(double db, ReceiverAPI::Zone apiZone)
+QCoro::Task<double> StoreReceiverControl::setVolume(double db, ReceiverAPI::Zone apiZone)
 {
     const Zone zone = receiverZone(apiZone);
     co_await ensureMetadata();
@@ -182,7 +185,13 @@ QCoro::Task<void> StoreReceiverControl::setVolume(double db, ReceiverAPI::Zone a
     if (!command)
         throw receiverError(QStringLiteral("The receiver reported no volume range for ") + rawValue(zone)
                             + QStringLiteral("."));
-    co_await perform(*command, zone);
+    const YXCCommand sent = co_await perform(*command, zone);
+    if (sent == *command)
+        co_return db;
+    // The maximum held the command lower: the answer is the volume that went out.
+    const ReceiverStore &store = liveStore();
+    const double fallback = std::min(db, store.settings().maxVolumeDB());
+    co_return commandVolumeDB(sent, store.volumeScale(zone)).value_or(fallback);
 }
 
 QCoro::Task<void> StoreReceiverControl::stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone)

@@ -23,7 +23,7 @@ public:
 
     QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) override;
     QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) override;
-    QCoro::Task<void> setVolume(double db, ReceiverAPI::Zone zone) override;
+    QCoro::Task<double> setVolume(double db, ReceiverAPI::Zone zone) override;
     QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override;
     QCoro::Task<void> setMute(bool muted, ReceiverAPI::Zone zone) override;
     QCoro::Task<void> setInput(QString name, ReceiverAPI::Zone zone) override;
@@ -46,8 +46,9 @@ public:
 private:
     // The store's records loaded; a failure translated.
     QCoro::Task<void> ensureMetadata();
-    // Capped send and refresh for a zone command; a failure translated.
-    QCoro::Task<void> perform(YXCCommand command, Zone zone);
+    // Capped send and refresh for a zone command; a failure translated. Answers the command
+    // as it left.
+    QCoro::Task<YXCCommand> perform(YXCCommand command, Zone zone);
     ReceiverStore &liveStore() const;
 
     QPointer<ReceiverStore> store_;

@@ -41,18 +41,18 @@ int TaskSlots::inUse() const
 
 int TaskSlots::waiting() const
 {
-    return int(state_->waiters.size());
+    return int(state_->ahead.size() + state_->waiters.size());
 }
 
-QCoro::Task<std::optional<TaskSlots::Lease>> TaskSlots::acquire(Duration timeout)
+QCoro::Task<std::optional<TaskSlots::Lease>> TaskSlots::acquire(Duration timeout, Place place)
 {
     std::shared_ptr<State> state = state_;
-    if (state->inUse < state->capacity && state->waiters.empty()) {
+    if (state->inUse < state->capacity && state->ahead.empty() && state->waiters.empty()) {
         ++state->inUse;
         co_return Lease(state);
     }
     auto waiter = std::make_shared<Waiter>();
-    state->waiters.push_back(waiter);
+    (place == Place::ahead ? state->ahead : state->waiters).push_back(waiter);
     QTimer::singleShot(timeout, Qt::PreciseTimer, [state, weak = std::weak_ptr<Waiter>(waiter)] {
         if (const auto w = weak.lock())
             state->expire(w);
@@ -74,14 +74,15 @@ void TaskSlots::Waiter::resume()
 
 void TaskSlots::State::release()
 {
-    if (waiters.empty()) {
+    std::deque<std::shared_ptr<Waiter>> &queue = ahead.empty() ? waiters : ahead;
+    if (queue.empty()) {
         --inUse;
         return;
     }
     // The slot goes straight to the first waiter; it resumes from the event loop, not from
     // inside whatever dropped the lease.
-    const std::shared_ptr<Waiter> next = waiters.front();
-    waiters.pop_front();
+    const std::shared_ptr<Waiter> next = queue.front();
+    queue.pop_front();
     next->granted = true;
     QTimer::singleShot(0, [weak = std::weak_ptr<Waiter>(next)] {
         if (const auto w = weak.lock())
@@ -93,7 +94,8 @@ void TaskSlots::State::expire(const std::shared_ptr<Waiter> &waiter)
 {
     if (waiter->granted)
         return;
-    waiters.erase(std::remove(waiters.begin(), waiters.end(), waiter), waiters.end());
+    for (auto *queue : {&ahead, &waiters})
+        queue->erase(std::remove(queue->begin(), queue->end(), waiter), queue->end());
     waiter->resume();
 }
 

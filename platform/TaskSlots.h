@@ -1,7 +1,8 @@
 #pragma once
-// TaskSlots: a fixed number of slots that tasks take turns at, first come first served, so
-// no more than that many of them run a piece of work at once. A task waits for a slot with a
-// bound and holds it through a lease. One thread only (the one whose event loop runs the
+// TaskSlots: a fixed number of slots that tasks take turns at, so no more than that many of
+// them run a piece of work at once. A task waits for a slot with a bound and holds it through a
+// lease. Waiters that ask to go ahead are served before all others; within each of the two
+// kinds it is first come first served. One thread only (the one whose event loop runs the
 // tasks).
 
 #include "platform/Sleep.h"
@@ -34,10 +35,13 @@ public:
         std::shared_ptr<State> state_;
     };
 
+    // Where a waiter joins the queue: behind everyone, or ahead of every waiter in order.
+    enum class Place { inOrder, ahead };
+
     explicit TaskSlots(int capacity);
 
     // A slot, or absent when none came free within the timeout.
-    QCoro::Task<std::optional<Lease>> acquire(Duration timeout);
+    QCoro::Task<std::optional<Lease>> acquire(Duration timeout, Place place = Place::inOrder);
 
     int inUse() const;
     int waiting() const;
@@ -53,7 +57,8 @@ private:
     struct State {
         int capacity = 1;
         int inUse = 0;
-        std::deque<std::shared_ptr<Waiter>> waiters;
+        std::deque<std::shared_ptr<Waiter>> ahead;   // served first
+        std::deque<std::shared_ptr<Waiter>> waiters; // then these
         void release();
         void expire(const std::shared_ptr<Waiter> &waiter);
     };

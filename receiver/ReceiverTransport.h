@@ -20,6 +20,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -27,6 +28,10 @@ namespace tw {
 
 class ReceiverTransport {
 public:
+    // The last look at a command, at the moment it is written to the wire (after any wait for
+    // a turn): answers the command as it may leave, or throws to keep it back. Main thread.
+    using WriteCheck = std::function<YXCCommand(const YXCCommand &)>;
+
     virtual ~ReceiverTransport() = default;
 
     // True when writing commands are refused. A constant; may be read from any thread.
@@ -38,6 +43,19 @@ public:
 
     // Sends a command; the reply is checked, then dropped. Throws like fetchData.
     virtual QCoro::Task<void> send(YXCCommand command) = 0;
+
+    // fetchData and send with a last look at the command just before it is written; send
+    // answers the command that left. A transport that writes a command at once looks at it
+    // at once. An empty check lets the command go as it is.
+    virtual QCoro::Task<QByteArray> fetchDataChecked(YXCCommand command, WriteCheck check)
+    {
+        const YXCCommand checked = check ? check(command) : command;
+        return fetchData(checked);
+    }
+    virtual QCoro::Task<YXCCommand> sendChecked(YXCCommand command, WriteCheck check)
+    {
+        return sendAtOnce(this, check ? check(command) : command);
+    }
 
     // Registers port for the receiver's UDP push events. Throws like fetchData.
     virtual QCoro::Task<void> subscribe(quint16 port) = 0;
@@ -81,6 +99,14 @@ public:
         }
         last.keep(path, data, value);
         return value;
+    }
+
+private:
+    // The transport is touched only before the first wait (see above).
+    static QCoro::Task<YXCCommand> sendAtOnce(ReceiverTransport *transport, YXCCommand command)
+    {
+        co_await transport->send(command);
+        co_return command;
     }
 };
 

@@ -16,6 +16,11 @@ public:
     TransportError(Kind kind, const QString &description) : UserFacingError(description), kind_(kind) {}
 
     static TransportError timedOut() { return {Kind::timedOut, QStringLiteral("The request timed out.")}; }
+    // A request that found no turn on the wire in time; it was not sent.
+    static TransportError busy()
+    {
+        return {Kind::timedOut, QStringLiteral("The receiver is busy, so the request was not sent.")};
+    }
     static TransportError tooLarge()
     {
         return {Kind::tooLarge, QStringLiteral("The reply was larger than allowed.")};

@@ -38,6 +38,15 @@ std::optional<YXCCommand> volumeCommandForDB(Zone zone, double dB, bool dBForm,
     return YXCCommand::setVolume(zone, scale->rawStep(dB));
 }
 
+std::optional<double> commandVolumeDB(const YXCCommand &command, const std::optional<VolumeScale> &scale)
+{
+    if (command.kind() == YXCCommand::Kind::setActualVolume)
+        return YXCCommand::onHalfDecibelGrid(command.dB());
+    if (command.kind() == YXCCommand::Kind::setVolume && scale)
+        return scale->dBForRaw(command.level());
+    return std::nullopt;
+}
+
 double toneLevelDB(qint64 halfSteps)
 {
     return double(halfSteps) * kToneHalfStepDB;

@@ -35,6 +35,10 @@ std::optional<double> zoneVolumeDB(const ZoneStatus &status, const std::optional
 std::optional<YXCCommand> volumeCommandForDB(Zone zone, double dB, bool dBForm,
                                              const std::optional<VolumeScale> &scale);
 
+// The volume in dB that a volume command sets, as it is written: the dB form on the 0.5 dB
+// grid, a raw step through the scale; absent for other commands and a raw step without scale.
+std::optional<double> commandVolumeDB(const YXCCommand &command, const std::optional<VolumeScale> &scale);
+
 // A tone or subwoofer level in dB.
 double toneLevelDB(qint64 halfSteps);
 // dB as a tone or subwoofer level, rounded half away from zero; absent for a value that is not

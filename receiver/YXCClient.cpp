@@ -1,9 +1,13 @@
 #include "receiver/YXCClient.h"
 
 #include "platform/ImageDecoding.h"
-#include "platform/UnicodeText.h"
+#include "platform/Outcome.h"
 #include "platform/RunOn.h"
+#include "platform/SharedOutcome.h"
+#include "platform/UnicodeText.h"
 #include "receiver/ReceiverLogging.h"
+
+#include <QHash>
 
 namespace tw {
 namespace {
@@ -30,27 +34,30 @@ QByteArray checkedBody(const GetReply &reply, const QString &path)
     return reply.body;
 }
 
-// Runs one request when its turn comes; touches no client, so the client may go away
-// meanwhile. The time-out counts from the call, the wait for a turn included.
-QCoro::Task<QByteArray> perform(QPointer<QNetworkAccessManager> session, std::shared_ptr<TaskSlots> turns,
-                                QNetworkRequest request, QString path)
-{
-    const auto until = std::chrono::steady_clock::now() + kReceiverRequestTimeout;
-    const std::optional<TaskSlots::Lease> turn = co_await turns->acquire(kReceiverRequestTimeout);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (!turn || left.count() <= 0)
-        throw TransportError::timedOut();
-    const GetReply reply = co_await boundedGet(session, request, GetLimits{left, kMaxReceiverReplyBytes});
-    co_return checkedBody(reply, path);
-}
-
 } // namespace
+
+// The requests of one client, shared by its copies: the turns on the wire, and the reads that
+// wait for a turn, by URL, with the reply they will share.
+struct YXCClient::RequestQueue {
+    TaskSlots turns{kMaxReceiverRequestsInFlight};
+    QHash<QString, SharedOutcome<QByteArray>> waitingReads;
+};
 
 YXCClient::YXCClient(QString host, bool isReadOnly, QNetworkAccessManager *session)
     // Spaces, tabs and other horizontal blanks go; line breaks stay.
     : host_(unicode::trimmedWhiteSpace(host)), readOnly_(isReadOnly), session_(session),
-      slots_(std::make_shared<TaskSlots>(kMaxReceiverRequestsInFlight))
+      queue_(std::make_shared<RequestQueue>())
 {
+}
+
+const TaskSlots &YXCClient::requestSlots() const
+{
+    return queue_->turns;
+}
+
+int YXCClient::joinableReads() const
+{
+    return int(queue_->waitingReads.size());
 }
 
 std::optional<QUrl> YXCClient::baseURL() const
@@ -105,30 +112,88 @@ QNetworkRequest YXCClient::request(const YXCCommand &command,
     return request;
 }
 
-// Each operation works on a copy of the client's constants, taken before its first wait: a
-// caller off the main thread may drop the client while the operation moves there.
+// One request, on the main thread. Refusals (a bad host, read-only mode) come before any wait.
+// A read without a check or registration that is like one still waiting for its turn takes
+// that one's reply: both would be written at the same moment. One already on the wire is
+// never joined, as its reply may come from before a command that went out meanwhile.
+QCoro::Task<YXCClient::Written> YXCClient::perform(YXCClient client, YXCCommand command,
+                                                   std::optional<quint16> eventPort, WriteCheck check)
+{
+    co_await runOnMain();
+    const QNetworkRequest request = client.request(command, eventPort);
+    const bool joinable = !command.isWrite() && !eventPort && !check;
+    if (!joinable)
+        co_return co_await writeInTurn(client, command, eventPort, check, QString());
+
+    const QString key = request.url().toString(QUrl::FullyEncoded);
+    const std::shared_ptr<RequestQueue> queue = client.queue_;
+    if (const auto waiting = queue->waitingReads.constFind(key); waiting != queue->waitingReads.constEnd()) {
+        const SharedOutcome<QByteArray> joined = waiting.value();
+        const QByteArray body = co_await joined.wait();
+        co_return Written{command, body};
+    }
+    SharedOutcome<QByteArray> shared;
+    queue->waitingReads.insert(key, shared);
+    const Outcome<Written> written = co_await outcomeOf(writeInTurn(client, command, eventPort, check, key));
+    if (written.failure) {
+        shared.fail(written.failure);
+        std::rethrow_exception(written.failure);
+    }
+    shared.succeed(written.value->body);
+    const Written result = *written.value;
+    co_return result;
+}
+
+// Waits for a turn (commands ahead of waiting reads, in the order they came), gives the check
+// its last look, then writes the request: its time-out counts from here.
+QCoro::Task<YXCClient::Written> YXCClient::writeInTurn(YXCClient client, YXCCommand command,
+                                                       std::optional<quint16> eventPort, WriteCheck check,
+                                                       QString joinKey)
+{
+    const std::shared_ptr<RequestQueue> queue = client.queue_;
+    const TaskSlots::Place place = command.isWrite() ? TaskSlots::Place::ahead : TaskSlots::Place::inOrder;
+    const Duration patience = kReceiverTurnWait;
+    const std::optional<TaskSlots::Lease> turn = co_await queue->turns.acquire(patience, place);
+    // From here on a like read makes a request of its own.
+    if (!joinKey.isEmpty())
+        queue->waitingReads.remove(joinKey);
+    if (!turn)
+        throw TransportError::busy();
+    const YXCCommand leaving = check ? check(command) : command;
+    const QNetworkRequest request = client.request(leaving, eventPort);
+    const GetLimits limits{kReceiverRequestTimeout, kMaxReceiverReplyBytes};
+    const GetReply reply = co_await boundedGet(client.session_, request, limits);
+    co_return Written{leaving, checkedBody(reply, leaving.path())};
+}
 
 QCoro::Task<QByteArray> YXCClient::fetchData(YXCCommand command)
 {
-    const YXCClient client = *this;
-    co_await runOnMain();
-    co_return co_await perform(client.session_, client.slots_, client.request(command, std::nullopt),
-                               command.path());
+    return fetchDataChecked(std::move(command), WriteCheck());
 }
 
 QCoro::Task<void> YXCClient::send(YXCCommand command)
 {
-    const YXCClient client = *this;
-    co_await runOnMain();
-    co_await perform(client.session_, client.slots_, client.request(command, std::nullopt), command.path());
+    const WriteCheck none;
+    co_await perform(*this, command, std::nullopt, none);
+}
+
+QCoro::Task<QByteArray> YXCClient::fetchDataChecked(YXCCommand command, WriteCheck check)
+{
+    const Written written = co_await perform(*this, command, std::nullopt, std::move(check));
+    co_return written.body;
+}
+
+QCoro::Task<YXCCommand> YXCClient::sendChecked(YXCCommand command, WriteCheck check)
+{
+    const Written written = co_await perform(*this, command, std::nullopt, std::move(check));
+    co_return written.command;
 }
 
 QCoro::Task<void> YXCClient::subscribe(quint16 port)
 {
-    const YXCClient client = *this;
-    co_await runOnMain();
     const YXCCommand command = YXCCommand::getDeviceInfo();
-    co_await perform(client.session_, client.slots_, client.request(command, port), command.path());
+    const WriteCheck none;
+    co_await perform(*this, command, port, none);
 }
 
 std::optional<QUrl> YXCClient::artworkURL(const QString &path) const

@@ -2,6 +2,8 @@
 // The receiver's HTTP JSON control interface, for one host: one GET per command with a short
 // time-out, no retries, a check of the HTTP status and of "response_code" on every reply,
 // read-only mode enforced before any traffic, and a bound on the requests on the wire at once.
+// Requests beyond the bound wait for their turn: commands ahead of reads, in the order they
+// came, and a read joins a like read that is still waiting (never one already on the wire).
 
 #include "platform/TaskSlots.h"
 #include "receiver/BoundedGet.h"
@@ -19,14 +21,16 @@
 
 namespace tw {
 
-// Bound of every command, fetch and registration, from sending to the last byte.
+// Bound of every command, fetch and registration, from writing it to the last byte.
 inline constexpr std::chrono::milliseconds kReceiverRequestTimeout{4000};
+// Bound of a request's wait for its turn on the wire; after it, the request is not sent.
+inline constexpr std::chrono::milliseconds kReceiverTurnWait{3000};
 // Largest reply body read from the control interface.
 inline constexpr qint64 kMaxReceiverReplyBytes = 2 * 1024 * 1024;
 // Album art comes from wherever the receiver points; it gets its own bounds.
 inline constexpr std::chrono::milliseconds kAlbumArtTimeout{10000};
 inline constexpr qint64 kMaxAlbumArtBytes = 4 * 1024 * 1024;
-// Requests of one client on the wire at once; more wait their turn within their time-out.
+// Requests of one client on the wire at once; more wait their turn.
 inline constexpr int kMaxReceiverRequestsInFlight = 4;
 
 class YXCClient final : public ReceiverTransport {
@@ -41,6 +45,9 @@ public:
 
     QCoro::Task<QByteArray> fetchData(YXCCommand command) override;
     QCoro::Task<void> send(YXCCommand command) override;
+    // The check runs once the command has its turn, right before it is written.
+    QCoro::Task<QByteArray> fetchDataChecked(YXCCommand command, WriteCheck check) override;
+    QCoro::Task<YXCCommand> sendChecked(YXCCommand command, WriteCheck check) override;
     QCoro::Task<void> subscribe(quint16 port) override;
     QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
 
@@ -56,13 +63,29 @@ public:
     // Where the album art of a play-info value is; absent for an empty or unusable value.
     std::optional<QUrl> artworkURL(const QString &path) const;
     // The turns of this client's requests (shared by its copies).
-    const TaskSlots &requestSlots() const { return *slots_; }
+    const TaskSlots &requestSlots() const;
+    // Reads waiting for their turn that a like read would join.
+    int joinableReads() const;
 
 private:
+    struct RequestQueue;
+    // A command as it was written, and the reply's checked body.
+    struct Written {
+        YXCCommand command;
+        QByteArray body;
+    };
+
+    // Each operation works on a copy of the client, taken before its first wait: a caller off
+    // the main thread may drop the client while the operation moves there.
+    static QCoro::Task<Written> perform(YXCClient client, YXCCommand command, std::optional<quint16> eventPort,
+                                        WriteCheck check);
+    static QCoro::Task<Written> writeInTurn(YXCClient client, YXCCommand command, std::optional<quint16> eventPort,
+                                            WriteCheck check, QString joinKey);
+
     QString host_;
     bool readOnly_;
     QPointer<QNetworkAccessManager> session_;
-    std::shared_ptr<TaskSlots> slots_;
+    std::shared_ptr<RequestQueue> queue_;
 };
 
 } // namespace tw

@@ -38,14 +38,34 @@ YXCCommand WriteGate::admit(const YXCCommand &command, const ReceiverTransport &
     return command.cappedVolume(known->scale, known->maxDB);
 }
 
+ReceiverTransport::WriteCheck WriteGate::atWrite(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
+                                                 RefusalCheck refused, WriteCheck then)
+{
+    return [inner = std::move(inner), limit = std::move(limit), refused = std::move(refused),
+            then = std::move(then)](const YXCCommand &command) {
+        const YXCCommand allowed = admit(command, *inner, limit, refused);
+        return then ? then(allowed) : allowed;
+    };
+}
+
 QCoro::Task<QByteArray> WriteGate::fetchData(YXCCommand command)
 {
-    return fetchThrough(inner_, limit_, refused_, std::move(command));
+    return fetchThrough(inner_, limit_, refused_, std::move(command), WriteCheck());
 }
 
 QCoro::Task<void> WriteGate::send(YXCCommand command)
 {
-    return sendThrough(inner_, limit_, refused_, std::move(command));
+    co_await sendThrough(inner_, limit_, refused_, std::move(command), WriteCheck());
+}
+
+QCoro::Task<QByteArray> WriteGate::fetchDataChecked(YXCCommand command, WriteCheck check)
+{
+    return fetchThrough(inner_, limit_, refused_, std::move(command), std::move(check));
+}
+
+QCoro::Task<YXCCommand> WriteGate::sendChecked(YXCCommand command, WriteCheck check)
+{
+    return sendThrough(inner_, limit_, refused_, std::move(command), std::move(check));
 }
 
 QCoro::Task<void> WriteGate::subscribe(quint16 port)
@@ -58,22 +78,29 @@ QCoro::Task<std::optional<QImage>> WriteGate::albumArt(QString path)
     return albumArtThrough(inner_, refused_, std::move(path));
 }
 
-// The limit and the refusal are read on the main thread, where the store keeps them.
+// The limit and the refusal are read on the main thread, where the store keeps them: first when
+// a command comes in, so that a refusal comes at once, and again when it is written, after any
+// wait for its turn, so that it leaves under the maximum of that moment.
 
 QCoro::Task<QByteArray> WriteGate::fetchThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                                RefusalCheck refused, YXCCommand command)
+                                                RefusalCheck refused, YXCCommand command, WriteCheck check)
 {
     co_await runOnMain();
     const YXCCommand allowed = admit(command, *inner, limit, refused);
-    co_return co_await inner->fetchData(allowed);
+    // A read goes without a check of the gate's own, so that it may join a like one.
+    if (!allowed.isWrite() && !check)
+        co_return co_await inner->fetchData(allowed);
+    const WriteCheck last = atWrite(inner, limit, refused, std::move(check));
+    co_return co_await inner->fetchDataChecked(allowed, last);
 }
 
-QCoro::Task<void> WriteGate::sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                         RefusalCheck refused, YXCCommand command)
+QCoro::Task<YXCCommand> WriteGate::sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
+                                               RefusalCheck refused, YXCCommand command, WriteCheck check)
 {
     co_await runOnMain();
     const YXCCommand allowed = admit(command, *inner, limit, refused);
-    co_await inner->send(allowed);
+    const WriteCheck last = atWrite(inner, limit, refused, std::move(check));
+    co_return co_await inner->sendChecked(allowed, last);
 }
 
 // A registration is a device-information request too, but one that tells the receiver where

@@ -1,7 +1,9 @@
 #pragma once
 // WriteGate: the door every request to the receiver goes through, whoever sends it. It refuses
 // writes on a read-only transport, holds volume commands at or below the user's maximum, and
-// keeps every request away from a receiver that the device check refused.
+// keeps every request away from a receiver that the device check refused; a command is looked
+// at both when it comes in and again at the moment it is written to the receiver (it may wait
+// for its turn while the maximum is lowered or the receiver is refused).
 
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
@@ -34,6 +36,9 @@ public:
     bool isReadOnly() const override { return inner_->isReadOnly(); }
     QCoro::Task<QByteArray> fetchData(YXCCommand command) override;
     QCoro::Task<void> send(YXCCommand command) override;
+    // The gate's own check comes first, at once and again before the check of the caller.
+    QCoro::Task<QByteArray> fetchDataChecked(YXCCommand command, WriteCheck check) override;
+    QCoro::Task<YXCCommand> sendChecked(YXCCommand command, WriteCheck check) override;
     QCoro::Task<void> subscribe(quint16 port) override;
     QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
 
@@ -55,12 +60,15 @@ private:
     static YXCCommand admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit,
                             const RefusalCheck &refused);
     static bool isRefused(const RefusalCheck &refused) { return refused && refused(); }
+    // The gate's look at a command as it is written, followed by the caller's.
+    static WriteCheck atWrite(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, RefusalCheck refused,
+                              WriteCheck then);
     // The operations work on copies of the gate's parts, taken before their first wait: the
     // owner may drop the gate while a command is on its way.
     static QCoro::Task<QByteArray> fetchThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                                RefusalCheck refused, YXCCommand command);
-    static QCoro::Task<void> sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                         RefusalCheck refused, YXCCommand command);
+                                                RefusalCheck refused, YXCCommand command, WriteCheck check);
+    static QCoro::Task<YXCCommand> sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
+                                               RefusalCheck refused, YXCCommand command, WriteCheck check);
     static QCoro::Task<void> subscribeThrough(std::shared_ptr<ReceiverTransport> inner, RefusalCheck refused,
                                               quint16 port);
     static QCoro::Task<std::optional<QImage>> albumArtThrough(std::shared_ptr<ReceiverTransport> inner,

@@ -91,7 +91,8 @@ protected:
     ReceiverControlAdapter adapter{*fixture.store};
 
     // Runs an operation; the API error's code and message, or "ok".
-    static QCoro::Task<QString> describe(QCoro::Task<void> task)
+    template <typename T>
+    static QCoro::Task<QString> describe(QCoro::Task<T> task)
     {
         try {
             co_await std::move(task);
@@ -102,7 +103,8 @@ protected:
             co_return QStringLiteral("other: ") + QString::fromUtf8(e.what());
         }
     }
-    static QString outcome(QCoro::Task<void> task) { return await(describe(std::move(task))); }
+    template <typename T>
+    static QString outcome(QCoro::Task<T> task) { return await(describe(std::move(task))); }
     static QCoro::Task<void> statusOnly(QCoro::Task<ReceiverStatus> task) { co_await std::move(task); }
 
     QString lastSent() const

@@ -152,8 +152,9 @@ void FakeReceiver::handle(QTcpSocket *socket, const RecordedRequest &request)
     if (hang_)
         return;
     const QPointer<QTcpSocket> guarded(socket);
-    if (delay_.count() > 0) {
-        QTimer::singleShot(delay_, this, [this, guarded, request] { respond(guarded, request); });
+    const std::chrono::milliseconds delay = commandDelays_.value(request.command(), delay_);
+    if (delay.count() > 0) {
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, guarded, request] { respond(guarded, request); });
         return;
     }
     respond(guarded, request);

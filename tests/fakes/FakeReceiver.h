@@ -68,6 +68,8 @@ public:
 
     // Behaviour of the following requests.
     void setDelay(std::chrono::milliseconds delay) { delay_ = delay; }
+    // A delay of its own for one command ("main/getStatus"), in place of the one above.
+    void setDelay(const QString &command, std::chrono::milliseconds delay) { commandDelays_.insert(command, delay); }
     void failWithHttpStatus(int status) { httpStatus_ = status; }      // 0: normal again
     void failWithResponseCode(int code) { responseCode_ = code; }      // 0: normal again
     void setHang(bool hang) { hang_ = hang; } // accept, read, never answer
@@ -112,6 +114,7 @@ private:
     QHash<QString, CannedReply> canned_;
     SetReaction afterSet_;
     std::chrono::milliseconds delay_{0};
+    QHash<QString, std::chrono::milliseconds> commandDelays_;
     int httpStatus_ = 0;
     int responseCode_ = 0;
     bool hang_ = false;

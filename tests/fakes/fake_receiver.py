@@ -16,6 +16,8 @@ It prints "listening <address>:<port>" once ready. Control (GET, answers JSON):
   /__fake/requests                 every request so far (method, path, query, headers, time)
   /__fake/state?name=main_getStatus  the served state of one reply
   /__fake/delay?ms=N               delay every answer by N ms (0: off)
+  /__fake/delay?ms=N&command=C     delay the answers to one command (main/getStatus) by N ms
+                                   instead (0: back to the delay of every answer)
   /__fake/fail?status=N            answer every request with HTTP N (0: off)
   /__fake/code?code=N              answer every request with {"response_code":N} (0: off)
   /__fake/hang?on=1                read requests, never answer (on=0: off)
@@ -53,6 +55,7 @@ class Fake:
                     self.files[name[:-5]] = f.read()
         self.requests = []
         self.delay_ms = 0
+        self.command_delays_ms = {}  # "main/getStatus" -> ms
         self.fail_status = 0
         self.response_code = 0
         self.hang = False
@@ -167,7 +170,13 @@ def make_handler(fake):
                     return self.reply(200, json.dumps(fake.requests).encode())
                 if name == "state":
                     return self.reply(200, json.dumps(fake.state(value("name", ""))).encode())
-                if name == "delay":
+                if name == "delay" and value("command", ""):
+                    ms = int(value("ms"))
+                    if ms > 0:
+                        fake.command_delays_ms[value("command")] = ms
+                    else:
+                        fake.command_delays_ms.pop(value("command"), None)
+                elif name == "delay":
                     fake.delay_ms = int(value("ms"))
                 elif name == "fail":
                     fake.fail_status = int(value("status"))
@@ -198,7 +207,8 @@ def make_handler(fake):
                 port = self.headers.get("X-AppPort")
                 if port and port.isdigit() and 0 < int(port) < 65536:
                     fake.registered = (self.client_address[0], int(port))
-                hang, delay = fake.hang, fake.delay_ms
+                command = url.path[len(PREFIX):] if url.path.startswith(PREFIX) else ""
+                hang, delay = fake.hang, fake.command_delays_ms.get(command, fake.delay_ms)
             if hang:
                 time.sleep(3600)
                 return

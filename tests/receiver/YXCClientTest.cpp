@@ -293,19 +293,131 @@ TEST_F(ClientFixture, ClientDroppedByAnOffThreadCallerStillCompletesItsRequest)
 
 TEST_F(ClientFixture, NoMoreRequestsThanItsBoundAreOnTheWireAtOnce)
 {
-    // A slow receiver and a burst of reads: the reads beyond the bound wait their turn, and
+    // A slow receiver and a burst of commands: those beyond the bound wait their turn, and
     // every one is answered.
     fake.setDelay(std::chrono::milliseconds(300));
+    YXCClient c = client();
+    std::vector<QCoro::Task<void>> commands;
+    for (int i = 0; i < 10; ++i)
+        commands.push_back(c.send(YXCCommand::setVolume(Zone::main, 40 + i)));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_EQ(fake.connectionCount(), kMaxReceiverRequestsInFlight);
+    EXPECT_EQ(c.requestSlots().waiting(), 10 - kMaxReceiverRequestsInFlight);
+    for (auto &command : commands)
+        EXPECT_FALSE(failure(std::move(command)));
+    EXPECT_EQ(fake.connectionCount(), 10);
+}
+
+// The commands of the requests that reached the receiver, in order.
+QStringList arrivals(const FakeReceiver &fake, qsizetype from = 0)
+{
+    QStringList commands;
+    for (qsizetype i = from; i < fake.requests().size(); ++i)
+        commands << fake.requests()[i].command();
+    return commands;
+}
+
+QCoro::Task<QByteArray> sendOnly(YXCClient client, YXCCommand command)
+{
+    co_await client.send(command);
+    co_return QByteArray();
+}
+
+TEST_F(ClientFixture, CommandsGoAheadOfWaitingReadsAndKeepTheirOrder)
+{
+    // Four slow reads hold every turn and end one after another; meanwhile reads and commands
+    // queue up, mixed.
+    const QStringList holders{QStringLiteral("main/getStatus"), QStringLiteral("zone2/getStatus"),
+                              QStringLiteral("netusb/getPlayInfo"), QStringLiteral("system/getNetworkStatus")};
+    for (int i = 0; i < holders.size(); ++i)
+        fake.setDelay(holders[i], std::chrono::milliseconds(300 * (i + 1)));
+    YXCClient c = client();
+    std::vector<QCoro::Task<QByteArray>> requests;
+    for (const YXCCommand &read : {YXCCommand::getStatus(Zone::main), YXCCommand::getStatus(Zone::zone2),
+                                   YXCCommand::getPlayInfo(), YXCCommand::getNetworkStatus()})
+        requests.push_back(c.fetchData(read));
+    ASSERT_EQ(c.requestSlots().inUse(), kMaxReceiverRequestsInFlight);
+    requests.push_back(c.fetchData(YXCCommand::getFeatures()));
+    requests.push_back(sendOnly(c, YXCCommand::setMute(Zone::main, true)));
+    requests.push_back(c.fetchData(YXCCommand::getDeviceInfo()));
+    requests.push_back(sendOnly(c, YXCCommand::setVolume(Zone::main, 100)));
+    requests.push_back(sendOnly(c, YXCCommand::setInput(Zone::main, QStringLiteral("hdmi2"))));
+    requests.push_back(c.fetchData(YXCCommand::getSignalInfo(Zone::main)));
+    EXPECT_EQ(c.requestSlots().waiting(), 6);
+    for (auto &request : requests)
+        EXPECT_FALSE(failure(std::move(request)));
+    EXPECT_EQ(arrivals(fake, holders.size()),
+              (QStringList{QStringLiteral("main/setMute"), QStringLiteral("main/setVolume"), QStringLiteral("main/setInput"),
+                           QStringLiteral("system/getFeatures"), QStringLiteral("system/getDeviceInfo"),
+                           QStringLiteral("main/getSignalInfo")}));
+}
+
+TEST_F(ClientFixture, AReadJoinsALikeReadWaitingForItsTurnButNeverOneOnTheWire)
+{
+    fake.setDelay(QStringLiteral("main/getStatus"), std::chrono::milliseconds(400));
     YXCClient c = client();
     std::vector<QCoro::Task<ZoneStatus>> reads;
     for (int i = 0; i < 10; ++i)
         reads.push_back(c.fetch<ZoneStatus>(YXCCommand::getStatus(Zone::main)));
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(150));
-    EXPECT_EQ(fake.connectionCount(), kMaxReceiverRequestsInFlight);
-    EXPECT_EQ(c.requestSlots().waiting(), 10 - kMaxReceiverRequestsInFlight);
+    // The first four went onto the wire at once, each a request of its own (a reply on its way
+    // may tell of a time before a command sent since). The fifth waits for its turn, and the
+    // five after it join it.
+    EXPECT_EQ(c.requestSlots().inUse(), kMaxReceiverRequestsInFlight);
+    EXPECT_EQ(c.requestSlots().waiting(), 1);
+    EXPECT_EQ(c.joinableReads(), 1);
     for (auto &read : reads)
         EXPECT_TRUE(test::valueOf(std::move(read)).power);
-    EXPECT_EQ(fake.connectionCount(), 10);
+    EXPECT_EQ(arrivals(fake).count(QStringLiteral("main/getStatus")), 5);
+    EXPECT_EQ(c.joinableReads(), 0);
+
+    // A read of another zone, or one with a different query, is not alike.
+    fake.clearRequests();
+    std::vector<QCoro::Task<QByteArray>> mixed;
+    for (int i = 0; i < kMaxReceiverRequestsInFlight; ++i)
+        mixed.push_back(c.fetchData(YXCCommand::getStatus(Zone::main)));
+    mixed.push_back(c.fetchData(YXCCommand::getStatus(Zone::main)));
+    mixed.push_back(c.fetchData(YXCCommand::getStatus(Zone::zone2)));
+    mixed.push_back(c.fetchData(YXCCommand::getStatus(Zone::main)));
+    for (auto &read : mixed)
+        EXPECT_FALSE(failure(std::move(read)));
+    EXPECT_EQ(arrivals(fake).count(QStringLiteral("main/getStatus")), kMaxReceiverRequestsInFlight + 1);
+    EXPECT_EQ(arrivals(fake).count(QStringLiteral("zone2/getStatus")), 1);
+}
+
+TEST_F(ClientFixture, TheTimeLimitCountsFromWritingAndTheWaitForATurnHasItsOwnBound)
+{
+    // Four reads hold every turn for 2.5 s; a fifth request then takes 2 s to be answered.
+    fake.setDelay(QStringLiteral("main/getStatus"), std::chrono::milliseconds(2500));
+    fake.setDelay(QStringLiteral("system/getFeatures"), std::chrono::milliseconds(2000));
+    YXCClient c = client();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<QCoro::Task<QByteArray>> holders;
+    for (int i = 0; i < kMaxReceiverRequestsInFlight; ++i)
+        holders.push_back(c.fetchData(YXCCommand::getStatus(Zone::main)));
+    auto late = c.fetch<Features>(YXCCommand::getFeatures());
+    EXPECT_FALSE(test::valueOf(std::move(late)).zones().isEmpty());
+    EXPECT_GE(timer.elapsed(), 4000); // more than the time limit since the call, well within it since writing
+    for (auto &holder : holders)
+        EXPECT_FALSE(failure(std::move(holder)));
+
+    // A receiver that answers nothing: the turns stay taken until the time limit, and a
+    // request waiting for one gives up first, unsent, with its own sentence.
+    fake.clearRequests();
+    fake.setHang(true);
+    for (auto &holder : holders)
+        holder = c.fetchData(YXCCommand::getStatus(Zone::main));
+    timer.restart();
+    auto error = transportError(failure(c.send(YXCCommand::setMute(Zone::main, true))));
+    const qint64 waited = timer.elapsed();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), TransportError::Kind::timedOut);
+    EXPECT_EQ(QString::fromUtf8(error->what()), QStringLiteral("The receiver is busy, so the request was not sent."));
+    EXPECT_GE(waited, kReceiverTurnWait.count() - 100);
+    EXPECT_LT(waited, kReceiverRequestTimeout.count());
+    for (auto &holder : holders)
+        EXPECT_EQ(transportError(failure(std::move(holder)))->kind(), TransportError::Kind::timedOut);
+    EXPECT_EQ(arrivals(fake), QStringList(kMaxReceiverRequestsInFlight, QStringLiteral("main/getStatus")));
 }
 
 TEST(YXCClientNetworkTest, RefusedConnectionIsATransportError)

@@ -124,8 +124,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Runs a task to its end and returns the sentence of the error it threw, if any.
-inline QCoro::Task<std::optional<QString>> catchError(QCoro::Task<void> task)
+// Runs a task to its end and returns the sentence of the error it threw, if any (its result
+// is dropped).
+template <typename T>
+QCoro::Task<std::optional<QString>> catchError(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -134,7 +136,8 @@ inline QCoro::Task<std::optional<QString>> catchError(QCoro::Task<void> task)
     }
     co_return std::nullopt;
 }
-inline std::optional<QString> awaitError(QCoro::Task<void> task)
+template <typename T>
+std::optional<QString> awaitError(QCoro::Task<T> task)
 {
     return await(catchError(std::move(task)));
 }
