@@ -104,13 +104,8 @@ public:
     }
     QCoro::Task<double> setVolume(double db, ReceiverAPI::Zone zone) override
     {
-<<<<<<< HEAD
         note("setVolume " + recorded(db), zone);
-        co_return;
-=======
-        note("setVolume " + APIError::formatDb(db), zone);
         co_return db;
->>>>>>> slots
     }
     QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override
     {
