@@ -4,8 +4,17 @@
 #include "automation/IntentError.h"
 #include "platform/UserFacingError.h"
 #include "ReceiverAPI/APIError.h"
+#include "receiver/YXCError.h"
 
 namespace tw {
+namespace {
+
+// The receiver client refuses an empty address like any other invalid one; someone who runs an
+// intent before choosing a receiver is told where to choose it instead.
+const QString kNoReceiverSetUp =
+    QStringLiteral("No receiver is set up yet. Open Tonewick and choose your receiver in Settings \u2192 Receiver.");
+
+} // namespace
 
 IntentFailure describeIntentFailure(std::exception_ptr error)
 {
@@ -16,6 +25,10 @@ IntentFailure describeIntentFailure(std::exception_ptr error)
         return {e.name(), sentence, {}};
     } catch (const APIError &e) {
         return {AutomationBus::errorNameForCode(e.code), sentence, e.code};
+    } catch (const YXCError &e) {
+        if (e.kind() == YXCError::Kind::invalidHost && e.host().isEmpty())
+            return {QStringLiteral("Failed"), kNoReceiverSetUp, {}};
+        return {QStringLiteral("Failed"), sentence, {}};
     } catch (...) {
         return {QStringLiteral("Failed"), sentence, {}};
     }

@@ -6,38 +6,64 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace tw {
 
 // The RTSP port every fixture endpoint names.
 static constexpr quint16 kMockPort = 7000;
 
+namespace {
+
+using Scenario = MockForwardingBackend::Scenario;
+
+// Each scenario by its code name, then by the spelling of the command line where that differs.
+constexpr std::array<std::pair<const char *, Scenario>, 13> kScenarioNames{{
+    {"ok", Scenario::ok},
+    {"refused", Scenario::refused},
+    {"busy", Scenario::busy},
+    {"notFound", Scenario::notFound},
+    {"network", Scenario::network},
+    {"needsMacOS", Scenario::needsMacOS},
+    {"captureDenied", Scenario::captureDenied},
+    {"noSignal", Scenario::noSignal},
+    {"takeover", Scenario::takeover},
+    {"not-found", Scenario::notFound},
+    {"needs-macos", Scenario::needsMacOS},
+    {"capture-denied", Scenario::captureDenied},
+    {"no-signal", Scenario::noSignal},
+}};
+
+} // namespace
+
 std::optional<MockForwardingBackend::Scenario> MockForwardingBackend::parseScenario(const QString &text)
 {
-    using S = Scenario;
-    static const std::array<std::pair<const char *, S>, 13> names{{
-        {"ok", S::ok},
-        {"refused", S::refused},
-        {"busy", S::busy},
-        {"notFound", S::notFound},
-        {"network", S::network},
-        {"needsMacOS", S::needsMacOS},
-        {"captureDenied", S::captureDenied},
-        {"noSignal", S::noSignal},
-        {"takeover", S::takeover},
-        {"not-found", S::notFound},
-        {"needs-macos", S::needsMacOS},
-        {"capture-denied", S::captureDenied},
-        {"no-signal", S::noSignal},
-    }};
-    for (const auto &[name, scenario] : names)
+    for (const auto &[name, scenario] : kScenarioNames)
         if (text == QLatin1String(name))
             return scenario;
     return std::nullopt;
+}
+
+QStringList MockForwardingBackend::scenarioNames()
+{
+    // The last name of each scenario is its command-line spelling.
+    QStringList names;
+    std::vector<Scenario> order;
+    for (const auto &[name, scenario] : kScenarioNames) {
+        const auto seen = std::find(order.begin(), order.end(), scenario);
+        if (seen == order.end()) {
+            order.push_back(scenario);
+            names.append(QLatin1String(name));
+        } else {
+            names[int(seen - order.begin())] = QLatin1String(name);
+        }
+    }
+    return names;
 }
 
 QCoro::Task<RAOPEndpoint> MockForwardingBackend::resolve(QString host, std::optional<QString> name)

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ public:
 
     // The launch option's reading of a scenario name; none for an unknown name.
     static std::optional<Scenario> parseScenario(const QString &text);
+    // One name of each scenario, as a command line spells it ("ok", "not-found", …).
+    static QStringList scenarioNames();
 
     explicit MockForwardingBackend(Scenario scenario = Scenario::ok) : scenario(scenario) {}
 

@@ -13,6 +13,10 @@ using DetachedErrorHandler = std::function<void(const QString &what, const QStri
 
 void spawnDetached(QCoro::Task<void> task, QString what);
 
+// How many detached tasks (on any thread) have not reached their end yet. Whoever shuts down
+// turns the event loop until this is zero, so no suspended task outlives it.
+int unfinishedDetachedTasks();
+
 // Replaces the handler that sees every escaped exception; returns the previous one.
 DetachedErrorHandler setDetachedErrorHandler(DetachedErrorHandler handler);
 

@@ -400,6 +400,12 @@ else
     echo "screenshots: network namespaces are not allowed here; skipping setup-sheet.png" >&2
 fi
 
+# The Spotify browser sheet in states that only a real account's timing reaches (the busy bar
+# with a long message, the end of a search's results), at pixel ratio 1 and 2.
+"$bin/spotify-sheet-pictures" "$out" >/dev/null || fail "could not draw the Spotify sheet's pictures"
+QT_SCALE_FACTOR=2 "$bin/spotify-sheet-pictures" "$out" @2x >/dev/null ||
+    fail "could not draw the Spotify sheet's pictures at pixel ratio 2"
+
 ls "$out"/faceplate*.png "$out"/front-panel.png "$out"/tray-panel*.png "$out"/*-tab-order.txt "$out"/now-playing-*.png \
     "$out"/now-playing-sending-preparing.png "$out"/now-playing-sending.png "$out"/now-playing-reconnecting.png "$out"/settings.png "$out"/save-scene.png \
     "$out"/spotify-*.png "$out"/settings-spotify.png

@@ -46,6 +46,9 @@ inline constexpr auto kReadOnlyArgument = "--read-only";
 // refused, takeover, …), so that every look of the computer-audio row can be reached.
 inline constexpr auto kMockAirPlayPrefix = "--mock-airplay=";
 inline constexpr auto kMockDiscoveryEmptyArgument = "--mock-discovery-empty";
+// Window switches, carried out at launch and when a later launch hands them over.
+inline constexpr auto kSettingsArgument = "--settings";
+inline constexpr auto kSpotifyArgument = "--spotify";
 inline constexpr auto kTestConfigurationVariable = "XCTestConfigurationFilePath";
 inline constexpr auto kTestBundleVariable = "XCTestBundlePath";
 

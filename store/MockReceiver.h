@@ -24,6 +24,9 @@ namespace tw {
 // The album-art path of the playing scenario, and the side of its drawn image.
 inline constexpr auto kMockAlbumArtPath = "/YamahaRemoteControl/AlbumART/mock.png";
 inline constexpr int kMockAlbumArtSide = 400;
+// The address the fixture receiver goes by where one is named (a computer-audio session): it
+// answers fixture mode whatever address the settings hold, or none.
+inline constexpr auto kMockReceiverHost = "mock";
 
 class MockReceiver final : public ReceiverTransport {
 public:

@@ -8,6 +8,7 @@
 #include "macaudio/TransportVolumeControl.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
+#include "store/MockReceiver.h"
 #include "store/ReceiverStore.h"
 #include "store/StoreErrors.h"
 #include "store/StoreInputSelection.h"
@@ -58,7 +59,8 @@ QString ReceiverStore::macAudioReceiverName(Zone zone) const
 void ReceiverStore::startMacAudio()
 {
     const Zone zone = selectedZone_;
-    const QString host = settings_->host();
+    // In fixture mode the fixture receiver is the one connected, set up or not.
+    const QString host = launch_.mock ? QString::fromLatin1(kMockReceiverHost) : settings_->host();
     if (macAudio_->state().isActive() && macAudioZone_ == zone && macAudioHost_ == host)
         return; // this session already serves the zone and the receiver
     if (transport_ && transport_->isReadOnly()) {

@@ -2,6 +2,8 @@
 // The application's windows: the main window, the settings window and the tray's menu-bar
 // panel, over the objects TonewickApp built. It also carries out what a launch asks for
 // (its own, or one handed over by a later launch), and gives every window the Quit command.
+#include "store/LaunchOptions.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -16,8 +18,6 @@ class MenuBarExtra;
 class SettingsWindow;
 class TonewickApp;
 
-inline constexpr auto kSettingsArgument = "--settings";
-inline constexpr auto kSpotifyArgument = "--spotify";
 inline constexpr auto kUrlScheme = "tonewick";
 
 // A desktop whose tray is there, or not, for good.

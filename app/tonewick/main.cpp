@@ -1,11 +1,13 @@
 // Tonewick's entry point: one instance per session, then start-up and the windows.
 #include "automation/AutomationService.h"
+#include "platform/Detached.h"
 #include "platform/KeychainThread.h"
 #include "platform/PrivateSinkRouting.h"
 #include "platform/SoundServerCapture.h"
 #include "platform/SoundServerQueue.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "store/LaunchCommandLine.h"
 #include "store/LaunchOptions.h"
 #include "store/ReceiverStore.h"
 #include "store/TonewickApp.h"
@@ -22,20 +24,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace {
 Q_LOGGING_CATEGORY(lcApp, "com.plomet.Tonewick.app", QtWarningMsg)
 
 constexpr int kDrainMs = 50;
+constexpr int kDrainBoundMs = 300;
 // How long the end waits for the sound server to take back the desktop's sound.
 constexpr std::chrono::milliseconds kSoundReleaseBound{3000};
 constexpr std::chrono::milliseconds kKeychainWriteGraceMs{2000};
 
-bool haveDisplay()
+bool haveDisplay(const tw::LaunchCommand &command)
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
-        return true; // the caller chose a platform (offscreen, xcb, wayland) explicitly
+    // The caller chose a platform (offscreen, xcb, wayland) explicitly.
+    if (command.choosesPlatform || !qgetenv("QT_QPA_PLATFORM").isEmpty())
+        return true;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -43,6 +47,35 @@ void fatal(const QString &message)
 {
     std::fputs(message.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
+}
+
+tw::LaunchCommand readCommandLine(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return tw::readLaunchCommand(arguments);
+}
+
+// --help, --version and an option nobody reads are answered here, before any display or bus
+// is touched; nullopt lets the launch go on.
+std::optional<int> answerCommandLine(const tw::LaunchCommand &command)
+{
+    switch (command.kind) {
+    case tw::LaunchCommand::Kind::run:
+        return std::nullopt;
+    case tw::LaunchCommand::Kind::help:
+        std::fputs(tw::launchUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    case tw::LaunchCommand::Kind::version:
+        std::fputs((tw::launchVersion() + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+        return 0;
+    case tw::LaunchCommand::Kind::refused:
+        fatal(QStringLiteral("tonewick: ") + command.error);
+        std::fputs(tw::launchUsage().toLocal8Bit().constData(), stderr);
+        return tw::kLaunchUsageExitCode;
+    }
+    return std::nullopt;
 }
 
 // A later launch: hand the arguments (a tonewick:// link, a window switch or nothing) to the
@@ -86,15 +119,19 @@ private:
     qint64 last_ = 0;
 };
 
-// Runs the event loop a little longer, so that cancelled tasks reach their end.
+// Runs the event loop a little longer, so that cancelled tasks reach their end: at least
+// kDrainMs, and while background tasks are still unwinding (a request on the wire ends at its
+// own bound) up to kDrainBoundMs, so that none is left suspended when the process ends.
 void drainEvents()
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < kDrainMs) {
+    while (timer.elapsed() < kDrainMs || (tw::unfinishedDetachedTasks() > 0 && timer.elapsed() < kDrainBoundMs)) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, kDrainMs);
     }
+    if (const int left = tw::unfinishedDetachedTasks(); left > 0)
+        qCInfo(lcApp, "stop: %d background tasks were still running at the end", left);
 }
 
 // A run that crashed while it sent the desktop's sound may have left the speakers silent:
@@ -113,7 +150,10 @@ void recoverSoundRouting()
 
 int main(int argc, char **argv)
 {
-    if (!haveDisplay()) {
+    const tw::LaunchCommand command = readCommandLine(argc, argv);
+    if (const std::optional<int> answered = answerCommandLine(command))
+        return *answered;
+    if (!haveDisplay(command)) {
         std::fputs("Tonewick needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
         return 1;
     }

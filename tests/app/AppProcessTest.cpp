@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -59,6 +60,7 @@ public:
     }
     bool isRunning() const { return process_.state() == QProcess::Running; }
     void signal(int number) const { ::kill(pid_t(process_.processId()), number); }
+    qint64 pid() const { return process_.processId(); }
     QString err() const { return err_; }
 
 private:
@@ -178,6 +180,93 @@ TEST_F(AppProcessTest, FatalStopsPrintTheirMessageAndFail)
     }
 }
 
+// The command line answers before any display or bus is needed: a run without a display
+// (nor a session bus) gets the usage, the version or a refusal, and every option the program
+// reads, Qt's own included, passes on to the display check.
+TEST_F(AppProcessTest, CommandLineAnswersWithoutADisplay)
+{
+    QProcessEnvironment env = environment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    const QString noDisplay =
+        QStringLiteral("Tonewick needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
+    const QString unknown = QStringLiteral("tonewick: unknown option \u201C%1\u201D.\nUsage: tonewick ");
+
+    enum class Answer { usage, version, refused, passedOn };
+    const struct {
+        QStringList arguments;
+        Answer answer;
+        const char *refused; // the option named in the refusal
+    } cases[] = {
+        {{"--help"}, Answer::usage, nullptr},
+        {{"-h"}, Answer::usage, nullptr},
+        {{"--mock", "--read-only", "--help"}, Answer::usage, nullptr},
+        {{"--version"}, Answer::version, nullptr},
+        {{"--mock", "--version", "--bogus"}, Answer::version, nullptr},
+        {{"--bogus"}, Answer::refused, "--bogus"},
+        {{"--mock", "--mockery"}, Answer::refused, "--mockery"},
+        {{"--mock-airplay"}, Answer::refused, "--mock-airplay"},
+        {{"--style", "Fusion", "--read-only=1"}, Answer::refused, "--read-only=1"},
+        {{"--mock", "--read-only", "--mock-airplay=network", "--mock-discovery-empty", "--settings", "--spotify"},
+         Answer::passedOn, nullptr},
+        {{"tonewick://spotify-callback?code=x"}, Answer::passedOn, nullptr},
+        {{"--style", "Fusion", "-style", "Fusion", "--style=Fusion", "-stylesheet", "--not-ours.qss", "--reverse",
+          "-reverse", "-qwindowtitle", "T", "--qwindowgeometry=10x10", "-session", "s1", "-name", "n"},
+         Answer::passedOn, nullptr},
+        {{"-x", "plain-word"}, Answer::passedOn, nullptr},
+        {{"--", "--after-the-end"}, Answer::passedOn, nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(kProgram, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(20000)) << line;
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        switch (c.answer) {
+        case Answer::usage:
+            EXPECT_EQ(process.exitCode(), 0) << line;
+            EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: tonewick "))) << line << out.toStdString();
+            for (const char *option : {"--mock ", "--mock-airplay=SCENARIO", "--read-only", "--settings",
+                                       "--spotify", "--mock-discovery-empty", "--help", "--version", "takeover"})
+                EXPECT_TRUE(out.contains(QLatin1String(option))) << line << " lacks " << option;
+            EXPECT_EQ(err, QString()) << line;
+            break;
+        case Answer::version:
+            EXPECT_EQ(process.exitCode(), 0) << line;
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Tonewick \\d+\\.\\d+(\\.\\d+)*\n$")).match(out).hasMatch())
+                << line << out.toStdString();
+            EXPECT_EQ(err, QString()) << line;
+            break;
+        case Answer::refused:
+            EXPECT_EQ(process.exitCode(), 2) << line;
+            EXPECT_TRUE(err.startsWith(unknown.arg(QLatin1String(c.refused)))) << line << err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral("--mock-airplay=SCENARIO"))) << line;
+            EXPECT_EQ(out, QString()) << line;
+            break;
+        case Answer::passedOn:
+            EXPECT_EQ(process.exitCode(), 1) << line;
+            EXPECT_EQ(err, noDisplay) << line;
+            break;
+        }
+    }
+}
+
+// Qt's -platform option chooses the display back end as QT_QPA_PLATFORM does: with it the
+// program runs where no display is set.
+TEST_F(AppProcessTest, PlatformOptionStandsInForADisplay)
+{
+    QProcessEnvironment env = environment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    AppProcess app(env, {QStringLiteral("--mock"), QStringLiteral("--platform"), QStringLiteral("offscreen")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
+}
+
 namespace {
 const QString kX11Tool = QStringLiteral(TONEWICK_TEST_SCRIPTS_DIR "/x11-tool.py");
 
@@ -277,6 +366,44 @@ TEST_F(XvfbAppTest, WindowIsDrawnAndClosingItQuitsWithoutATray)
 
     ASSERT_FALSE(x11Tool(x_.display(), {"close", "class:tonewick"}).isNull());
     EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
+}
+
+// Quit as a user quits: the main window's "Quit Tonewick", pressed through the accessibility
+// tree. Everything the run started is stopped in order and freed: in the sanitizer build a
+// leak, a memory error or undefined behaviour at the end would be reported here (and make the
+// exit code LeakSanitizer's own); in every build the exit is clean.
+TEST_F(XvfbAppTest, QuitTonewickEndsCleanlyWithNothingLeftBehind)
+{
+    if (!QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        GTEST_SKIP() << "at-spi2-core is not installed";
+    QProcessEnvironment env = xEnvironment();
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    QStringList asan = env.value(QStringLiteral("ASAN_OPTIONS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    asan << QStringLiteral("detect_leaks=1");
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan.join(QLatin1Char(':')));
+    QProcess accessibilityBus;
+    accessibilityBus.setProcessEnvironment(env);
+    accessibilityBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
+    ASSERT_TRUE(accessibilityBus.waitForStarted(5000));
+
+    AppProcess app(env, {QStringLiteral("--mock")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+    QProcess press;
+    press.setProcessEnvironment(env);
+    press.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TONEWICK_TEST_SCRIPTS_DIR "/atspi-tool.py"),
+                                                     QStringLiteral("press"), QString::number(app.pid()),
+                                                     QStringLiteral("Quit Tonewick")});
+    ASSERT_TRUE(press.waitForFinished(60000));
+    EXPECT_EQ(press.exitCode(), 0) << press.readAllStandardError().toStdString();
+
+    EXPECT_EQ(app.finish(30000), 0) << app.err().toStdString();
+    for (const char *report : {"LeakSanitizer", "AddressSanitizer", "runtime error:"})
+        EXPECT_FALSE(app.err().contains(QLatin1String(report))) << app.err().toStdString();
+
+    accessibilityBus.terminate();
+    if (!accessibilityBus.waitForFinished(3000))
+        accessibilityBus.kill();
+    accessibilityBus.waitForFinished(2000);
 }
 
 // A system tray on the test's display (trayer), ended with the test.

@@ -3,6 +3,7 @@
 #include "PrivateXdgDirs.h"
 
 #include "automation/APIController.h"
+#include "macaudio/MacAudioForwarder.h"
 #include "spotify/MockSpotifyService.h"
 #include "spotify/KeychainSpotifyTokenStore.h"
 #include "spotify/SpotifyStore.h"
@@ -17,6 +18,7 @@
 #include "ui/Tray/MenuBarExtra.h"
 #include "ui/Tray/MenuBarView.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,45 @@ TEST_F(StartupTest, MockLaunchOutsideATestRunAppliesTheApiAndConnectsWhenShown)
     EXPECT_TRUE(test::waitUntil([&] { return shell.mainWindow().startRuns() == 2; }));
 
     // Shut down as the program does: the store's cancelled work unwinds on the event loop.
+    ownedShell.reset();
+    owned.reset();
+    processEventsFor(100);
+}
+
+// A fixture launch with a sending scenario, on a computer where no receiver was ever set up:
+// sending starts against the fixture receiver, and nothing is written to the settings for it.
+TEST_F(StartupTest, MockAirPlayScenarioSendsOnAFreshComputerAndWritesNoSettings)
+{
+    LaunchOptions launch;
+    launch.mock = true;
+    launch.mockAirPlay = QStringLiteral("ok");
+    auto owned = std::make_unique<TonewickApp>(launch);
+    TonewickApp &app = *owned;
+    auto ownedShell = std::make_unique<AppShell>(app, fixedTray(false));
+    ownedShell->start({});
+    ASSERT_TRUE(test::waitUntil([&] { return app.store().connection().isConnected(); }));
+    ASSERT_TRUE(app.settings().host().isEmpty());
+
+    const QString mockFile = dirs_.configHome() + "/plomet/TonewickMock.conf";
+    app.settings().defaults().sync();
+    const auto contents = [&] {
+        QFile file(mockFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+
+    MacAudioForwarder &forwarder = app.store().macAudio();
+    app.store().startMacAudio();
+    EXPECT_TRUE(test::waitUntil([&] { return forwarder.state() == MacAudioForwarder::State::streaming(); }))
+        << forwarder.state().text.toStdString();
+    EXPECT_EQ(app.store().macAudioHost(), QStringLiteral("mock"));
+
+    app.settings().defaults().sync();
+    EXPECT_EQ(contents(), before);
+    EXPECT_FALSE(QSettings(mockFile, QSettings::IniFormat).contains("receiverHost"));
+    EXPECT_TRUE(app.settings().host().isEmpty());
+
+    forwarder.stop(std::nullopt, true);
     ownedShell.reset();
     owned.reset();
     processEventsFor(100);

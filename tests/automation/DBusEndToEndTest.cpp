@@ -273,6 +273,44 @@ TEST_F(SlowKeychain, IntentsAnswerWhileTheApiWaitsForItsToken)
     EXPECT_FALSE(app.log().contains("API state: API running")) << app.log().toStdString();
 }
 
+// On a computer where no receiver was ever set up, an intent says so and where to set one up,
+// through tonewickctl and on the bus alike.
+TEST(DBusNoReceiver, IntentsSayNoReceiverIsSetUpYet)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "build tonewick and tonewickctl first";
+    AppUnderTest app; // fresh folders: no settings at all
+    PrivateSessionBus bus(app.home() + QStringLiteral("/bus"));
+    ASSERT_TRUE(bus.start());
+    app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    // A test run: the store searches no network for a receiver on its own.
+    app.setEnvironment(QStringLiteral("XCTestBundlePath"), QString());
+    ASSERT_TRUE(app.start({}) && app.waitForBusName()) << app.log().toStdString();
+
+    const QString sentence =
+        QStringLiteral("No receiver is set up yet. Open Tonewick and choose your receiver in Settings \u2192 Receiver.");
+    const QStringList cases[] = {
+        {QStringLiteral("power"), QStringLiteral("on")},
+        {QStringLiteral("mute")},
+        {QStringLiteral("list"), QStringLiteral("inputs")},
+    };
+    for (const QStringList &arguments : cases) {
+        const ProcessResult result =
+            runProcess(builtProgram(QStringLiteral("tonewickctl")), arguments, app.environment());
+        EXPECT_EQ(result.exitCode, 1) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(QString::fromUtf8(result.err), sentence + QLatin1Char('\n'))
+            << arguments.join(QLatin1Char(' ')).toStdString();
+    }
+    const ProcessResult power = runProcess(
+        QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=com.plomet.Tonewick"),
+         QStringLiteral("/com/plomet/Tonewick"), QStringLiteral("com.plomet.Tonewick.Automation1.SetPower"),
+         QStringLiteral("string:on"), QStringLiteral("string:main")},
+        app.environment());
+    EXPECT_NE(power.exitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(power.err).contains(sentence)) << power.err.toStdString();
+}
+
 // With no Tonewick on the bus, tonewickctl starts it through bus activation and waits for it.
 TEST(DBusActivation, TonewickctlStartsTheApp)
 {

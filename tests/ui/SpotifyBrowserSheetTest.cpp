@@ -14,15 +14,12 @@
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
 #include "ui/SpotifyBrowser/SpotifyNewPlaylistDialog.h"
 #include "ui/SpotifyBrowser/SpotifyPlainButton.h"
-#include "ui/SpotifyBrowser/SpotifySearchField.h"
 #include "ui/SpotifyBrowser/SpotifySearchView.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 #include "tests/support/SpotifyStoreSeed.h"
 
 #include <QAccessible>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -180,42 +177,6 @@ TEST(SpotifyBrowserSheet, DeviceButtonShowsTheTargetsSymbolNameAndChevron)
     EXPECT_GT(standalone.sizeHint().width(),
               QFontMetrics(standalone.font()).horizontalAdvance(QStringLiteral("Play on: Tom & Jerry")) + 40)
         << "room for the symbol and the chevron beside the text";
-}
-
-// Not a check: writes the sheet's picture when TONEWICK_SHOT_DIR is set, for a look by eye.
-TEST(SpotifyBrowserSheet, Picture)
-{
-    const QByteArray dir = qgetenv("TONEWICK_SHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP();
-    SheetRig rig(true);
-    rig.spotify.openBrowser();
-    rig.sheet.show();
-    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.playlists().isEmpty() && !rig.spotify.devices().isEmpty(); }, 3000));
-    named<SpotifySidebarRow>(rig.sheet, rig.spotify.playlists().first().name)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&rig] { return rig.spotify.nowPlayingSaved().has_value(); }, 3000));
-    test::seed(rig.spotify).setBusy(true);
-    test::seed(rig.spotify).setMessage(QStringLiteral("Added Midnight Drive to Dinner Jazz. The receiver was switched to its "
-                                          "Spotify input first, which took a moment."));
-    QTest::qWait(100);
-    rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-sheet.png"));
-    rig.sheet.devicePopover().showBelow(*named<HardwareButton>(rig.sheet, QStringLiteral("Done")));
-    QTest::qWait(100);
-    rig.sheet.devicePopover().grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-devices.png"));
-    rig.sheet.devicePopover().hide();
-
-    named<SpotifySidebarRow>(rig.sheet, QStringLiteral("Search"))->click();
-    rig.spotify.setQuery(QStringLiteral("night"));
-    QTest::keyClick(&rig.sheet.searchView().searchField().field(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&rig] { return !rig.spotify.results().artists.isEmpty(); }, 3000));
-    test::seed(rig.spotify).setMessage(std::nullopt);
-    test::seed(rig.spotify).setBusy(false);
-    QTest::qWait(100);
-    rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-search.png"));
-    QScrollBar *bar = rig.sheet.searchView().findChild<QScrollArea *>()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    QTest::qWait(100);
-    rig.sheet.grab().save(QString::fromUtf8(dir) + QStringLiteral("/spotify-search-end.png"));
 }
 
 TEST(SpotifyBrowserSheet, TheDevicePopoverAndTheAlertCloseWithTheSheet)
