@@ -30,7 +30,7 @@ test: build
 asan-test:
 	@$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
 
-# libFuzzer targets (clang); see fuzz/README.md.
+# libFuzzer targets (clang): fuzz/*.cpp, seeds in fuzz/corpus/.
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTONEWICK_FUZZ=ON -DTONEWICK_TESTS=OFF >/dev/null
