@@ -64,3 +64,34 @@ start_private_display() {
     export DISPLAY=$display
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 }
+
+# start_app_on_fake_receiver <tonewick binary> <script name>: the fake receiver (RX-A4A's
+# replies) on loopback and the app connected to it with its local API on, inside the private
+# Secret Service the caller runs in. Sets receiver, api_port, app_pid and token; the app has
+# registered for push events and settled when it returns.
+start_app_on_fake_receiver() {
+    local app=$1 name=$2 source_dir registered
+    source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    export QT_QPA_PLATFORM=offscreen
+    mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME"
+    python3 "$source_dir/tests/fakes/fake_receiver.py" --folder "$source_dir/tests/data/realdata/yxc/RX-A4A" \
+        >"$work/fake.out" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do grep -q listening "$work/fake.out" && break; sleep 0.05; done
+    receiver=$(awk '/listening/ {print $2}' "$work/fake.out")
+    api_port=$(free_port)
+    printf '[General]\nreceiverHost=%s\napiEnabled=true\napiPort=%s\n' "$receiver" "$api_port" \
+        >"$XDG_CONFIG_HOME/plomet/Tonewick.conf"
+    "$app" >"$work/tonewick.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    token=
+    for _ in $(seq 200); do
+        token=$(secret-tool lookup service com.plomet.Tonewick.api account bearer-token 2>/dev/null || true)
+        registered=$(curl -s "http://$receiver/__fake/requests" | grep -c -i 'x-appport' || true)
+        [[ -n $token && $registered -gt 0 ]] && break
+        sleep 0.1
+    done
+    [[ -n $token ]] || { echo "$name: the app did not start its API" >&2; cat "$work/tonewick.log" >&2; exit 1; }
+    sleep 2 # let the connect and the first polls settle
+}

@@ -25,31 +25,8 @@ if [[ -z ${TONEWICK_BENCH_IN_KEYRING:-} ]]; then
     TONEWICK_BENCH_IN_KEYRING=1 exec "$source_dir/tests/scripts/with-secret-service.sh" "$0" "$rounds" "$build_dir"
 fi
 
-source "$here/bench-common.sh" # the scratch folder, cleanup, describe_run and free_port
-export QT_QPA_PLATFORM=offscreen
-mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME"
-
-python3 "$source_dir/tests/fakes/fake_receiver.py" --folder "$source_dir/tests/data/realdata/yxc/RX-A4A" \
-    >"$work/fake.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q listening "$work/fake.out" && break; sleep 0.05; done
-receiver=$(awk '/listening/ {print $2}' "$work/fake.out")
-api_port=$(free_port)
-printf '[General]\nreceiverHost=%s\napiEnabled=true\napiPort=%s\n' "$receiver" "$api_port" \
-    >"$XDG_CONFIG_HOME/plomet/Tonewick.conf"
-
-"$build_dir/bin/tonewick" >"$work/tonewick.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-token=
-for _ in $(seq 200); do
-    token=$(secret-tool lookup service com.plomet.Tonewick.api account bearer-token 2>/dev/null || true)
-    registered=$(curl -s "http://$receiver/__fake/requests" | grep -c -i 'x-appport' || true)
-    [[ -n $token && $registered -gt 0 ]] && break
-    sleep 0.1
-done
-[[ -n $token ]] || { echo "slow-receiver.sh: the app did not start its API" >&2; cat "$work/tonewick.log" >&2; exit 1; }
-sleep 2 # let the connect and the first polls settle
+source "$here/bench-common.sh" # the scratch folder, cleanup, describe_run and the app on the fake receiver
+start_app_on_fake_receiver "$build_dir/bin/tonewick" slow-receiver.sh
 
 describe_run "$build_dir"
 echo "app: $build_dir/bin/tonewick (pid $app_pid), receiver: fake_receiver.py (RX-A4A) on $receiver"
