@@ -17,6 +17,7 @@
 #include "ui/SpotifyBrowser/SpotifySearchView.h"
 #include "ui/SpotifyBrowser/SpotifySidebarRow.h"
 #include "tests/support/SpotifyStoreSeed.h"
+#include "tests/support/VisibleWidget.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -26,18 +27,10 @@
 #include <gtest/gtest.h>
 
 using namespace tw;
+using tw::test::named;
 using tw::test::FaceplateRig;
 
 namespace {
-template <typename Button>
-Button *named(QWidget &root, const QString &text)
-{
-    for (Button *b : root.findChildren<Button *>())
-        if (b->text() == text && b->isVisible())
-            return b;
-    return nullptr;
-}
-
 struct SheetRig {
     explicit SheetRig(bool signedIn)
         : service(std::make_shared<MockSpotifyService>(signedIn, [] { return std::nullopt; })),

@@ -10,6 +10,7 @@
 #include "store/ReceiverStore.h"
 #include "store/SettingsDomain.h"
 #include "tests/support/SpotifyStoreSeed.h"
+#include "tests/support/VisibleWidget.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/SpotifyBrowser/SpotifyBrowserSheet.h"
 #include "ui/SpotifyBrowser/SpotifyDevicePopover.h"
@@ -30,17 +31,9 @@
 #include <functional>
 
 using namespace tw;
+using tw::test::named;
 
 namespace {
-
-template <typename Button>
-Button *named(QWidget &root, const QString &text)
-{
-    for (Button *b : root.findChildren<Button *>())
-        if (b->text() == text && b->isVisible())
-            return b;
-    return nullptr;
-}
 
 bool waitFor(const std::function<bool()> &condition)
 {
