@@ -23,6 +23,7 @@
 #include "ui/AppShell.h"
 #include "ui/MainWindow.h"
 #include "ui/Settings/SettingsWindow.h"
+#include "tests/support/PlantedLink.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -263,12 +264,7 @@ TEST(SpotifySignInApp, ABuildNeverInstalledRegistersItsOwnLinkHandler)
     ASSERT_TRUE(QFile::remove(installed));
     const QString linkTarget = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("authorized_keys"));
     const QByteArray keys = "ssh-ed25519 AAAAC3Nza precious@host\n";
-    {
-        QFile file(linkTarget);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(keys);
-    }
-    ASSERT_TRUE(QFile::link(linkTarget, ownEntry));
+    ASSERT_TRUE(tw::test::plantLink(ownEntry, linkTarget, keys));
     {
         RunningApp running;
         running.app->settings().setSpotifyClientID(kClientID);

@@ -15,6 +15,7 @@
 #include "tests/support/HeadlessPulseAudio.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/PlantedLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,17 +245,14 @@ TEST_F(SoundServerRestartTest, TheRecordIsAPrivateFileWrittenWithoutFollowingALi
 
     const QTemporaryDir elsewhere;
     const QString precious = elsewhere.filePath(QStringLiteral("authorized_keys"));
-    QFile target(precious);
-    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
-    target.write("ssh-ed25519 AAAA the user's own\n");
-    target.close();
-    ASSERT_TRUE(QFile::link(precious, path));
+    ASSERT_TRUE(tw::test::plantLink(path, precious, "ssh-ed25519 AAAA the user's own\n"));
     {
         SoundServerCapture capture = collected.makeCapture();
         ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Started>(capture.start()));
         EXPECT_EQ(regularFileMode(path), 0600) << "the link is still there";
         EXPECT_TRUE(capture.stop().complete);
     }
+    QFile target(precious);
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     EXPECT_EQ(target.readAll(), QByteArray("ssh-ed25519 AAAA the user's own\n"));
     EXPECT_FALSE(QFileInfo::exists(path));

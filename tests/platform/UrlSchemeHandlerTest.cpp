@@ -5,6 +5,7 @@
 #include "tests/app/PrivateXdgDirs.h"
 #include "tests/support/Await.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/PlantedLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,14 +28,9 @@ TEST(UrlSchemeHandler, ALinkAtTheEntrysPathIsReplacedAndItsTargetLeftAlone)
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("authorized_keys"));
     const QByteArray keys = "ssh-ed25519 AAAAC3Nza precious@host\n";
-    {
-        QFile file(target);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(keys);
-    }
     ASSERT_TRUE(QDir().mkpath(userApplicationsFolder()));
     const QString entry = QDir(userApplicationsFolder()).filePath(kHandler.entryName);
-    ASSERT_TRUE(QFile::link(target, entry));
+    ASSERT_TRUE(tw::test::plantLink(entry, target, keys));
 
     EXPECT_EQ(tw::test::await(ensureUrlSchemeHandler(kHandler)), entry);
 

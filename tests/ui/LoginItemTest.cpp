@@ -7,6 +7,7 @@
 #include "tests/support/QtPrinters.h"
 #include "ui/Settings/LoginItemModel.h"
 #include "ui/Settings/LoginItemSection.h"
+#include "tests/support/PlantedLink.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -113,13 +114,8 @@ TEST_F(LoginItemTest, RegisterReplacesALinkAtTheEntrysPathAndLeavesItsTargetAlon
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("authorized_keys"));
     const QByteArray keys = "ssh-ed25519 AAAAC3Nza precious@host\n";
-    {
-        QFile file(target);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(keys);
-    }
     QDir().mkpath(QFileInfo(LoginItem::entryPath()).absolutePath());
-    ASSERT_TRUE(QFile::link(target, LoginItem::entryPath()));
+    ASSERT_TRUE(tw::test::plantLink(LoginItem::entryPath(), target, keys));
 
     LoginItemModel model{LoginItem(program)};
     LoginItemSection section(model);
