@@ -1,32 +1,33 @@
 #include "receiver/YXCEventListener.h"
 
+#include "platform/DatagramSocket.h"
 #include "receiver/ReceiverLogging.h"
 
-#include <QUdpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace tw {
-namespace {
 
-// The largest UDP payload; a longer datagram cannot exist.
-constexpr qsizetype kMaxDatagramBytes = 65507;
-
-} // namespace
-
-YXCEventListener::YXCEventListener(QObject *parent) : QObject(parent) {}
+YXCEventListener::YXCEventListener(QObject *parent) : QObject(parent)
+{
+    resume_.setSingleShot(true);
+    resume_.setInterval(kReadSpacing);
+    connect(&resume_, &QTimer::timeout, this, [this] {
+        if (socket_)
+            socket_->setNotifying(true);
+    });
+}
 
 YXCEventListener::~YXCEventListener()
 {
     stop();
 }
 
-QUdpSocket *YXCEventListener::bind(quint16 port, QString *error)
+DatagramSocket *YXCEventListener::bind(quint16 port, QString *error)
 {
-    auto *socket = new QUdpSocket(this);
-    // No address sharing: a port held by another socket must fail here, not be shared.
-    if (!socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
-        *error = socket->errorString();
+    auto *socket = new DatagramSocket(this);
+    if (!socket->bind(port, error)) {
         delete socket;
         return nullptr;
     }
@@ -38,7 +39,7 @@ QCoro::Task<quint16> YXCEventListener::start(quint16 preferredPort)
     if (socket_)
         co_return socket_->localPort();
     QString firstError;
-    QUdpSocket *socket = bind(preferredPort, &firstError);
+    DatagramSocket *socket = bind(preferredPort, &firstError);
     if (!socket) {
         qCInfo(lcReceiver).noquote() << "event port" << preferredPort << "unavailable:"
                                      << firstError << "- using a system-chosen port";
@@ -48,7 +49,7 @@ QCoro::Task<quint16> YXCEventListener::start(quint16 preferredPort)
             throw EventListenerError(secondError.toStdString());
     }
     socket_ = socket;
-    connect(socket, &QUdpSocket::readyRead, this, &YXCEventListener::readPending);
+    connect(socket, &DatagramSocket::readyRead, this, &YXCEventListener::readPending);
     co_return socket->localPort();
 }
 
@@ -58,27 +59,31 @@ void YXCEventListener::readPending()
     // follows on the next turn, so a flood cannot hold the thread), and handed on once. A
     // datagram repeated by its sender is kept once: a burst of the same event costs one copy
     // and one reading downstream. Each one kept is copied at its own size.
-    if (readBuffer_.isEmpty())
-        readBuffer_.resize(kMaxDatagramBytes);
+    if (!socket_)
+        return;
     QList<EventDatagram> read;
-    for (int count = 0; count < kMaxDatagramsPerTurn && socket_ && socket_->hasPendingDatagrams(); ++count) {
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 size = socket_->readDatagram(readBuffer_.data(), readBuffer_.size(), &sender, &senderPort);
-        if (size <= 0)
-            continue;
-        const QByteArrayView bytes(readBuffer_.constData(), size);
-        const auto same = std::find_if(read.begin(), read.end(), [&](const EventDatagram &earlier) {
-            return earlier.senderPort == senderPort && earlier.bytes == bytes && earlier.sender == sender;
+    const qsizetype count = socket_->readWaiting(
+        kMaxDatagramsPerTurn, [&](QByteArrayView bytes, const QHostAddress &sender, quint16 senderPort) {
+            if (bytes.isEmpty())
+                return;
+            const auto same = std::find_if(read.begin(), read.end(), [&](const EventDatagram &earlier) {
+                return earlier.senderPort == senderPort && earlier.bytes == bytes && earlier.sender == sender;
+            });
+            if (same != read.end()) {
+                read.move(same - read.begin(), read.size() - 1); // it came last now
+                return;
+            }
+            EventFlow flow{sender, senderPort};
+            if (!flows_.contains(flow) && flows_.size() < kMaxFlows)
+                flows_.append(flow);
+            read.append(EventDatagram{bytes.toByteArray(), sender, senderPort});
         });
-        if (same != read.end()) {
-            read.move(same - read.begin(), read.size() - 1); // it came last now
-            continue;
-        }
-        EventFlow flow{sender, senderPort};
-        if (!flows_.contains(flow) && flows_.size() < kMaxFlows)
-            flows_.append(flow);
-        read.append(EventDatagram{QByteArray(bytes.data(), bytes.size()), sender, senderPort});
+    // A turn that drained the socket is followed by a pause: what comes meanwhile is read in
+    // one batch when it ends, so a flood costs a wake-up per pause instead of one per
+    // datagram. A full share leaves more waiting: the next turn reads on at once.
+    if (count > 0 && count < kMaxDatagramsPerTurn) {
+        socket_->setNotifying(false);
+        resume_.start();
     }
     if (!read.isEmpty() && onDatagrams_)
         onDatagrams_(read);
@@ -86,8 +91,9 @@ void YXCEventListener::readPending()
 
 void YXCEventListener::stop()
 {
+    resume_.stop();
     if (socket_) {
-        QUdpSocket *socket = socket_;
+        DatagramSocket *socket = socket_;
         socket_ = nullptr;
         socket->disconnect(this);
         socket->close();
@@ -98,7 +104,7 @@ void YXCEventListener::stop()
 
 bool YXCEventListener::isListening() const
 {
-    return socket_ && socket_->state() == QAbstractSocket::BoundState;
+    return socket_ && socket_->isBound();
 }
 
 quint16 YXCEventListener::port() const

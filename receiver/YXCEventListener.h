@@ -9,15 +9,18 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 
-class QUdpSocket;
 
 namespace tw {
+
+class DatagramSocket;
 
 // One datagram as it arrived; the owner decides whether to trust the sender.
 struct EventDatagram {
@@ -71,14 +74,17 @@ public:
     static constexpr qsizetype kMaxFlows = 64;
     // Datagrams read in one turn of the event loop at most; the rest wait for the next turn.
     static constexpr int kMaxDatagramsPerTurn = 128;
+    // After a turn that read the socket empty, the next read waits this long: datagrams that
+    // come meanwhile are read together. Applying them is paced more slowly than this anyway.
+    static constexpr std::chrono::milliseconds kReadSpacing{10};
 
 private:
-    QUdpSocket *bind(quint16 port, QString *error);
+    DatagramSocket *bind(quint16 port, QString *error);
     void readPending();
 
     DatagramsHandler onDatagrams_;
-    QByteArray readBuffer_; // one datagram's room, kept between reads
-    QPointer<QUdpSocket> socket_;
+    QPointer<DatagramSocket> socket_;
+    QTimer resume_; // ends the pause after a read
     QList<EventFlow> flows_;
 };
 

@@ -4,7 +4,11 @@
 #include "tests/support/Await.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QUdpSocket>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,12 @@ TEST(YXCEventListenerTest, FallsBackWhenThePreferredPortIsHeldAndDeliversWithSen
     EXPECT_EQ(received.datagrams[0].bytes, QByteArray(R"({"main":{"volume":1}})"));
     EXPECT_EQ(received.datagrams[0].sender, QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(received.datagrams[0].senderPort, sender.localPort());
+
+    // The largest datagram there is arrives whole.
+    const QByteArray largest(65507, 'x');
+    sendFrom(sender, largest, port);
+    ASSERT_TRUE(test::waitUntil([&] { return received.datagrams.size() == 2; }));
+    EXPECT_EQ(received.datagrams[1].bytes, largest);
 }
 
 TEST(YXCEventListenerTest, BindsThePreferredPortWhenFree)
@@ -135,6 +145,38 @@ TEST(YXCEventListenerTest, WhatWaitsInTheSocketIsHandedOnAtOnceEachRepeatOnceAnd
     ASSERT_TRUE(test::waitUntil([&] { return received.datagrams.size() == kSent; }));
     EXPECT_EQ(received.handedOn.front(), YXCEventListener::kMaxDatagramsPerTurn);
     EXPECT_EQ(received.datagrams.back().bytes, QByteArray::number(kSent - 1));
+}
+
+TEST(YXCEventListenerTest, AStreamOfDatagramsIsReadInBatchesAPauseApartAndNoneIsLost)
+{
+    // A sender that sends a datagram every 0.5 ms: read as each comes, that is a wake-up and a
+    // handing-on per datagram; read after each pause, one per pause.
+    Received received;
+    YXCEventListener listener;
+    listener.setOnDatagrams(received.handler());
+    const quint16 port = test::valueOf(listener.start(0));
+    constexpr int kSent = 200;
+    std::atomic<qint64> sendingMs{0};
+    std::thread sender([&] {
+        QUdpSocket socket;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kSent; ++i) {
+            socket.writeDatagram(QByteArray::number(i), QHostAddress::LocalHost, port);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        sendingMs = clock.elapsed();
+    });
+    const bool all = test::waitUntil([&] { return received.datagrams.size() == kSent; });
+    sender.join();
+    ASSERT_TRUE(all) << received.datagrams.size() << " of " << kSent;
+    for (int i = 0; i < kSent; ++i)
+        ASSERT_EQ(received.datagrams[i].bytes, QByteArray::number(i));
+    // Timers may end a little early (5 %); a slow sender only makes fewer batches.
+    const double pause = 0.9 * double(YXCEventListener::kReadSpacing.count());
+    EXPECT_LE(received.handedOn.size(), qsizetype(double(sendingMs) / pause) + 2)
+        << "sending took " << sendingMs << " ms";
+    EXPECT_GE(received.handedOn.size(), 2);
 }
 
 TEST(YXCEventListenerTest, StopClosesThePortAtOnceAndDeliversNothingMore)
