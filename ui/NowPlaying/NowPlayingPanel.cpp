@@ -303,22 +303,18 @@ void NowPlayingPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = scale_;
-    // The body (shadow, gradients, edge) and the artwork tile on it are kept as one picture: it
-    // changes only with the tint, size and scale, and the artwork (or the input's symbol).
+    // The body (shadow, gradients, edge) and the artwork tile on it are kept as two pictures:
+    // the body changes only with the tint, size and scale; the tile also with the artwork (or
+    // the input's symbol), and costs a small part of the body to paint again.
     const QRectF tile(kPadX * s, kPadY * s + (topRowHeight() - kTile * s) / 2, kTile * s, kTile * s);
+    const QString bodyKey =
+        QStringLiteral("%1|%2|%3x%4").arg(quint64(tint_.rgba64()), 0, 16).arg(s).arg(width()).arg(height());
+    body_.draw(painter, QRectF(rect()), bodyKey, [&](QPainter &p) { paintBody(p); });
     const QString shown = albumArt_.isNull() ? QStringLiteral("symbol %1 %2").arg(state_.inputSymbol).arg(state_.on)
                                              : QStringLiteral("art %1").arg(albumArt_.cacheKey());
-    const QString bodyKey = QStringLiteral("%1|%2|%3x%4|%5 at %6")
-                                .arg(quint64(tint_.rgba64()), 0, 16)
-                                .arg(s)
-                                .arg(width())
-                                .arg(height())
-                                .arg(shown)
-                                .arg(tile.top());
-    body_.draw(painter, QRectF(rect()), bodyKey, [&](QPainter &p) {
-        paintBody(p);
-        paintTile(p, tile);
-    });
+    const QString tileKey =
+        QStringLiteral("%1|%2|%3 at %4").arg(quint64(tint_.rgba64()), 0, 16).arg(s).arg(shown).arg(tile.top());
+    tile_.draw(painter, tile, tileKey, [&](QPainter &p) { paintTile(p, tile); });
 }
 
 void NowPlayingPanel::paintTile(QPainter &painter, const QRectF &tile) const

@@ -83,7 +83,8 @@ private:
     double refreshedScale_ = 0;
     double scale_ = 1.0;
     QColor tint_;
-    PixelLayer body_; // the panel's body with the artwork tile, kept between paints
+    PixelLayer body_; // the panel's body, kept between paints
+    PixelLayer tile_; // the artwork tile on it
     QVariantAnimation *tintAnimation_;
     QImage albumArt_;
     NowPlayingHeader *header_;
