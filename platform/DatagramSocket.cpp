@@ -1,7 +1,5 @@
 #include "platform/DatagramSocket.h"
 
-#include <QSocketNotifier>
-
 #include <arpa/inet.h>
 #include <array>
 #include <cerrno>
@@ -59,32 +57,26 @@ bool DatagramSocket::bind(quint16 port, QString *error)
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
-    fd_ = fd;
+    socket_.watch(fd, this, [this] { Q_EMIT readyRead(); });
     port_ = ntohs(bound.sin_port);
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &DatagramSocket::readyRead);
     return true;
 }
 
 void DatagramSocket::close()
 {
-    delete notifier_;
-    notifier_ = nullptr;
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    socket_.close();
     port_ = 0;
 }
 
 qsizetype DatagramSocket::readWaiting(qsizetype max, const Visit &visit)
 {
-    if (fd_ < 0 || max <= 0)
+    if (!socket_.isOpen() || max <= 0)
         return 0;
     if (!batch_)
         batch_ = std::make_unique<Batch>();
     Batch &batch = *batch_;
     qsizetype read = 0;
-    while (read < max && fd_ >= 0) {
+    while (read < max && socket_.isOpen()) {
         const unsigned wanted = unsigned(std::min<qsizetype>(kSlots, max - read));
         for (unsigned i = 0; i < wanted; ++i) {
             batch.vectors[i] = iovec{batch.bytes.get() + i * kSlotBytes, kSlotBytes};
@@ -95,7 +87,7 @@ qsizetype DatagramSocket::readWaiting(qsizetype max, const Visit &visit)
             header.msg_iov = &batch.vectors[i];
             header.msg_iovlen = 1;
         }
-        const int got = ::recvmmsg(fd_, batch.headers.data(), wanted, MSG_DONTWAIT, nullptr);
+        const int got = ::recvmmsg(socket_.fd(), batch.headers.data(), wanted, MSG_DONTWAIT, nullptr);
         if (got <= 0)
             break; // nothing waits (or the socket failed: the next notification tells)
         for (int i = 0; i < got; ++i) {
@@ -117,13 +109,12 @@ qsizetype DatagramSocket::readWaiting(qsizetype max, const Visit &visit)
 
 void DatagramSocket::setNotifying(bool enabled)
 {
-    if (notifier_)
-        notifier_->setEnabled(enabled);
+    socket_.setNotifying(enabled);
 }
 
 bool DatagramSocket::isNotifying() const
 {
-    return notifier_ && notifier_->isEnabled();
+    return socket_.isNotifying();
 }
 
 } // namespace tw

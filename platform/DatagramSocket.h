@@ -9,10 +9,10 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/WatchedDescriptor.h"
+
 #include <functional>
 #include <memory>
-
-class QSocketNotifier;
 
 namespace tw {
 
@@ -28,7 +28,7 @@ public:
     // Binds port (0: one the system chooses) on every IPv4 address, sharing it with no other
     // socket. On failure returns false with the system's text.
     bool bind(quint16 port, QString *error);
-    bool isBound() const { return fd_ >= 0; }
+    bool isBound() const { return socket_.isOpen(); }
     quint16 localPort() const { return port_; }
     // Closes the socket at once: the port can be bound again when this returns.
     void close();
@@ -45,9 +45,8 @@ Q_SIGNALS:
     void readyRead();
 
 private:
-    int fd_ = -1;
+    WatchedDescriptor socket_;
     quint16 port_ = 0;
-    QSocketNotifier *notifier_ = nullptr;
     struct Batch;
     std::unique_ptr<Batch> batch_; // the receive buffers, made at the first read
 };

@@ -1,7 +1,5 @@
 #include "platform/TcpListener.h"
 
-#include <QSocketNotifier>
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -92,31 +90,25 @@ bool TcpListener::listen(const QHostAddress &address, quint16 port, int backlog,
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength);
     port_ = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
                                         : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
-    fd_ = fd;
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TcpListener::connectionsWaiting);
+    socket_.watch(fd, this, [this] { Q_EMIT connectionsWaiting(); });
     return true;
 }
 
 void TcpListener::close()
 {
-    delete notifier_;
-    notifier_ = nullptr;
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    socket_.close();
     port_ = 0;
 }
 
 TcpListener::AcceptResult TcpListener::accept(Accepted *out, int *errorCode)
 {
-    if (fd_ < 0) {
+    if (!socket_.isOpen()) {
         *errorCode = EBADF;
         return AcceptResult::Failed;
     }
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    const int fd = ::accept4(fd_, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = ::accept4(socket_.fd(), reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return AcceptResult::NoneWaiting;
@@ -132,21 +124,20 @@ TcpListener::AcceptResult TcpListener::accept(Accepted *out, int *errorCode)
 
 bool TcpListener::hasWaiting() const
 {
-    if (fd_ < 0)
+    if (!socket_.isOpen())
         return false;
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{socket_.fd(), POLLIN, 0};
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN);
 }
 
 void TcpListener::setNotifying(bool enabled)
 {
-    if (notifier_)
-        notifier_->setEnabled(enabled);
+    socket_.setNotifying(enabled);
 }
 
 bool TcpListener::isNotifying() const
 {
-    return notifier_ && notifier_->isEnabled();
+    return socket_.isNotifying();
 }
 
 bool TcpListener::isResourceShortage(int errorCode)

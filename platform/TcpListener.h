@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
+#include "platform/WatchedDescriptor.h"
 
 namespace tw {
 
@@ -27,7 +27,7 @@ public:
     // Listens on address:port (port 0: any free port) with address reuse. QHostAddress::Any
     // listens on every IPv4 and IPv6 address. On failure returns false with the system's text.
     bool listen(const QHostAddress &address, quint16 port, int backlog, QString *error);
-    bool isListening() const { return fd_ >= 0; }
+    bool isListening() const { return socket_.isOpen(); }
     quint16 port() const { return port_; }
     void close();
 
@@ -47,9 +47,8 @@ Q_SIGNALS:
     void connectionsWaiting();
 
 private:
-    int fd_ = -1;
+    WatchedDescriptor socket_;
     quint16 port_ = 0;
-    QSocketNotifier *notifier_ = nullptr;
 };
 
 } // namespace tw
