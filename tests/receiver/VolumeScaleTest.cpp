@@ -111,8 +111,9 @@ TEST(VolumeLevels, StatusDecibelsCommandsAndToneSteps)
     ZoneStatus dB;
     dB.volume = 10;
     dB.actualVolume = ActualVolume{QStringLiteral("db"), -35.5, QStringLiteral("dB")};
-    ZoneStatus relative = dB;
-    relative.actualVolume->mode = QStringLiteral("relative");
+    ZoneStatus relative;
+    relative.volume = 10;
+    relative.actualVolume = ActualVolume{QStringLiteral("relative"), -35.5, QStringLiteral("dB")};
     ZoneStatus none;
     EXPECT_EQ(zoneVolumeDB(dB, kScale), -35.5);
     EXPECT_EQ(zoneVolumeDB(relative, kScale), -75.5); // raw 10 on the scale
