@@ -62,9 +62,9 @@ inline constexpr std::chrono::seconds kPollIntervalWithEvents{4};
 // once, a flood of them asks the receiver a few times a second, not as fast as it answers.
 inline constexpr std::chrono::milliseconds kEventRefreshSpacing{100};
 // Push datagrams from the listener are applied at most once this often: a lone event at once,
-// a flood's events folded together and applied at this pace (the refreshes' own), the last of
-// them included.
-inline constexpr std::chrono::milliseconds kEventApplySpacing{100};
+// a flood's events folded together and applied at the refreshes' own pace, the last of them
+// included.
+inline constexpr std::chrono::milliseconds kEventApplySpacing = kEventRefreshSpacing;
 inline constexpr std::chrono::seconds kRecentEventWindow{600};
 inline constexpr std::chrono::seconds kRecoverySpacing{30};
 inline constexpr std::chrono::seconds kMetadataRetrySpacing{30};

@@ -63,20 +63,18 @@ void ReceiverStore::startMacAudio()
     const QString host = launch_.mock ? QString::fromLatin1(kMockReceiverHost) : settings_->host();
     if (macAudio_->state().isActive() && macAudioZone_ == zone && macAudioHost_ == host)
         return; // this session already serves the zone and the receiver
-    if (transport_ && transport_->isReadOnly()) {
+    const std::optional<QString> refusal = [&]() -> std::optional<QString> {
+        if (transport_ && transport_->isReadOnly())
+            return kReadOnlyRefusal;
+        if (refusesReceiver())
+            return ReceiverStoreError::deviceMismatch().errorDescription() + kNothingSent;
+        if (host.isEmpty() || !connection_.isConnected() || !transport_)
+            return kNotConnectedRefusal;
+        return std::nullopt;
+    }();
+    if (refusal) {
         macAudio_->stop(std::nullopt, false);
-        macAudio_->setState(MacAudioForwarder::State::failed(kReadOnlyRefusal));
-        return;
-    }
-    if (refusesReceiver()) {
-        macAudio_->stop(std::nullopt, false);
-        macAudio_->setState(MacAudioForwarder::State::failed(ReceiverStoreError::deviceMismatch().errorDescription()
-                                                             + kNothingSent));
-        return;
-    }
-    if (host.isEmpty() || !connection_.isConnected() || !transport_) {
-        macAudio_->stop(std::nullopt, false);
-        macAudio_->setState(MacAudioForwarder::State::failed(kNotConnectedRefusal));
+        macAudio_->setState(MacAudioForwarder::State::failed(*refusal));
         return;
     }
     macAudioZone_ = zone;
