@@ -43,6 +43,14 @@ constexpr double kLampGlowMargin = 2 * kLampGlow + 4.0;
 constexpr double kLineGlowMargin = 2 * kLineGlow + 4.0;
 constexpr double kProgramGlowMargin = 2 * kProgramGlow;
 
+// A line of the display: shrunk to fit its width, down to smallest of its size; a text too
+// long even then ends in "…" after a whole word.
+std::pair<QFont, QString> fittedLine(const QFont &font, const QString &text, double width, double smallest)
+{
+    const QFont fitted = fittedFont(font, text, width, smallest);
+    return {fitted, elidedAtWord(text, fitted, width)};
+}
+
 QColor amber(double alpha)
 {
     QColor c = panelAmber();
@@ -109,9 +117,7 @@ QAbstractButton &FrontPanelDisplayView::showControlsButton() const
 
 std::pair<QFont, QString> FrontPanelDisplayView::inputLine(const QPaintDevice *device) const
 {
-    // Shrunk to fit; a name too long even at its smallest size ends in "…" after a whole word.
-    const QFont input = fittedFont(canvasFont(kInput, device), state_.inputText, inputRect_.width(), 0.35);
-    return {input, elidedAtWord(state_.inputText, input, inputRect_.width())};
+    return fittedLine(canvasFont(kInput, device), state_.inputText, inputRect_.width(), 0.35);
 }
 
 QString FrontPanelDisplayView::shownInputText() const
@@ -303,9 +309,9 @@ void FrontPanelDisplayView::paintCanvas(QPainter &painter)
     if (isExposed(lineRect_, kLineGlowMargin))
         paintInputAndVolume(painter);
     if (isExposed(programRect_, kProgramGlowMargin)) {
-        const QFont program = fittedFont(canvasFont(kProgram, painter.device()), state_.programText, programRect_.width(), 0.6);
-        drawGlowingText(painter, programRect_, Qt::AlignLeft | Qt::AlignVCenter,
-                        elidedAtWord(state_.programText, program, programRect_.width()), program, panelAmber(),
+        const auto [program, programText] =
+            fittedLine(canvasFont(kProgram, painter.device()), state_.programText, programRect_.width(), 0.6);
+        drawGlowingText(painter, programRect_, Qt::AlignLeft | Qt::AlignVCenter, programText, program, panelAmber(),
                         amber(0.25), kProgramGlow);
     }
     painter.fillRect(ruleRect_, amber(0.1));
@@ -318,11 +324,11 @@ void FrontPanelDisplayView::paintCanvas(QPainter &painter)
     painter.setFont(canvasFont(kRate, painter.device()));
     painter.setPen(panelAmber());
     painter.drawText(rateRect_, Qt::AlignRight | Qt::AlignVCenter, state_.rateAndDepthText);
-    const QString format = state_.formatText.value_or(QString());
-    const QFont formatFont = fittedFont(canvasFont(kFormat, painter.device()), format, formatRect_.width(), 0.5);
+    const auto [formatFont, formatText] = fittedLine(canvasFont(kFormat, painter.device()),
+                                                     state_.formatText.value_or(QString()), formatRect_.width(), 0.5);
     painter.setFont(formatFont);
     painter.setPen(amber(0.6));
-    painter.drawText(formatRect_, Qt::AlignLeft | Qt::AlignVCenter, elidedAtWord(format, formatFont, formatRect_.width()));
+    painter.drawText(formatRect_, Qt::AlignLeft | Qt::AlignVCenter, formatText);
 }
 
 void FrontPanelDisplayView::paintInputAndVolume(QPainter &painter) const

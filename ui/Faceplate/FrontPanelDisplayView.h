@@ -42,6 +42,7 @@ private:
     void showControls();
     void paintLamp(QPainter &painter, const QRectF &rect, const FrontPanelLamp &lamp) const;
     void paintInputAndVolume(QPainter &painter) const;
+    // The input line's font and text as drawn: shrunk to fit, a long name cut after a word.
     std::pair<QFont, QString> inputLine(const QPaintDevice *device) const;
     void paintGlass(QPainter &painter) const;
 
