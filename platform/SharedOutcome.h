@@ -8,6 +8,7 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ public:
     SharedOutcome() : state_(std::make_shared<State>()) {}
 
     bool isSettled() const { return state_->settled; }
+    // Whether both stand for the same piece of work.
+    bool isSameAs(const SharedOutcome &other) const { return state_ == other.state_; }
 
     // The first settle wins; later ones are ignored.
     void succeed(T value)
@@ -48,6 +51,8 @@ public:
 
     // Waits until settled, then gives the value or rethrows the error.
     QCoro::Task<T> wait() const { return waitOn(state_); }
+    // The same with a bound: absent when it was not settled within it.
+    QCoro::Task<std::optional<T>> waitFor(std::chrono::milliseconds bound) const { return waitOn(state_, bound); }
 
 private:
     struct State {
@@ -74,6 +79,21 @@ private:
         // A const reference: QCoro 0.8 moves from a non-const lvalue given to co_return, which
         // would empty the value for every later waiter.
         const T &value = *state->value;
+        co_return value;
+    }
+
+    static QCoro::Task<std::optional<T>> waitOn(std::shared_ptr<State> state, std::chrono::milliseconds bound)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!state->settled) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                co_return std::nullopt;
+            co_await qCoro(&state->notifier, &OutcomeNotifier::settled, left);
+        }
+        if (state->error)
+            std::rethrow_exception(state->error);
+        const std::optional<T> value = *state->value;
         co_return value;
     }
 

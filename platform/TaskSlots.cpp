@@ -29,9 +29,10 @@ TaskSlots::Lease &TaskSlots::Lease::operator=(Lease &&other) noexcept
     return *this;
 }
 
-TaskSlots::TaskSlots(int capacity) : state_(std::make_shared<State>())
+TaskSlots::TaskSlots(int capacity, std::optional<Duration> patience) : state_(std::make_shared<State>())
 {
     state_->capacity = std::max(1, capacity);
+    state_->patience = patience;
 }
 
 int TaskSlots::inUse() const
@@ -72,9 +73,20 @@ void TaskSlots::Waiter::resume()
         handle.resume();
 }
 
+std::deque<std::shared_ptr<TaskSlots::Waiter>> &TaskSlots::State::nextQueue()
+{
+    if (ahead.empty())
+        return waiters;
+    if (waiters.empty() || !patience)
+        return ahead;
+    const Waiter &first = *waiters.front();
+    const bool waitedLong = std::chrono::steady_clock::now() - first.arrived >= *patience;
+    return waitedLong && first.arrived < ahead.front()->arrived ? waiters : ahead;
+}
+
 void TaskSlots::State::release()
 {
-    std::deque<std::shared_ptr<Waiter>> &queue = ahead.empty() ? waiters : ahead;
+    std::deque<std::shared_ptr<Waiter>> &queue = nextQueue();
     if (queue.empty()) {
         --inUse;
         return;

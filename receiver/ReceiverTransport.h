@@ -31,6 +31,10 @@ public:
     // The last look at a command, at the moment it is written to the wire (after any wait for
     // a turn): answers the command as it may leave, or throws to keep it back. Main thread.
     using WriteCheck = std::function<YXCCommand(const YXCCommand &)>;
+    // The transport's own last look at every request it writes, its push-event registrations
+    // (registration true) and the reads that like reads join included: throws to keep the
+    // request back. Main thread.
+    using LeaveGuard = std::function<void(const YXCCommand &, bool registration)>;
 
     virtual ~ReceiverTransport() = default;
 
@@ -56,6 +60,10 @@ public:
     {
         return sendAtOnce(this, check ? check(command) : command);
     }
+
+    // Installs the guard of every request written from now on. A transport that writes each
+    // request at once has no wait in which anything could change: it needs none.
+    virtual void setLeaveGuard(LeaveGuard) {}
 
     // Registers port for the receiver's UDP push events. Throws like fetchData.
     virtual QCoro::Task<void> subscribe(quint16 port) = 0;

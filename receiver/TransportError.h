@@ -11,7 +11,8 @@ namespace tw {
 
 class TransportError : public UserFacingError {
 public:
-    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, tooLarge, cancelled, other };
+    // The first seven mirror the kinds of a bounded request; busy is a request that was never sent.
+    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, tooLarge, cancelled, other, busy };
 
     TransportError(Kind kind, const QString &description) : UserFacingError(description), kind_(kind) {}
 
@@ -19,7 +20,7 @@ public:
     // A request that found no turn on the wire in time; it was not sent.
     static TransportError busy()
     {
-        return {Kind::timedOut, QStringLiteral("The receiver is busy, so the request was not sent.")};
+        return {Kind::busy, QStringLiteral("The receiver is busy, so the request was not sent.")};
     }
     static TransportError tooLarge()
     {

@@ -36,18 +36,60 @@ QByteArray checkedBody(const GetReply &reply, const QString &path)
 
 } // namespace
 
-// The requests of one client, shared by its copies: the turns on the wire, and the reads that
-// wait for a turn, by URL, with the reply they will share.
+// The requests of one client, shared by its copies: the turns on the wire, the reads that
+// wait for a turn, by URL, with the reply they will share, the last command of each setting
+// until it is answered, and the guard of every request.
 struct YXCClient::RequestQueue {
-    TaskSlots turns{kMaxReceiverRequestsInFlight};
+    TaskSlots turns{kMaxReceiverRequestsInFlight, kReceiverReadPatience};
     QHash<QString, SharedOutcome<QByteArray>> waitingReads;
+    QHash<QString, SharedOutcome<bool>> unansweredCommands;
+    LeaveGuard guard;
 };
+
+namespace {
+
+// Holds the place of one command of a setting: the next command of that setting waits until
+// this one is answered, failed or given up, on every path out of the request.
+class SettingTurn {
+public:
+    SettingTurn(QHash<QString, SharedOutcome<bool>> &commands, QString setting)
+        : commands_(commands), setting_(std::move(setting))
+    {
+        if (const auto before = commands_.constFind(setting_); before != commands_.constEnd())
+            before_ = before.value();
+        commands_.insert(setting_, mine_);
+    }
+    SettingTurn(const SettingTurn &) = delete;
+    SettingTurn &operator=(const SettingTurn &) = delete;
+    ~SettingTurn()
+    {
+        mine_.succeed(true);
+        const auto entry = commands_.constFind(setting_);
+        if (entry != commands_.constEnd() && entry.value().isSameAs(mine_))
+            commands_.remove(setting_);
+    }
+    // The command before this one for the same setting, while it may be unanswered.
+    const std::optional<SharedOutcome<bool>> &before() const { return before_; }
+
+private:
+    QHash<QString, SharedOutcome<bool>> &commands_;
+    QString setting_;
+    SharedOutcome<bool> mine_;
+    std::optional<SharedOutcome<bool>> before_;
+};
+
+} // namespace
 
 YXCClient::YXCClient(QString host, bool isReadOnly, QNetworkAccessManager *session)
     // Spaces, tabs and other horizontal blanks go; line breaks stay.
     : host_(unicode::trimmedWhiteSpace(host)), readOnly_(isReadOnly), session_(session),
       queue_(std::make_shared<RequestQueue>())
 {
+}
+
+void YXCClient::setLeaveGuard(LeaveGuard guard)
+{
+    queue_->guard = std::move(guard);
 }
 
 const TaskSlots &YXCClient::requestSlots() const
@@ -144,21 +186,34 @@ QCoro::Task<YXCClient::Written> YXCClient::perform(YXCClient client, YXCCommand 
     co_return result;
 }
 
-// Waits for a turn (commands ahead of waiting reads, in the order they came), gives the check
-// its last look, then writes the request: its time-out counts from here.
+// Waits for the command before it of the same setting to be answered, then for a turn
+// (commands ahead of waiting reads, in the order they came), all within the bound of a turn;
+// gives the guard and the check their last look, then writes the request: its time-out counts
+// from here.
 QCoro::Task<YXCClient::Written> YXCClient::writeInTurn(YXCClient client, YXCCommand command,
                                                        std::optional<quint16> eventPort, WriteCheck check,
                                                        QString joinKey)
 {
     const std::shared_ptr<RequestQueue> queue = client.queue_;
+    const auto deadline = std::chrono::steady_clock::now() + kReceiverTurnWait;
+    const auto left = [deadline] {
+        return std::max(Duration(0), std::chrono::duration_cast<Duration>(deadline - std::chrono::steady_clock::now()));
+    };
+    std::optional<SettingTurn> setting;
+    if (command.isWrite()) {
+        setting.emplace(queue->unansweredCommands, command.path());
+        if (setting->before() && !co_await setting->before()->waitFor(left()))
+            throw TransportError::busy();
+    }
     const TaskSlots::Place place = command.isWrite() ? TaskSlots::Place::ahead : TaskSlots::Place::inOrder;
-    const Duration patience = kReceiverTurnWait;
-    const std::optional<TaskSlots::Lease> turn = co_await queue->turns.acquire(patience, place);
+    const std::optional<TaskSlots::Lease> turn = co_await queue->turns.acquire(left(), place);
     // From here on a like read makes a request of its own.
     if (!joinKey.isEmpty())
         queue->waitingReads.remove(joinKey);
     if (!turn)
         throw TransportError::busy();
+    if (queue->guard)
+        queue->guard(command, eventPort.has_value());
     const YXCCommand leaving = check ? check(command) : command;
     const QNetworkRequest request = client.request(leaving, eventPort);
     const GetLimits limits{kReceiverRequestTimeout, kMaxReceiverReplyBytes};

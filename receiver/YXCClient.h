@@ -3,7 +3,10 @@
 // time-out, no retries, a check of the HTTP status and of "response_code" on every reply,
 // read-only mode enforced before any traffic, and a bound on the requests on the wire at once.
 // Requests beyond the bound wait for their turn: commands ahead of reads, in the order they
-// came, and a read joins a like read that is still waiting (never one already on the wire).
+// came (but a read that has waited long goes before the commands that came after it), and a
+// read joins a like read that is still waiting (never one already on the wire). A command for
+// a setting (zone and command) waits until the one before it for that setting is answered, so
+// the receiver takes them in the order they were given.
 
 #include "platform/TaskSlots.h"
 #include "receiver/BoundedGet.h"
@@ -32,6 +35,8 @@ inline constexpr std::chrono::milliseconds kAlbumArtTimeout{10000};
 inline constexpr qint64 kMaxAlbumArtBytes = 4 * 1024 * 1024;
 // Requests of one client on the wire at once; more wait their turn.
 inline constexpr int kMaxReceiverRequestsInFlight = 4;
+// A read waiting this long for its turn goes before commands that came after it.
+inline constexpr std::chrono::milliseconds kReceiverReadPatience = kReceiverTurnWait / 2;
 
 class YXCClient final : public ReceiverTransport {
 public:
@@ -50,6 +55,8 @@ public:
     QCoro::Task<YXCCommand> sendChecked(YXCCommand command, WriteCheck check) override;
     QCoro::Task<void> subscribe(quint16 port) override;
     QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
+    // Shared by the client's copies.
+    void setLeaveGuard(LeaveGuard guard) override;
 
     // "http://<host>/YamahaExtendedControl/v1/"; absent when the host cannot form it.
     std::optional<QUrl> baseURL() const;

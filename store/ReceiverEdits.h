@@ -41,6 +41,7 @@ public:
         double value = 0;
         CommandBuilder builder;
         quint64 transportGeneration = 0;
+        EditKey key{};
     };
     using SendAction = std::function<void(const ThrottledValue &)>;
 

@@ -122,7 +122,8 @@ void ReceiverStore::setTransport(std::shared_ptr<ReceiverTransport> transport, c
 {
     ++transportGeneration_;
     transportHost_ = host;
-    transport_ = std::make_shared<WriteGate>(std::move(transport), volumeLimitLookup(), refusalCheck(host));
+    transport_ = std::make_shared<WriteGate>(std::move(transport), volumeLimitLookup(), refusalCheck(host),
+                                             deviceCheckHooks(host));
     // A cover still loading from the previous transport is dropped when it arrives, so the
     // new one must be free to ask for the same path again.
     artPath_.reset();
@@ -152,7 +153,8 @@ WriteGate::RefusalCheck ReceiverStore::refusalCheck(const QString &host)
 {
     // Keyed by the address, not by the transport: a reconnect to the refused address stays
     // refused until its own device check passes.
-    return [self = QPointer<const ReceiverStore>(this), host] { return self && self->refusedHost_ == host; };
+    // Once the store is gone nobody can tell: refused.
+    return [self = QPointer<const ReceiverStore>(this), host] { return !self || self->refusedHost_ == host; };
 }
 
 void ReceiverStore::setFoundReceivers(const QList<DiscoveredReceiver> &value)

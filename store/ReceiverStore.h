@@ -10,6 +10,7 @@
 #include "macaudio/MacAudioForwarderOptions.h"
 #include "platform/CancelToken.h"
 #include "platform/Coalescer.h"
+#include "platform/SharedOutcome.h"
 #include "platform/Sleep.h"
 #include "receiver/SignalInfo.h"
 #include "receiver/YXCCommand.h"
@@ -343,6 +344,20 @@ private:
     // Whether the device check refuses the receiver at host, for the gate of the transport
     // being installed.
     WriteGate::RefusalCheck refusalCheck(const QString &host);
+    // The device check of the link being installed, for its gate.
+    DeviceCheckHooks deviceCheckHooks(const QString &host);
+    // Whether requests wait for a device check (not with the fixture receiver).
+    bool checksDevice() const { return !launch_.mock; }
+    // The device check of the current link: the one under way, or a new one. fresh: a new one
+    // unless one is under way, even when the link has passed it.
+    SharedOutcome<DeviceInfo> deviceCheck();
+    static QCoro::Task<void> runDeviceCheck(QPointer<ReceiverStore> self, std::shared_ptr<ReceiverTransport> transport,
+                                            QString host, quint64 generation, SharedOutcome<DeviceInfo> outcome);
+    static QCoro::Task<void> waitForDeviceCheck(QPointer<ReceiverStore> self, quint64 generation);
+    // The last look at a request of the link `generation` to host as it is written.
+    void guardLeaving(quint64 generation, const QString &host, const YXCCommand &command, bool registration) const;
+    // A request of the link `generation` failed in a way that says the link is lost.
+    void linkFailed(quint64 generation, const std::exception_ptr &failure);
     // The device check of a connect to host refused, or passed, the receiver that answered.
     void refuseReceiver(const QString &host);
     void acceptReceiver();
@@ -375,6 +390,11 @@ private:
     void applyPendingEvent();
     static QCoro::Task<void> runPacedEvents(QPointer<ReceiverStore> self);
     void sendNow(const ThrottledValue &value);
+    // A control's throttled command, then the value that waited for it, until none waits.
+    static QCoro::Task<void> runThrottledSends(QPointer<ReceiverStore> self, EditKey key, YXCCommand command);
+    // The refusals made before a command is handed to the gate (the user reads why at once);
+    // false after showing one.
+    bool admitsCommand(const YXCCommand &command);
 
     // Background jobs; each holds the store weakly and ends when it is gone or cancelled.
     static QCoro::Task<void> runStart(QPointer<ReceiverStore> self);
@@ -482,6 +502,22 @@ private:
     // The registration loop's current pause; cancelled to register at once once a refused
     // receiver passes the device check again (and by cancelTasks).
     CancelToken registrationNap_;
+    // The device check of the current link: the transport generation whose check passed
+    // (nothing but the check itself leaves before), the check under way with the generation
+    // it is for, and the failure that lost the link last (what a request refused at its
+    // write for want of a check hears). A lost link also makes the next poll a full connect.
+    std::optional<quint64> checkedLink_;
+    std::optional<SharedOutcome<DeviceInfo>> deviceCheck_;
+    quint64 deviceCheckLink_ = 0;
+    std::exception_ptr linkFailure_;
+    bool needsFullConnect_ = false;
+    // Throttled values of a control wait for the control's command before them to be
+    // answered; only the last one waiting is sent.
+    struct ThrottledSends {
+        bool inFlight = false;
+        std::optional<ThrottledValue> next;
+    };
+    std::map<EditKey, ThrottledSends> throttledSends_;
 };
 
 } // namespace tw

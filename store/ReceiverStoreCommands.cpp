@@ -27,7 +27,7 @@ qint64 truncatedLevel(double value)
 
 // ---- Sending ----
 
-void ReceiverStore::send(const YXCCommand &command)
+bool ReceiverStore::admitsCommand(const YXCCommand &command)
 {
     // The write gate caps what leaves; two requests it would refuse are refused here already,
     // so the user reads why at once: a raw step without the zone's scale, a dB value that is
@@ -35,13 +35,19 @@ void ReceiverStore::send(const YXCCommand &command)
     const Zone zone = command.zone().value_or(Zone::main);
     if (command.kind() == YXCCommand::Kind::setVolume && !volumeScale(zone)) {
         setLastError(WriteGate::noVolumeRange(zone).errorDescription());
-        return;
+        return false;
     }
     if (command.kind() == YXCCommand::Kind::setActualVolume && !std::isfinite(command.dB())) {
         setLastError(QStringLiteral("The volume asked for is not a number."));
-        return;
+        return false;
     }
-    spawnDetached(runSend(QPointer<ReceiverStore>(this), command), QStringLiteral("receiver command"));
+    return true;
+}
+
+void ReceiverStore::send(const YXCCommand &command)
+{
+    if (admitsCommand(command))
+        spawnDetached(runSend(QPointer<ReceiverStore>(this), command), QStringLiteral("receiver command"));
 }
 
 QCoro::Task<void> ReceiverStore::runSend(QPointer<ReceiverStore> self, YXCCommand command)
@@ -60,14 +66,53 @@ void ReceiverStore::sendThrottled(EditKey key, CommandBuilder builder, double va
     notify(&ReceiverStore::editsChanged); // every recording notifies
     // Each value carries its own builder and the transport it was made for: a throttle made
     // before a reconnect never builds for the new receiver with the old receiver's scale.
-    edits_.offer(key, ThrottledValue{value, std::move(builder), transportGeneration_});
+    edits_.offer(key, ThrottledValue{value, std::move(builder), transportGeneration_, key});
 }
 
+// A drag offers a value every throttle interval; a slow receiver answers fewer. Each control
+// has one command on its way at a time, and what the user asked for meanwhile goes next: the
+// last value asked for, not a queue of old ones that wait for their turns.
 void ReceiverStore::sendNow(const ThrottledValue &throttled)
 {
     if (throttled.transportGeneration != transportGeneration_)
         return; // meant for a receiver that is no longer the current one
-    send(throttled.builder(throttled.value));
+    ThrottledSends &sends = throttledSends_[throttled.key];
+    if (sends.inFlight) {
+        sends.next = throttled;
+        return;
+    }
+    const YXCCommand command = throttled.builder(throttled.value);
+    if (!admitsCommand(command))
+        return;
+    sends.inFlight = true;
+    spawnDetached(runThrottledSends(QPointer<ReceiverStore>(this), throttled.key, command),
+                  QStringLiteral("receiver command"));
+}
+
+QCoro::Task<void> ReceiverStore::runThrottledSends(QPointer<ReceiverStore> self, EditKey key, YXCCommand command)
+{
+    for (;;) {
+        if (!self)
+            co_return;
+        const std::shared_ptr<ReceiverTransport> transport = self->transport_;
+        const std::exception_ptr failure = co_await failureOf(transport->send(command));
+        if (!self)
+            co_return;
+        if (failure)
+            self->setLastError(errorDescription(failure));
+        ThrottledSends &sends = self->throttledSends_[key];
+        std::optional<ThrottledValue> next = std::move(sends.next);
+        sends.next.reset();
+        if (!next || next->transportGeneration != self->transportGeneration_) {
+            sends.inFlight = false;
+            co_return;
+        }
+        command = next->builder(next->value);
+        if (!self->admitsCommand(command)) {
+            sends.inFlight = false;
+            co_return;
+        }
+    }
 }
 
 // ---- Builders ----

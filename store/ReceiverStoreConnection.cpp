@@ -166,25 +166,17 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
     // Everything is read through the transport current now; when another transport takes
     // its place meanwhile, nothing of this pass is committed.
     const std::shared_ptr<ReceiverTransport> transport = transport_;
-    const QString host = transportHost_;
     const quint64 generation = transportGeneration_;
     const auto checkCurrent = [&] {
         if (!self || self->transportGeneration_ != generation)
             throw SupersededError();
     };
 
-    // The one request the write gate lets through to a refused receiver: this check decides
-    // whether it stays refused.
-    const DeviceInfo info = co_await transport->fetch<DeviceInfo>(YXCCommand::getDeviceInfo());
+    // The device check comes first: the one request the write gate lets through to a refused
+    // or unchecked receiver, which decides whether anything else may follow.
+    const SharedOutcome<DeviceInfo> check = deviceCheck();
+    const DeviceInfo info = co_await check.wait();
     checkCurrent();
-    if (!launch_.mock) {
-        const auto saved = settings_->deviceID();
-        if (saved && (!info.deviceId || *info.deviceId != *saved)) {
-            refuseReceiver(host);
-            throw ReceiverStoreError::deviceMismatch();
-        }
-    }
-    acceptReceiver();
 
     std::optional<Features> features = receiver_.features();
     std::optional<NameText> names = receiver_.names();
@@ -244,6 +236,7 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
 
     co_await failureOf(refresh(YXCEvent::Refresh::playInfo()));
     checkCurrent();
+    needsFullConnect_ = false;
 }
 
 // ---- The device check's refusal ----
@@ -458,6 +451,10 @@ QCoro::Task<void> ReceiverStore::poll(TimePoint now)
     const std::exception_ptr failure = co_await failureOf(pollReceiver(now));
     if (!self || startGeneration_ != generation)
         co_return;
+    // A read that found no turn says nothing about the link: the receiver is busy with the
+    // user's commands, and the next poll reads again.
+    if (isBusy(failure))
+        co_return;
     if (!failure) {
         markConnected();
     } else if (!isSuperseded(failure)) {
@@ -468,8 +465,9 @@ QCoro::Task<void> ReceiverStore::poll(TimePoint now)
 
 QCoro::Task<void> ReceiverStore::pollReceiver(TimePoint now)
 {
-    // A refused receiver is only asked who it is, by a full connect.
-    if (!receiver_.hasRecords() || refusesReceiver()) {
+    // A refused receiver is only asked who it is, by a full connect; after a lost link,
+    // whatever answers is asked who it is first, by a full connect too.
+    if (!receiver_.hasRecords() || refusesReceiver() || needsFullConnect_) {
         co_await connect(now);
         co_return;
     }

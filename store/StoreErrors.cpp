@@ -1,5 +1,8 @@
 #include "store/StoreErrors.h"
 
+#include "receiver/TransportError.h"
+#include "receiver/YXCError.h"
+
 namespace tw {
 
 bool isSuperseded(const std::exception_ptr &error)
@@ -10,6 +13,34 @@ bool isSuperseded(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const SupersededError &) {
         return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isLinkFailure(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TransportError &e) {
+        return e.kind() != TransportError::Kind::busy && e.kind() != TransportError::Kind::cancelled;
+    } catch (const YXCError &e) {
+        return e.kind() == YXCError::Kind::http;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isBusy(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TransportError &e) {
+        return e.kind() == TransportError::Kind::busy;
     } catch (...) {
         return false;
     }

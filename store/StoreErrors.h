@@ -20,6 +20,11 @@ public:
     {
         return ReceiverStoreError(QStringLiteral("The saved address belongs to another receiver."));
     }
+    // A request made for a link that was replaced (or lost) before it could leave.
+    static ReceiverStoreError linkChanged()
+    {
+        return ReceiverStoreError(QStringLiteral("The connection to the receiver changed, so the request was not sent."));
+    }
 };
 
 // A connect whose transport was replaced while it ran: its result belongs to nobody.
@@ -30,5 +35,14 @@ public:
 
 // Whether an error is a SupersededError (work that belongs to an older connection).
 bool isSuperseded(const std::exception_ptr &error);
+
+// Whether a request's failure says the link to the receiver is lost: no connection, no answer
+// in time, a reply cut off, or an HTTP error. Whatever answers there next is checked again
+// before anything else reaches it. A request that never got its turn, a reply that the
+// receiver's protocol refuses and our own refusals say nothing about the link.
+bool isLinkFailure(const std::exception_ptr &error);
+
+// Whether a request was never sent because the receiver was busy with others.
+bool isBusy(const std::exception_ptr &error);
 
 } // namespace tw

@@ -1,12 +1,17 @@
 #include "store/WriteGate.h"
 
+#include "platform/Outcome.h"
 #include "platform/RunOn.h"
 
 namespace tw {
 
-WriteGate::WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, RefusalCheck refused)
-    : inner_(std::move(inner)), limit_(std::move(limit)), refused_(std::move(refused))
+WriteGate::WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, RefusalCheck refused,
+                     DeviceCheckHooks deviceCheck)
 {
+    if (deviceCheck.atWrite)
+        inner->setLeaveGuard(deviceCheck.atWrite);
+    parts_ = std::make_shared<const Parts>(
+        Parts{std::move(inner), std::move(limit), std::move(refused), std::move(deviceCheck)});
 }
 
 ReceiverStoreError WriteGate::noVolumeRange(Zone zone)
@@ -15,22 +20,21 @@ ReceiverStoreError WriteGate::noVolumeRange(Zone zone)
                               + QLatin1Char('.'));
 }
 
-YXCCommand WriteGate::admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit,
-                            const RefusalCheck &refused)
+YXCCommand WriteGate::admit(const YXCCommand &command, const Parts &parts)
 {
     // A refused receiver is asked who it is and nothing else, so that a connect can find the
     // saved receiver there again.
-    if (command.kind() != YXCCommand::Kind::getDeviceInfo && isRefused(refused))
+    if (command.kind() != YXCCommand::Kind::getDeviceInfo && isRefused(parts))
         throw ReceiverStoreError::deviceMismatch();
     if (!command.isWrite())
         return command;
-    if (inner.isReadOnly())
+    if (parts.inner->isReadOnly())
         throw YXCError::readOnlyBlocked(command.path());
     const YXCCommand::Kind kind = command.kind();
     if (kind != YXCCommand::Kind::setVolume && kind != YXCCommand::Kind::setActualVolume)
         return command;
     const Zone zone = command.zone().value_or(Zone::main);
-    const std::optional<VolumeLimit> known = limit(zone);
+    const std::optional<VolumeLimit> known = parts.limit(zone);
     // A raw step means nothing without the zone's scale, so it cannot be held under the cap.
     if (!known || (kind == YXCCommand::Kind::setVolume && !known->scale))
         throw noVolumeRange(zone);
@@ -38,89 +42,115 @@ YXCCommand WriteGate::admit(const YXCCommand &command, const ReceiverTransport &
     return command.cappedVolume(known->scale, known->maxDB);
 }
 
-ReceiverTransport::WriteCheck WriteGate::atWrite(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                                 RefusalCheck refused, WriteCheck then)
+ReceiverTransport::WriteCheck WriteGate::atWrite(SharedParts parts, WriteCheck then)
 {
-    return [inner = std::move(inner), limit = std::move(limit), refused = std::move(refused),
-            then = std::move(then)](const YXCCommand &command) {
-        const YXCCommand allowed = admit(command, *inner, limit, refused);
+    return [parts = std::move(parts), then = std::move(then)](const YXCCommand &command) {
+        const YXCCommand allowed = admit(command, *parts);
         return then ? then(allowed) : allowed;
     };
 }
 
+QCoro::Task<void> WriteGate::awaitDeviceCheck(const Parts &parts)
+{
+    if (parts.deviceCheck.wait)
+        co_await parts.deviceCheck.wait();
+}
+
+std::exception_ptr WriteGate::reported(const Parts &parts, std::exception_ptr failure)
+{
+    if (parts.deviceCheck.linkFailed && isLinkFailure(failure))
+        parts.deviceCheck.linkFailed(failure);
+    return failure;
+}
+
 QCoro::Task<QByteArray> WriteGate::fetchData(YXCCommand command)
 {
-    return fetchThrough(inner_, limit_, refused_, std::move(command), WriteCheck());
+    return fetchThrough(parts_, std::move(command), WriteCheck());
 }
 
 QCoro::Task<void> WriteGate::send(YXCCommand command)
 {
-    co_await sendThrough(inner_, limit_, refused_, std::move(command), WriteCheck());
+    co_await sendThrough(parts_, std::move(command), WriteCheck());
 }
 
 QCoro::Task<QByteArray> WriteGate::fetchDataChecked(YXCCommand command, WriteCheck check)
 {
-    return fetchThrough(inner_, limit_, refused_, std::move(command), std::move(check));
+    return fetchThrough(parts_, std::move(command), std::move(check));
 }
 
 QCoro::Task<YXCCommand> WriteGate::sendChecked(YXCCommand command, WriteCheck check)
 {
-    return sendThrough(inner_, limit_, refused_, std::move(command), std::move(check));
+    return sendThrough(parts_, std::move(command), std::move(check));
 }
 
 QCoro::Task<void> WriteGate::subscribe(quint16 port)
 {
-    return subscribeThrough(inner_, refused_, port);
+    return subscribeThrough(parts_, port);
 }
 
 QCoro::Task<std::optional<QImage>> WriteGate::albumArt(QString path)
 {
-    return albumArtThrough(inner_, refused_, std::move(path));
+    return albumArtThrough(parts_, std::move(path));
 }
 
 // The limit and the refusal are read on the main thread, where the store keeps them: first when
 // a command comes in, so that a refusal comes at once, and again when it is written, after any
-// wait for its turn, so that it leaves under the maximum of that moment.
+// wait for its turn, so that it leaves under the maximum of that moment. The device
+// information is the device check's own request: it does not wait for the check.
 
-QCoro::Task<QByteArray> WriteGate::fetchThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                                RefusalCheck refused, YXCCommand command, WriteCheck check)
+QCoro::Task<QByteArray> WriteGate::fetchThrough(SharedParts parts, YXCCommand command, WriteCheck check)
 {
     co_await runOnMain();
-    const YXCCommand allowed = admit(command, *inner, limit, refused);
+    const YXCCommand allowed = admit(command, *parts);
+    if (allowed.kind() != YXCCommand::Kind::getDeviceInfo)
+        co_await awaitDeviceCheck(*parts);
     // A read goes without a check of the gate's own, so that it may join a like one.
+    Outcome<QByteArray> body;
     if (!allowed.isWrite() && !check)
-        co_return co_await inner->fetchData(allowed);
-    const WriteCheck last = atWrite(inner, limit, refused, std::move(check));
-    co_return co_await inner->fetchDataChecked(allowed, last);
+        body = co_await outcomeOf(parts->inner->fetchData(allowed));
+    else
+        body = co_await outcomeOf(parts->inner->fetchDataChecked(allowed, atWrite(parts, std::move(check))));
+    if (body.failure)
+        std::rethrow_exception(reported(*parts, body.failure));
+    co_return *body.value;
 }
 
-QCoro::Task<YXCCommand> WriteGate::sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                               RefusalCheck refused, YXCCommand command, WriteCheck check)
+QCoro::Task<YXCCommand> WriteGate::sendThrough(SharedParts parts, YXCCommand command, WriteCheck check)
 {
     co_await runOnMain();
-    const YXCCommand allowed = admit(command, *inner, limit, refused);
-    const WriteCheck last = atWrite(inner, limit, refused, std::move(check));
-    co_return co_await inner->sendChecked(allowed, last);
+    const YXCCommand allowed = admit(command, *parts);
+    co_await awaitDeviceCheck(*parts);
+    const Outcome<YXCCommand> sent =
+        co_await outcomeOf(parts->inner->sendChecked(allowed, atWrite(parts, std::move(check))));
+    if (sent.failure)
+        std::rethrow_exception(reported(*parts, sent.failure));
+    co_return *sent.value;
 }
 
 // A registration is a device-information request too, but one that tells the receiver where
-// to send its events: a refused receiver is not told.
-QCoro::Task<void> WriteGate::subscribeThrough(std::shared_ptr<ReceiverTransport> inner, RefusalCheck refused,
-                                              quint16 port)
+// to send its events: a refused or unchecked receiver is not told.
+QCoro::Task<void> WriteGate::subscribeThrough(SharedParts parts, quint16 port)
 {
     co_await runOnMain();
-    if (isRefused(refused))
+    if (isRefused(*parts))
         throw ReceiverStoreError::deviceMismatch();
-    co_await inner->subscribe(port);
+    co_await awaitDeviceCheck(*parts);
+    const Failure failure = co_await failureOf(parts->inner->subscribe(port));
+    if (failure)
+        std::rethrow_exception(reported(*parts, failure));
 }
 
-QCoro::Task<std::optional<QImage>> WriteGate::albumArtThrough(std::shared_ptr<ReceiverTransport> inner,
-                                                              RefusalCheck refused, QString path)
+QCoro::Task<std::optional<QImage>> WriteGate::albumArtThrough(SharedParts parts, QString path)
 {
     co_await runOnMain();
-    if (isRefused(refused))
+    if (isRefused(*parts))
         co_return std::nullopt;
-    co_return co_await inner->albumArt(std::move(path));
+    // Named results: GCC 12 mishandles a co_await inside a condition or a return.
+    const Failure unchecked = co_await failureOf(awaitDeviceCheck(*parts));
+    if (unchecked)
+        co_return std::nullopt;
+    const std::optional<QImage> art = co_await parts->inner->albumArt(std::move(path));
+    co_return art;
 }
 
 } // namespace tw

@@ -1,15 +1,19 @@
 #pragma once
 // WriteGate: the door every request to the receiver goes through, whoever sends it. It refuses
 // writes on a read-only transport, holds volume commands at or below the user's maximum, and
-// keeps every request away from a receiver that the device check refused; a command is looked
-// at both when it comes in and again at the moment it is written to the receiver (it may wait
-// for its turn while the maximum is lowered or the receiver is refused).
+// keeps every request away from a receiver that has not passed the device check: a request
+// waits for the check of a link just made, and one for a receiver that the check refused is
+// refused. A request is looked at both when it comes in and again at the moment it is written
+// to the receiver (it may wait for its turn while the maximum is lowered or the receiver is
+// refused). Failures of the link are reported, so that the next contact checks the device
+// again.
 
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
 #include "receiver/Zone.h"
 #include "store/StoreErrors.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +26,17 @@ struct VolumeLimit {
     double maxDB = 0;                 // the user's maximum volume
 };
 
+// The device check of the link behind a gate. Every member may be empty: no check.
+struct DeviceCheckHooks {
+    // Waits until the device behind the link has passed the check, or throws why it has not
+    // (the refusal, the failure of the check, or a wait too long). Main thread.
+    std::function<QCoro::Task<void>()> wait;
+    // A request failed in a way that says the link is lost (no answer, an HTTP error).
+    std::function<void(const std::exception_ptr &failure)> linkFailed;
+    // The last look at each request as it is written (see ReceiverTransport::LeaveGuard).
+    ReceiverTransport::LeaveGuard atWrite;
+};
+
 class WriteGate final : public ReceiverTransport {
 public:
     // The limit of a zone; absent once nobody can tell it (every volume command is refused).
@@ -31,9 +46,10 @@ public:
     // empty: never refused.
     using RefusalCheck = std::function<bool()>;
 
-    WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, RefusalCheck refused = {});
+    WriteGate(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, RefusalCheck refused = {},
+              DeviceCheckHooks deviceCheck = {});
 
-    bool isReadOnly() const override { return inner_->isReadOnly(); }
+    bool isReadOnly() const override { return parts_->inner->isReadOnly(); }
     QCoro::Task<QByteArray> fetchData(YXCCommand command) override;
     QCoro::Task<void> send(YXCCommand command) override;
     // The gate's own check comes first, at once and again before the check of the caller.
@@ -48,35 +64,39 @@ public:
     // volume step without the zone's scale (which cannot be capped) throws noVolumeRange.
     // Main thread only. A registration for push events and album art are refused too, the art
     // as no image.
-    YXCCommand admitted(const YXCCommand &command) const { return admit(command, *inner_, limit_, refused_); }
+    YXCCommand admitted(const YXCCommand &command) const { return admit(command, *parts_); }
 
     // The refusal of a raw volume step for a zone whose volume range is not known.
     static ReceiverStoreError noVolumeRange(Zone zone);
 
     // The transport behind the gate, for tests that look at what reached the receiver.
-    const std::shared_ptr<ReceiverTransport> &inner() const { return inner_; }
+    const std::shared_ptr<ReceiverTransport> &inner() const { return parts_->inner; }
 
 private:
-    static YXCCommand admit(const YXCCommand &command, const ReceiverTransport &inner, const LimitLookup &limit,
-                            const RefusalCheck &refused);
-    static bool isRefused(const RefusalCheck &refused) { return refused && refused(); }
-    // The gate's look at a command as it is written, followed by the caller's.
-    static WriteCheck atWrite(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit, RefusalCheck refused,
-                              WriteCheck then);
-    // The operations work on copies of the gate's parts, taken before their first wait: the
+    // The operations work on the gate's parts, shared, taken before their first wait: the
     // owner may drop the gate while a command is on its way.
-    static QCoro::Task<QByteArray> fetchThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                                RefusalCheck refused, YXCCommand command, WriteCheck check);
-    static QCoro::Task<YXCCommand> sendThrough(std::shared_ptr<ReceiverTransport> inner, LimitLookup limit,
-                                               RefusalCheck refused, YXCCommand command, WriteCheck check);
-    static QCoro::Task<void> subscribeThrough(std::shared_ptr<ReceiverTransport> inner, RefusalCheck refused,
-                                              quint16 port);
-    static QCoro::Task<std::optional<QImage>> albumArtThrough(std::shared_ptr<ReceiverTransport> inner,
-                                                              RefusalCheck refused, QString path);
+    struct Parts {
+        std::shared_ptr<ReceiverTransport> inner;
+        LimitLookup limit;
+        RefusalCheck refused;
+        DeviceCheckHooks deviceCheck;
+    };
+    using SharedParts = std::shared_ptr<const Parts>;
 
-    std::shared_ptr<ReceiverTransport> inner_;
-    LimitLookup limit_;
-    RefusalCheck refused_;
+    static YXCCommand admit(const YXCCommand &command, const Parts &parts);
+    static bool isRefused(const Parts &parts) { return parts.refused && parts.refused(); }
+    // The gate's look at a command as it is written, followed by the caller's.
+    static WriteCheck atWrite(SharedParts parts, WriteCheck then);
+    // Waits for the device check, unless the request is the device check itself.
+    static QCoro::Task<void> awaitDeviceCheck(const Parts &parts);
+    // Reports a failure that says the link is lost; answers the failure.
+    static std::exception_ptr reported(const Parts &parts, std::exception_ptr failure);
+    static QCoro::Task<QByteArray> fetchThrough(SharedParts parts, YXCCommand command, WriteCheck check);
+    static QCoro::Task<YXCCommand> sendThrough(SharedParts parts, YXCCommand command, WriteCheck check);
+    static QCoro::Task<void> subscribeThrough(SharedParts parts, quint16 port);
+    static QCoro::Task<std::optional<QImage>> albumArtThrough(SharedParts parts, QString path);
+
+    SharedParts parts_;
 };
 
 } // namespace tw

@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(bus.startSecretService());
         app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         base = app.startWithAPI({}, {{QStringLiteral("receiverHost"), receiver.host()},
-                                     {QStringLiteral("receiverDeviceID"), QStringLiteral("SAVED-ID")}});
+                                     {QStringLiteral("receiverDeviceID"), savedDeviceID()}});
         ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
         ASSERT_TRUE(app.waitForBusName());
         const ProcessResult lookup = runProcess(
@@ -71,9 +71,24 @@ protected:
             app.environment());
         token = QString::fromUtf8(lookup.out).trimmed();
         ASSERT_FALSE(token.isEmpty()) << "no token in the Secret Service: " << lookup.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(waitForStart());
+    }
+
+    // The id saved as the user's receiver's.
+    virtual QString savedDeviceID() const { return QStringLiteral("SAVED-ID"); }
+    // Waits until the app's first connect is done.
+    virtual void waitForStart()
+    {
         // The first connect's device check has refused the receiver.
         ASSERT_TRUE(waitUntil([&] { return app.log().contains("is not the saved one"); }, std::chrono::seconds(10)))
             << app.log().toStdString();
+    }
+    // From now on the receiver answers as the one with this id.
+    void answerAs(const QString &id)
+    {
+        QJsonObject info = receiver.state(QStringLiteral("system_getDeviceInfo"));
+        info.insert(QStringLiteral("device_id"), id);
+        receiver.setState(QStringLiteral("system_getDeviceInfo"), info);
     }
 
     HttpReply call(const char *method, const char *path, const char *body = "")
@@ -178,9 +193,7 @@ TEST_F(RefusedReceiver, NoCallerReachesItUntilTheSavedReceiverAnswersThere)
 
     // The saved receiver answers at that address again: a poll's connect passes the check,
     // the registration goes out at once, and commands arrive.
-    QJsonObject info = receiver.state(QStringLiteral("system_getDeviceInfo"));
-    info.insert(QStringLiteral("device_id"), QStringLiteral("SAVED-ID"));
-    receiver.setState(QStringLiteral("system_getDeviceInfo"), info);
+    answerAs(QStringLiteral("SAVED-ID"));
     EXPECT_TRUE(waitUntil([&] { return receiver.registeredPort().has_value(); }, std::chrono::seconds(15)))
         << app.log().toStdString();
     const HttpReply power = call("POST", "/power", R"({"power":"on"})");
@@ -190,6 +203,72 @@ TEST_F(RefusedReceiver, NoCallerReachesItUntilTheSavedReceiverAnswersThere)
     const ProcessResult ran = ctl({QStringLiteral("scene"), QStringLiteral("Late")});
     EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
     EXPECT_TRUE(receivedSet(QStringLiteral("main/setActualVolume")));
+}
+
+// The saved receiver answers at first; then it stops answering, and another receiver answers
+// at its address (a router that hands the lease on): after the lost link, whatever answers is
+// asked who it is before anything else reaches it.
+class LostLink : public RefusedReceiver {
+protected:
+    QString savedDeviceID() const override { return QStringLiteral("SAVED-ID"); }
+    void waitForStart() override
+    {
+        ASSERT_TRUE(waitUntil([&] { return receiver.registeredPort().has_value(); }, std::chrono::seconds(10)))
+            << app.log().toStdString();
+    }
+    void SetUp() override
+    {
+        if (qEnvironmentVariable(kInsideVariable) == QLatin1String("1"))
+            answerAs(QStringLiteral("SAVED-ID"));
+        RefusedReceiver::SetUp();
+    }
+};
+
+TEST_F(LostLink, AfterTheSavedReceiverStopsAnsweringAnotherOneAtItsAddressGetsNothing)
+{
+    if (IsSkipped())
+        return;
+    if (!inside)
+        return runInside();
+    ASSERT_EQ(call("POST", "/power", R"({"power":"on"})").status, 200);
+    receiver.setHang(true);
+    const HttpReply lost = call("GET", "/status");
+    EXPECT_EQ(lost.status, 502) << lost.body.toStdString();
+    receiver.setHang(false);
+    answerAs(QStringLiteral("OTHER-ID"));
+    receiver.clearRequests();
+
+    const struct {
+        const char *method;
+        const char *path;
+        const char *body;
+    } calls[] = {
+        {"POST", "/volume", R"({"db":-40})"},
+        {"POST", "/power", R"({"power":"standby"})"},
+        {"POST", "/mute", R"({"mute":true})"},
+        {"GET", "/status", ""},
+    };
+    for (const auto &c : calls) {
+        const HttpReply reply = call(c.method, c.path, c.body);
+        EXPECT_EQ(reply.status, 502) << c.path << ": " << reply.body.toStdString();
+        EXPECT_TRUE(reply.body.contains(kRefusal.toUtf8())) << c.path << ": " << reply.body.toStdString();
+    }
+    for (const QStringList &arguments : {QStringList{QStringLiteral("power"), QStringLiteral("on")},
+                                         QStringList{QStringLiteral("mute")},
+                                         QStringList{QStringLiteral("volume"), QStringLiteral("--"), QStringLiteral("-45")}}) {
+        const ProcessResult result = ctl(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(QString::fromUtf8(result.err).contains(kRefusal)) << result.err.toStdString();
+    }
+    // Polls go on meanwhile; still nothing but the check reaches the other receiver.
+    waitUntil([] { return false; }, std::chrono::seconds(3));
+    EXPECT_TRUE(onlyAskedWhoItIs());
+
+    // The saved receiver is back: control comes back.
+    answerAs(QStringLiteral("SAVED-ID"));
+    EXPECT_TRUE(waitUntil([&] { return call("POST", "/power", R"({"power":"on"})").status == 200; },
+                          std::chrono::seconds(15)));
+    EXPECT_TRUE(receivedSet(QStringLiteral("main/setPower")));
 }
 
 } // namespace

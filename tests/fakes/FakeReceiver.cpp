@@ -152,7 +152,8 @@ void FakeReceiver::handle(QTcpSocket *socket, const RecordedRequest &request)
     if (hang_)
         return;
     const QPointer<QTcpSocket> guarded(socket);
-    const std::chrono::milliseconds delay = commandDelays_.value(request.command(), delay_);
+    const std::chrono::milliseconds delay = commandDelays_.value(
+        request.command() + QLatin1Char('?') + request.query, commandDelays_.value(request.command(), delay_));
     if (delay.count() > 0) {
         QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, guarded, request] { respond(guarded, request); });
         return;

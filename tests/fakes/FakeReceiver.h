@@ -68,7 +68,8 @@ public:
 
     // Behaviour of the following requests.
     void setDelay(std::chrono::milliseconds delay) { delay_ = delay; }
-    // A delay of its own for one command ("main/getStatus"), in place of the one above.
+    // A delay of its own for one command ("main/getStatus"), in place of the one above, or for
+    // one command with one query as sent ("main/setActualVolume?mode=db&value=-40.0").
     void setDelay(const QString &command, std::chrono::milliseconds delay) { commandDelays_.insert(command, delay); }
     void failWithHttpStatus(int status) { httpStatus_ = status; }      // 0: normal again
     void failWithResponseCode(int code) { responseCode_ = code; }      // 0: normal again

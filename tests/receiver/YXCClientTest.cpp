@@ -298,8 +298,14 @@ TEST_F(ClientFixture, NoMoreRequestsThanItsBoundAreOnTheWireAtOnce)
     fake.setDelay(std::chrono::milliseconds(300));
     YXCClient c = client();
     std::vector<QCoro::Task<void>> commands;
-    for (int i = 0; i < 10; ++i)
-        commands.push_back(c.send(YXCCommand::setVolume(Zone::main, 40 + i)));
+    // Commands for ten different settings (one setting's commands go one after another).
+    for (Zone zone : {Zone::main, Zone::zone2}) {
+        commands.push_back(c.send(YXCCommand::setVolume(zone, 40)));
+        commands.push_back(c.send(YXCCommand::setMute(zone, true)));
+        commands.push_back(c.send(YXCCommand::setPower(zone, PowerState::on)));
+        commands.push_back(c.send(YXCCommand::setInput(zone, QStringLiteral("hdmi2"))));
+        commands.push_back(c.send(YXCCommand::setSoundProgram(zone, QStringLiteral("straight"))));
+    }
     test::waitUntil([] { return false; }, std::chrono::milliseconds(150));
     EXPECT_EQ(fake.connectionCount(), kMaxReceiverRequestsInFlight);
     EXPECT_EQ(c.requestSlots().waiting(), 10 - kMaxReceiverRequestsInFlight);
@@ -384,6 +390,102 @@ TEST_F(ClientFixture, AReadJoinsALikeReadWaitingForItsTurnButNeverOneOnTheWire)
     EXPECT_EQ(arrivals(fake).count(QStringLiteral("zone2/getStatus")), 1);
 }
 
+TEST_F(ClientFixture, TwoCommandsForOneSettingReachTheReceiverInTheOrderGiven)
+{
+    // The first volume command is slow to be answered; the second comes 50 ms later. Without
+    // waiting for the first, the second would be applied first and the first would win.
+    fake.setDelay(QStringLiteral("main/setActualVolume?mode=db&value=-40.0"), std::chrono::milliseconds(600));
+    YXCClient c = client();
+    auto first = c.send(YXCCommand::setActualVolume(Zone::main, -40.0));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto second = c.send(YXCCommand::setActualVolume(Zone::main, -45.0));
+    // Another setting does not wait for it.
+    auto other = c.send(YXCCommand::setActualVolume(Zone::zone2, -45.0));
+    EXPECT_FALSE(failure(std::move(other)));
+    EXPECT_EQ(arrivals(fake), (QStringList{QStringLiteral("main/setActualVolume"), QStringLiteral("zone2/setActualVolume")}));
+    EXPECT_FALSE(failure(std::move(first)));
+    EXPECT_FALSE(failure(std::move(second)));
+    const QJsonObject status = fake.state(QStringLiteral("main_getStatus"));
+    EXPECT_EQ(status.value(QStringLiteral("actual_volume")).toObject().value(QStringLiteral("value")).toDouble(), -45.0);
+    ASSERT_EQ(fake.requests().size(), 3);
+    EXPECT_GE(fake.requests()[2].time - fake.requests()[0].time, std::chrono::milliseconds(550));
+}
+
+TEST_F(ClientFixture, AReadThatWaitedLongGoesBeforeLaterCommands)
+{
+    // A slow receiver under a stream of commands (one every 150 ms, each answered in 1 s, as
+    // a knob dragged across it makes): a status read waits its turn behind those before it,
+    // but not behind those that keep coming, and is answered within its bound.
+    fake.setDelay(std::chrono::milliseconds(1000));
+    YXCClient c = client();
+    std::vector<QCoro::Task<void>> commands;
+    // Twelve settings in turn: each one's command is answered before the next for it comes.
+    const std::function<YXCCommand(Zone)> settings[] = {
+        [](Zone z) { return YXCCommand::setInput(z, QStringLiteral("hdmi2")); },
+        [](Zone z) { return YXCCommand::setSoundProgram(z, QStringLiteral("straight")); },
+        [](Zone z) { return YXCCommand::setMute(z, true); },
+        [](Zone z) { return YXCCommand::setPower(z, PowerState::on); },
+        [](Zone z) { return YXCCommand::setVolume(z, 40); },
+        [](Zone z) { return YXCCommand::setExtraBass(z, true); },
+    };
+    std::optional<QCoro::Task<QByteArray>> read;
+    QElapsedTimer timer;
+    for (int i = 0; i < 24; ++i) {
+        const Zone zone = i % 2 ? Zone::zone2 : Zone::main;
+        commands.push_back(c.send(settings[(i / 2) % 6](zone)));
+        if (i == 6) {
+            read = c.fetchData(YXCCommand::getStatus(Zone::main));
+            timer.start();
+        }
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(150));
+    }
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(failure(std::move(*read)));
+    EXPECT_LT(timer.elapsed(), kReceiverTurnWait.count() + kReceiverRequestTimeout.count());
+    const QStringList order = arrivals(fake);
+    const qsizetype readAt = order.indexOf(QStringLiteral("main/getStatus"));
+    ASSERT_GE(readAt, 0);
+    EXPECT_LT(readAt, 20) << order.join(QLatin1Char(' ')).toStdString();
+    for (auto &command : commands)
+        failure(std::move(command));
+}
+
+TEST_F(ClientFixture, TheGuardLooksAtEveryRequestAsItIsWritten)
+{
+    // Four slow reads hold every turn; a read, five like reads that join it, a zone-2 read and
+    // a registration wait. The guard refuses all but the device information by the time they
+    // get their turn: none reaches the receiver, and the joined reads share the one refusal.
+    fake.setDelay(QStringLiteral("netusb/getPlayInfo"), std::chrono::milliseconds(400));
+    YXCClient c = client();
+    bool refusing = false;
+    QStringList looked;
+    c.setLeaveGuard([&](const YXCCommand &command, bool registration) {
+        looked << command.path() + (registration ? QStringLiteral("+registration") : QString());
+        if (refusing && !(command.kind() == YXCCommand::Kind::getDeviceInfo && !registration))
+            throw std::runtime_error("refused");
+    });
+    std::vector<QCoro::Task<QByteArray>> holders;
+    for (int i = 0; i < kMaxReceiverRequestsInFlight; ++i)
+        holders.push_back(c.fetchData(YXCCommand::getPlayInfo()));
+    std::vector<QCoro::Task<QByteArray>> waiting;
+    for (int i = 0; i < 6; ++i)
+        waiting.push_back(c.fetchData(YXCCommand::getStatus(Zone::main)));
+    waiting.push_back(c.fetchData(YXCCommand::getStatus(Zone::zone2)));
+    auto registration = c.subscribe(41100);
+    waiting.push_back(c.fetchData(YXCCommand::getDeviceInfo()));
+    refusing = true;
+    for (auto &holder : holders)
+        EXPECT_FALSE(failure(std::move(holder)));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(failure(std::move(waiting[i]))) << i;
+    EXPECT_TRUE(failure(std::move(registration)));
+    EXPECT_FALSE(failure(std::move(waiting[7])));
+    EXPECT_EQ(arrivals(fake, kMaxReceiverRequestsInFlight), QStringList{QStringLiteral("system/getDeviceInfo")});
+    EXPECT_FALSE(fake.registeredPort().has_value());
+    EXPECT_EQ(looked.count(QStringLiteral("main/getStatus")), 1); // one look for the joined reads
+    EXPECT_TRUE(looked.contains(QStringLiteral("system/getDeviceInfo+registration")));
+}
+
 TEST_F(ClientFixture, TheTimeLimitCountsFromWritingAndTheWaitForATurnHasItsOwnBound)
 {
     // Four reads hold every turn for 2.5 s; a fifth request then takes 2 s to be answered.
@@ -411,7 +513,7 @@ TEST_F(ClientFixture, TheTimeLimitCountsFromWritingAndTheWaitForATurnHasItsOwnBo
     auto error = transportError(failure(c.send(YXCCommand::setMute(Zone::main, true))));
     const qint64 waited = timer.elapsed();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), TransportError::Kind::timedOut);
+    EXPECT_EQ(error->kind(), TransportError::Kind::busy);
     EXPECT_EQ(QString::fromUtf8(error->what()), QStringLiteral("The receiver is busy, so the request was not sent."));
     EXPECT_GE(waited, kReceiverTurnWait.count() - 100);
     EXPECT_LT(waited, kReceiverRequestTimeout.count());

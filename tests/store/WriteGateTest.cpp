@@ -112,22 +112,23 @@ TEST_F(WriteGateTest, WithoutTheZonesScaleOnlyDecibelsLeaveAndThoseAtTheMaximum)
               QStringLiteral("became main/setActualVolume?mode=db&value=-20.0"));
 }
 
-TEST_F(WriteGateTest, AGateOutlivingItsReceiverNoLongerKnowsItsScale)
+TEST_F(WriteGateTest, AGateOutlivingItsLinkKnowsNoScaleAndSendsNothing)
 {
     ReceiverStore &store = started();
     const std::shared_ptr<ReceiverTransport> old = store.transport();
-    store.reconnect(); // another transport: the features now belong to it
+    store.reconnect(); // another transport: the features and the device check now belong to it
     ASSERT_NE(store.transport(), old);
     EXPECT_EQ(outcome(*old, YXCCommand::setVolume(Zone::main, 10)),
               QStringLiteral("refused: The receiver reported no volume range for main."));
     EXPECT_EQ(outcome(*old, YXCCommand::setActualVolume(Zone::main, 0.0)),
-              QStringLiteral("became main/setActualVolume?mode=db&value=-20.0"));
+              QStringLiteral("refused: The connection to the receiver changed, so the request was not sent."));
+    EXPECT_EQ(outcome(*old, YXCCommand::setMute(Zone::main, true)),
+              QStringLiteral("refused: The connection to the receiver changed, so the request was not sent."));
 
     rig.store->cancelTasks();
-    rig.store.reset(); // nobody can tell the maximum any more
-    EXPECT_EQ(outcome(*old, YXCCommand::setActualVolume(Zone::main, -60.0)),
-              QStringLiteral("refused: The receiver reported no volume range for main."));
-    EXPECT_EQ(outcome(*old, YXCCommand::setMute(Zone::main, true)), QStringLiteral("as sent"));
+    rig.store.reset(); // nobody can tell the maximum, nor who answers there, any more
+    for (const YXCCommand &command : {YXCCommand::setActualVolume(Zone::main, -60.0), YXCCommand::setMute(Zone::main, true)})
+        EXPECT_EQ(outcome(*old, command), QStringLiteral("refused: The saved address belongs to another receiver."));
 }
 
 TEST_F(WriteGateTest, ARefusedReceiverIsAskedWhoItIsAndNothingElse)

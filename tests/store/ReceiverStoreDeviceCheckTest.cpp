@@ -1,0 +1,226 @@
+// Nothing reaches the device at the saved address before it has shown it is the saved receiver:
+// after a lost link, while a connect's device check is unanswered, and at the moment each
+// request is written after waiting for its turn. And what a slow receiver does to the order and
+// the turns of the user's commands. Against a fake receiver on loopback, through the real HTTP
+// client.
+
+#include "StoreTestSupport.h"
+
+#include "platform/Detached.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+const QString kRefusal = QStringLiteral("The saved address belongs to another receiver.");
+const QString kOwnID = QStringLiteral("MOCKA2A00001"); // the fixture receiver's own id
+
+class ReceiverStoreDeviceCheck : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fake.listen()); }
+
+    ReceiverStore &make(const QString &savedID)
+    {
+        rig.settings.settings.setHost(fake.host());
+        rig.settings.settings.setDeviceID(savedID);
+        return rig.make();
+    }
+    // A store connected to its own receiver, its poller and registration loop asleep.
+    ReceiverStore &connected()
+    {
+        ReceiverStore &store = make(kOwnID);
+        await(store.start());
+        EXPECT_TRUE(store.connection().isConnected());
+        EXPECT_TRUE(waitUntil([&] { return rig.time.waiting() == 2 && fake.registeredPort(); }));
+        return store;
+    }
+
+    // From now on the fake answers as the receiver with this id.
+    void answerAs(const QString &id)
+    {
+        QJsonObject info = fake.state(QStringLiteral("system_getDeviceInfo"));
+        info.insert(QStringLiteral("device_id"), id);
+        fake.setState(QStringLiteral("system_getDeviceInfo"), info);
+    }
+
+    // Every request the fake saw since it was last cleared asked who it is (no registration).
+    ::testing::AssertionResult onlyAskedWhoItIs() const
+    {
+        for (const RecordedRequest &request : fake.requests()) {
+            if (request.command() != QLatin1String("system/getDeviceInfo") || !request.header("X-AppPort").isEmpty())
+                return ::testing::AssertionFailure() << "the other receiver got " << request.command().toStdString()
+                                                     << "?" << request.query.toStdString() << " "
+                                                     << request.header("X-AppPort").toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    FakeReceiver fake{fixturesFolder()};
+    StoreRig rig;
+};
+
+// The views' commands, each ending in the last error the window shows.
+struct Press {
+    const char *what;
+    std::function<void(ReceiverStore &)> press;
+};
+const Press kPresses[] = {
+    {"power", [](ReceiverStore &s) { s.togglePower(); }},
+    {"input", [](ReceiverStore &s) { s.setInput(QStringLiteral("airplay")); }},
+    {"sound program", [](ReceiverStore &s) { s.setSoundProgram(QStringLiteral("straight")); }},
+    {"playback", [](ReceiverStore &s) { s.togglePlayback(); }},
+    {"mute", [](ReceiverStore &s) { s.toggleMute(); }},
+    {"volume knob", [](ReceiverStore &s) { s.setVolume(-40.0); }},
+};
+
+} // namespace
+
+TEST_F(ReceiverStoreDeviceCheck, AfterALostLinkWhateverAnswersIsCheckedBeforeAnythingElseReachesIt)
+{
+    ReceiverStore &store = connected();
+    // While the link is healthy a poll reads the status and nothing more.
+    fake.clearRequests();
+    rig.time.releasePoll();
+    ASSERT_TRUE(waitUntil([&] { return !fake.requests().isEmpty() && rig.time.waiting() == 2; }));
+    EXPECT_FALSE(commandLog(fake).contains(QStringLiteral("system/getDeviceInfo"))) << commandLog(fake).join(' ').toStdString();
+
+    // The receiver stops answering until a poll fails; then another receiver answers at its
+    // address (a lease handed on).
+    fake.setHang(true);
+    rig.time.releasePoll();
+    ASSERT_TRUE(waitUntil([&] { return store.connection() == ConnectionState::failed(QStringLiteral("The request timed out.")); },
+                          std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return rig.time.waiting() == 2; }, std::chrono::seconds(10)));
+    fake.setHang(false);
+    answerAs(QStringLiteral("OTHER-ID"));
+    fake.clearRequests();
+
+    for (const Press &press : kPresses) {
+        store.setLastError(std::nullopt);
+        press.press(store);
+        rig.time.fireTrailing();
+        EXPECT_TRUE(waitUntil([&] { return store.lastError() == kRefusal; })) << press.what;
+    }
+    EXPECT_EQ(awaitError(store.refresh(YXCEvent::Refresh::status(Zone::main))), kRefusal);
+    EXPECT_TRUE(store.refusesReceiver());
+    // The next poll is a full connect, refused at its first step.
+    rig.time.releasePoll();
+    ASSERT_TRUE(waitUntil([&] { return store.connection() == ConnectionState::failed(kRefusal) && rig.time.waiting() == 2; }));
+    EXPECT_TRUE(onlyAskedWhoItIs());
+
+    // The own receiver is back at that address: the next poll connects, and commands arrive.
+    answerAs(kOwnID);
+    rig.time.releasePoll();
+    ASSERT_TRUE(waitUntil([&] { return store.connection().isConnected(); }));
+    fake.clearRequests();
+    store.togglePower();
+    EXPECT_TRUE(waitUntil([&] { return !commandLog(fake, false).isEmpty(); }));
+}
+
+TEST_F(ReceiverStoreDeviceCheck, CommandsWaitForTheCheckOfAConnect)
+{
+    // The device at the saved address answers who it is 1 s late, while commands are given.
+    const struct {
+        const char *what;
+        QString answersAs;
+        std::optional<QString> outcome; // the commands' error
+    } cases[] = {
+        {"another receiver", QStringLiteral("OTHER-ID"), kRefusal},
+        {"the saved receiver", kOwnID, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreRig local;
+        local.settings.settings.setHost(fake.host());
+        local.settings.settings.setDeviceID(kOwnID);
+        answerAs(c.answersAs);
+        fake.setDelay(QStringLiteral("system/getDeviceInfo"), std::chrono::milliseconds(1000));
+        fake.clearRequests();
+        ReceiverStore &store = local.make();
+        spawnDetached(store.start(), QStringLiteral("start"));
+        const std::shared_ptr<ReceiverTransport> transport = store.transport();
+        auto power = catchError(transport->send(YXCCommand::setPower(Zone::main, PowerState::standby)));
+        auto mute = catchError(transport->send(YXCCommand::setMute(Zone::main, true)));
+        auto volume = catchError(transport->send(YXCCommand::setActualVolume(Zone::main, -40.0)));
+        auto pause = catchError(transport->send(YXCCommand::setPlayback(PlaybackAction::pause)));
+        for (auto *command : {&power, &mute, &volume, &pause})
+            EXPECT_EQ(await(std::move(*command)), c.outcome);
+        ASSERT_FALSE(fake.requests().isEmpty());
+        EXPECT_EQ(fake.requests().front().command(), QStringLiteral("system/getDeviceInfo"));
+        if (c.outcome)
+            EXPECT_TRUE(onlyAskedWhoItIs());
+        else
+            EXPECT_TRUE(commandLog(fake, false).contains(QStringLiteral("main/setMute?enable=true")));
+        ASSERT_TRUE(waitUntil([&] { return local.time.waiting() == 2; }, std::chrono::seconds(10)));
+        fake.setDelay(QStringLiteral("system/getDeviceInfo"), std::chrono::milliseconds(0));
+    }
+}
+
+TEST_F(ReceiverStoreDeviceCheck, RequestsWaitingForATurnAreCheckedWhenTheyAreWritten)
+{
+    ReceiverStore &store = connected();
+    const std::shared_ptr<ReceiverTransport> transport = store.transport();
+    // Three slow replies and a connect's device check hold every turn; the device check then
+    // says another receiver answers there. A read, a zone-2 read and the registration were
+    // let in before that and wait for their turns.
+    fake.setDelay(QStringLiteral("netusb/getPlayInfo"), std::chrono::milliseconds(1500));
+    fake.setDelay(QStringLiteral("system/getDeviceInfo"), std::chrono::milliseconds(600));
+    answerAs(QStringLiteral("OTHER-ID"));
+    fake.clearRequests();
+    std::vector<QCoro::Task<std::optional<QString>>> holders;
+    for (int i = 0; i < kMaxReceiverRequestsInFlight - 1; ++i)
+        holders.push_back(catchError(transport->fetchData(YXCCommand::getPlayInfo())));
+    auto connect = catchError(store.connect(store.now()));
+    auto main = catchError(store.refresh(YXCEvent::Refresh::status(Zone::main)));
+    auto zone2 = catchError(transport->fetchData(YXCCommand::getStatus(Zone::zone2)));
+    auto registration = catchError(transport->subscribe(*store.eventPort()));
+    EXPECT_EQ(await(std::move(connect)), kRefusal);
+    EXPECT_EQ(await(std::move(main)), kRefusal);
+    EXPECT_EQ(await(std::move(zone2)), kRefusal);
+    EXPECT_EQ(await(std::move(registration)), kRefusal);
+    for (auto &holder : holders)
+        await(std::move(holder));
+    QStringList reached = commandLog(fake);
+    reached.removeAll(QStringLiteral("netusb/getPlayInfo"));
+    EXPECT_EQ(reached, QStringList{QStringLiteral("system/getDeviceInfo")});
+    EXPECT_EQ(fake.requests().count(), kMaxReceiverRequestsInFlight);
+}
+
+TEST_F(ReceiverStoreDeviceCheck, AKnobDraggedOnASlowReceiverLeavesThePollItsTurnAndEndsAtTheLastValue)
+{
+    ReceiverStore &store = connected();
+    QList<ConnectionState> states;
+    QObject::connect(&store, &ReceiverStore::connectionChanged, [&] { states << store.connection(); });
+    // Each volume command takes the receiver a second; the knob moves every 150 ms for 3 s,
+    // and a poll comes in the middle.
+    fake.setDelay(QStringLiteral("main/setActualVolume"), std::chrono::milliseconds(1000));
+    fake.clearRequests();
+    double value = -60.0;
+    for (int step = 0; step < 20; ++step) {
+        value += 1.0;
+        store.setVolume(value);
+        rig.time.fireTrailing();
+        if (step == 4)
+            rig.time.releasePoll();
+        waitUntil([] { return false; }, std::chrono::milliseconds(150));
+    }
+    // The poll read the status within its time, and the receiver ends where the knob did.
+    EXPECT_TRUE(waitUntil([&] { return rig.time.waiting() == 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(commandLog(fake).contains(QStringLiteral("main/getStatus")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QJsonObject status = fake.state(QStringLiteral("main_getStatus"));
+            return status.value(QStringLiteral("actual_volume")).toObject().value(QStringLiteral("value")).toDouble() == value;
+        },
+        std::chrono::seconds(5)));
+    EXPECT_TRUE(states.isEmpty()) << "the connection changed: " << (states.isEmpty() ? QString() : states.first().error).toStdString();
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    // One command on its way at a time: far fewer than one per move.
+    EXPECT_LT(commandLog(fake, false).size(), 10);
+}
