@@ -65,26 +65,27 @@ std::optional<QString> APIChecks::readChoice(const JSONObject &body, const QStri
                      quoted(key) + QStringLiteral(" must be one of: ") + names.join(QStringLiteral(", ")) + u'.');
 }
 
-void APIChecks::checkStep(const QString &key, double value) const
+double APIChecks::checkStep(const QString &key, double value) const
 {
     const double quotient = value / configuration_.dbStep;
-    if (std::fabs(quotient - std::round(quotient)) < kStepTolerance)
-        return;
+    const double steps = std::round(quotient);
+    if (std::fabs(quotient - steps) < kStepTolerance)
+        return steps == 0 ? 0.0 : steps * configuration_.dbStep;
     throw badRequest("invalid_step", quoted(key) + QStringLiteral(" must be a multiple of ")
                                          + APIError::formatDb(configuration_.dbStep) + QStringLiteral(" dB."));
 }
 
-void APIChecks::checkRange(const QString &key, double value, const DbRange &range) const
+double APIChecks::checkRange(const QString &key, double value, const DbRange &range) const
 {
     if (!range.contains(value)) {
         throw badRequest("out_of_range", quoted(key) + QStringLiteral(" must be between ")
                                              + APIError::formatDb(range.lowerBound) + QStringLiteral(" and ")
                                              + APIError::formatDb(range.upperBound) + QStringLiteral(" dB."));
     }
-    checkStep(key, value);
+    return checkStep(key, value);
 }
 
-QCoro::Task<void> APIChecks::checkVolume(ReceiverAPI::Zone zone, double value) const
+QCoro::Task<double> APIChecks::checkVolume(ReceiverAPI::Zone zone, double value) const
 {
     const double cap = co_await control_->volumeCapDb(zone);
     if (value > cap)
@@ -94,7 +95,7 @@ QCoro::Task<void> APIChecks::checkVolume(ReceiverAPI::Zone zone, double value) c
                                              + APIError::formatDb(configuration_.minimumVolumeDb)
                                              + QStringLiteral(" dB."));
     }
-    checkStep(QStringLiteral("volume"), value);
+    co_return checkStep(QStringLiteral("volume"), value);
 }
 
 void APIChecks::checkRateLimit(ReceiverAPI::Zone zone) const

@@ -1,7 +1,9 @@
 #pragma once
 // APIChecks: the value checks that the receiver endpoints and the scenes share (power words,
 // choices, dB ranges and grid, the volume cap and floor, the volume rate limit, input and
-// sound-mode names). Each failing check throws an APIError with the API's code and message.
+// sound-mode names). Each failing check throws an APIError with the API's code and message; a
+// dB check that passes answers the value on the grid, which is what goes to the receiver (a
+// value within the grid's tolerance of a step is that step, and a zero has no sign).
 
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/APIValues.h"
@@ -29,9 +31,9 @@ public:
 
     static ReceiverAPI::PowerState parsePower(const QString &text);
     static std::optional<QString> readChoice(const JSONObject &body, const QString &key, const QStringList &names);
-    void checkRange(const QString &key, double value, const DbRange &range) const;
-    void checkStep(const QString &key, double value) const;
-    QCoro::Task<void> checkVolume(ReceiverAPI::Zone zone, double value) const;
+    double checkRange(const QString &key, double value, const DbRange &range) const;
+    double checkStep(const QString &key, double value) const;
+    QCoro::Task<double> checkVolume(ReceiverAPI::Zone zone, double value) const;
     void checkRateLimit(ReceiverAPI::Zone zone) const;
     static QString resolveName(const QString &text, const QStringList &candidates, const QString &kind,
                                ReceiverAPI::Zone zone);

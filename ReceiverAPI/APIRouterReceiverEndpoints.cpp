@@ -86,10 +86,10 @@ QCoro::Task<HTTPResponse> APIRouter::postVolume(HTTPRequest request, QString)
         throw missingField(QStringLiteral("Send {\"db\": -30} or {\"step\": \"up\"|\"down\"}."));
 
     if (db) {
-        co_await checks_.checkVolume(zone, *db);
+        const double asked = co_await checks_.checkVolume(zone, *db);
         checks_.checkRateLimit(zone);
         // The volume that left: lower than asked when the cap came down meanwhile.
-        const double sent = co_await control_->setVolume(*db, zone);
+        const double sent = co_await control_->setVolume(asked, zone);
         co_return zoneReply(zone, keys("volumeDb", JSONValue::number(sent)));
     }
 
@@ -146,14 +146,15 @@ QCoro::Task<HTTPResponse> APIRouter::postTone(HTTPRequest request, QString)
 {
     const auto zone = zoneFromQuery(request);
     const auto body = jsonObjectBody(request.body, {QStringLiteral("bass"), QStringLiteral("treble")});
-    const auto bass = numberField(QStringLiteral("bass"), body);
-    const auto treble = numberField(QStringLiteral("treble"), body);
+    auto bass = numberField(QStringLiteral("bass"), body);
+    auto treble = numberField(QStringLiteral("treble"), body);
     if (!bass && !treble)
         throw missingField(QStringLiteral("Send \"bass\", \"treble\" or both."));
+    // Checked, each level is the one the receiver gets, and so the one the reply names.
     if (bass)
-        checks_.checkRange(QStringLiteral("bass"), *bass, configuration_.toneRangeDb);
+        bass = checks_.checkRange(QStringLiteral("bass"), *bass, configuration_.toneRangeDb);
     if (treble)
-        checks_.checkRange(QStringLiteral("treble"), *treble, configuration_.toneRangeDb);
+        treble = checks_.checkRange(QStringLiteral("treble"), *treble, configuration_.toneRangeDb);
     co_await control_->setTone(bass, treble, zone);
     JSONValue::Object reply;
     if (bass)
@@ -171,9 +172,9 @@ QCoro::Task<HTTPResponse> APIRouter::postSubwoofer(HTTPRequest request, QString)
     if (!db)
         throw missingField(QStringLiteral("\"db\" is required."));
     checks_.requireMainZone(zone);
-    checks_.checkRange(QStringLiteral("db"), *db, configuration_.subwooferRangeDb);
-    co_await control_->setSubwoofer(*db, zone);
-    co_return zoneReply(zone, keys("subwoofer", JSONValue::number(*db)));
+    const double level = checks_.checkRange(QStringLiteral("db"), *db, configuration_.subwooferRangeDb);
+    co_await control_->setSubwoofer(level, zone);
+    co_return zoneReply(zone, keys("subwoofer", JSONValue::number(level)));
 }
 
 QCoro::Task<HTTPResponse> APIRouter::postPlayback(HTTPRequest request, QString)

@@ -26,7 +26,8 @@ public:
     virtual QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) = 0;
     virtual QCoro::Task<void> setPower(ReceiverAPI::PowerState power, ReceiverAPI::Zone zone) = 0;
     // db has passed the router's cap, minimum, grid and rate checks. Answers the volume that
-    // went to the receiver: db, or less when the cap was lowered before the command left.
+    // went to the receiver: db as the command wrote it, or less when the cap was lowered
+    // before the command left.
     virtual QCoro::Task<double> setVolume(double db, ReceiverAPI::Zone zone) = 0;
     virtual QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) = 0;
     virtual QCoro::Task<void> setMute(bool muted, ReceiverAPI::Zone zone) = 0;

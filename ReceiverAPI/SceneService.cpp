@@ -113,15 +113,16 @@ QCoro::Task<ReceiverScene> SceneService::validate(ReceiverScene scene, ReceiverA
     }
     if (scene.soundMode)
         scene.soundMode = co_await checks_.resolveSoundMode(*scene.soundMode, zone);
+    // Each level as the receiver will get it, so that a saved scene shows what it sets.
     if (scene.volumeDb)
-        co_await checks_.checkVolume(zone, *scene.volumeDb);
+        scene.volumeDb = co_await checks_.checkVolume(zone, *scene.volumeDb);
     if (scene.bass)
-        checks_.checkRange(QStringLiteral("bass"), *scene.bass, configuration.toneRangeDb);
+        scene.bass = checks_.checkRange(QStringLiteral("bass"), *scene.bass, configuration.toneRangeDb);
     if (scene.treble)
-        checks_.checkRange(QStringLiteral("treble"), *scene.treble, configuration.toneRangeDb);
+        scene.treble = checks_.checkRange(QStringLiteral("treble"), *scene.treble, configuration.toneRangeDb);
     if (scene.sub) {
         APIChecks::requireMainZone(zone);
-        checks_.checkRange(QStringLiteral("sub"), *scene.sub, configuration.subwooferRangeDb);
+        scene.sub = checks_.checkRange(QStringLiteral("sub"), *scene.sub, configuration.subwooferRangeDb);
     }
     co_return scene;
 }

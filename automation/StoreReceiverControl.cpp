@@ -186,9 +186,8 @@ QCoro::Task<double> StoreReceiverControl::setVolume(double db, ReceiverAPI::Zone
         throw receiverError(QStringLiteral("The receiver reported no volume range for ") + rawValue(zone)
                             + QStringLiteral("."));
     const YXCCommand sent = co_await perform(*command, zone);
-    if (sent == *command)
-        co_return db;
-    // The maximum held the command lower: the answer is the volume that went out.
+    // The answer is the volume that went out, as the command wrote it: on the zone's grid, and
+    // lower than asked when the maximum held the command down.
     const ReceiverStore &store = liveStore();
     const double fallback = std::min(db, store.settings().maxVolumeDB());
     co_return commandVolumeDB(sent, store.volumeScale(zone)).value_or(fallback);

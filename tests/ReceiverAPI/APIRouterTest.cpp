@@ -131,8 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
              errorBody(400, "out_of_range", "Volume must be at least -80.5 dB."), {"volumeCapDb main"}},
         Case{"volumeOffGrid", "POST", "/api/v1/volume", R"({"db":-30.25})", 400,
              errorBody(400, "invalid_step", "\"volume\" must be a multiple of 0.5 dB."), {"volumeCapDb main"}},
+        // Within the grid's tolerance a value is the step it lies next to: that is what is sent
+        // and what the reply names.
         Case{"volumeWithinGridTolerance", "POST", "/api/v1/volume", R"({"db":-30.0000000001})", 200,
-             R"({"ok":true,"volumeDb":-30.0000000001,"zone":"main"})", {"volumeCapDb main", "setVolume -30.0000000001 main"}},
+             R"({"ok":true,"volumeDb":-30,"zone":"main"})", {"volumeCapDb main", "setVolume -30 main"}},
+        Case{"toneWithinGridTolerance", "POST", "/api/v1/tone", R"({"bass":-5e-324,"treble":1.4999999999})", 200,
+             R"({"bass":0,"ok":true,"treble":1.5,"zone":"main"})", {"setTone 0 1.5 main"}},
+        Case{"subwooferWithinGridTolerance", "POST", "/api/v1/subwoofer", R"({"db":-2.0000000001})", 200,
+             R"({"ok":true,"subwoofer":-2,"zone":"main"})", {"setSubwoofer -2 main"}},
         Case{"volumeBothKeys", "POST", "/api/v1/volume", R"({"db":-100,"step":"up"})", 400,
              invalidValue("Send either \"db\" or \"step\", not both."), {}},
         Case{"volumeNeither", "POST", "/api/v1/volume", "{}", 400,

@@ -237,6 +237,48 @@ TEST_F(RealDataAPITest, EachCallSendsItsReceiverCommandAndNeverAboveTheCap)
     }
 }
 
+// A reply names the level that went to the receiver, not the one asked: a value a hair off
+// the 0.5 dB grid passes the grid check, is sent on the grid, and the reply (and a saved
+// scene) says so; a value that rounds to zero is 0, never -0.
+TEST_F(RealDataAPITest, RepliesNameTheLevelsThatWereSent)
+{
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    if (IsSkipped())
+        return;
+    const struct {
+        const char *path;
+        const char *body;
+        const char *sent; // the set commands, joined by ';'
+        const char *key;  // the reply's key...
+        double value;     // ...and its value
+    } steps[] = {
+        {"/volume", R"({"db":-40.0000000000001})", "main/setActualVolume?mode=db&value=-40.0", "volumeDb", -40.0},
+        {"/volume", R"({"db":-34.9999999999999})", "main/setActualVolume?mode=db&value=-35.0", "volumeDb", -35.0},
+        {"/tone", R"({"bass":5e-324})", "main/setToneControl?mode=manual&bass=0", "bass", 0.0},
+        {"/tone", R"({"bass":-5e-324})", "main/setToneControl?mode=manual&bass=0", "bass", 0.0},
+        {"/tone", R"({"treble":1.0000000000001})", "main/setToneControl?mode=manual&treble=2", "treble", 1.0},
+        {"/subwoofer", R"({"db":-1.9999999999999})", "main/setSubwooferVolume?volume=-4", "subwoofer", -2.0},
+    };
+    for (const auto &step : steps) {
+        QStringList sets;
+        const HttpReply reply = call("POST", QString::fromLatin1(step.path), QByteArray(step.body), &sets);
+        EXPECT_EQ(reply.status, 200) << step.body << ": " << reply.body.toStdString();
+        EXPECT_EQ(sets.join(QLatin1Char(';')), QString::fromLatin1(step.sent)) << step.body;
+        const QJsonValue value = reply.json().value(QString::fromLatin1(step.key));
+        EXPECT_TRUE(value.isDouble() && value.toDouble() == step.value) << step.body << ": " << reply.body.toStdString();
+        EXPECT_FALSE(reply.body.contains(":-0,") || reply.body.contains(":-0}")) << reply.body.toStdString();
+    }
+
+    const HttpReply saved = call("POST", QStringLiteral("/scenes"),
+                                 R"({"name":"Near","volumeDb":-40.0000000000001,"bass":-5e-324,"sub":0.9999999999999})",
+                                 nullptr);
+    ASSERT_EQ(saved.status, 201) << saved.body.toStdString();
+    const QJsonObject scene = saved.json();
+    EXPECT_EQ(scene.value(QStringLiteral("volumeDb")).toDouble(), -40.0) << saved.body.toStdString();
+    EXPECT_EQ(scene.value(QStringLiteral("sub")).toDouble(), 1.0) << saved.body.toStdString();
+    EXPECT_TRUE(saved.body.contains(R"("bass":0,)") || saved.body.contains(R"("bass":0})")) << saved.body.toStdString();
+}
+
 // A receiver that reports an absurd volume (-1e308 dB, beyond its zone's range) does not
 // have it shown: its raw step stands in. And a refusal names the very numbers it compared.
 TEST_F(RealDataAPITest, AnAbsurdVolumeGivesWayAndRefusalsNameTheNumbersCompared)
