@@ -163,6 +163,17 @@ APIError malformedHeaderLine()
     return {400, QStringLiteral("malformed_request"), QStringLiteral("Malformed header line.")};
 }
 
+APIError repeatedHeader(const QString &name)
+{
+    return {400, QStringLiteral("malformed_request"), QStringLiteral("Send one %1 header, not several.").arg(name)};
+}
+
+APIError controlCharacterInHeader()
+{
+    return {400, QStringLiteral("malformed_request"),
+            QStringLiteral("A header holds a NUL, CR or LF character.")};
+}
+
 APIError invalidContentLength()
 {
     return {400, QStringLiteral("malformed_request"), QStringLiteral("Invalid Content-Length.")};

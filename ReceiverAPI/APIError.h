@@ -65,6 +65,10 @@ APIError headersTooLarge();
 APIError headersNotUtf8();
 APIError malformedRequestLine();
 APIError malformedHeaderLine();
+// A header that may appear once (Authorization, Host) came twice; name as the request spelt it.
+APIError repeatedHeader(const QString &name);
+// A header line holds NUL, or a CR or LF of its own.
+APIError controlCharacterInHeader();
 APIError invalidContentLength();
 APIError chunkedNotSupported();
 APIError bodyTooLarge(qint64 maxBodyBytes);

@@ -10,6 +10,20 @@ namespace {
 
 constexpr QByteArrayView kHeadEnd("\r\n\r\n");
 const QString kContentLength = QStringLiteral("content-length");
+// Fields that hold one value: two of them (a wrong token, then the right one) would leave it
+// to each reader which one counts.
+const QStringList kSingleFields{QStringLiteral("authorization"), QStringLiteral("host")};
+
+// NUL, CR and LF never belong in a header line: a reader that stops at NUL, or takes a lone
+// CR or LF for a line end, reads a different request.
+bool hasControlBreak(const QString &line)
+{
+    for (const QChar c : line) {
+        if (c == u'\0' || c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
 
 // A request's header lines: white space trimmed (line ends are not white space here). White
 // space between a name and its colon, and a line that starts with white space (the obsolete
@@ -131,11 +145,15 @@ std::optional<APIError> HTTPRequestParser::readHead(qsizetype headEnd)
         const QString &line = lines[i];
         if (line.isEmpty())
             continue;
+        if (hasControlBreak(line))
+            return RequestErrors::controlCharacterInHeader();
         const HeaderLine field = readHeaderLine(QStringView(line), kRequestHeaderRules);
         if (!field.isField())
             return RequestErrors::malformedHeaderLine();
         const QString name = field.name.toString().toLower();
         const QString value = field.value.toString();
+        if (kSingleFields.contains(name) && head.headers.contains(name))
+            return RequestErrors::repeatedHeader(field.name.toString());
         // Two lengths that differ leave the body's end open to interpretation: refused.
         if (name == kContentLength && head.headers.contains(name) && head.headers.value(name) != value)
             return RequestErrors::invalidContentLength();

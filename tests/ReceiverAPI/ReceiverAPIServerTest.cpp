@@ -499,6 +499,54 @@ TEST_F(ServerTest, RefusesFramingThatAProxyCouldReadDifferentlyBeforeAnythingRun
     EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 0);
 }
 
+// A field that holds one value (the token, the host) sent twice, and a NUL, CR or LF inside a
+// header line, are refused before the token is looked at or anything runs: which of two
+// tokens counts, or where a line ends, is not left to the reader.
+TEST_F(ServerTest, RefusesRepeatedSingleFieldsAndControlCharactersInHeaders)
+{
+    const quint16 port = startServer();
+    const QByteArray body = R"({"power":"standby"})";
+    const QByteArray bearer = "Authorization: Bearer " + kToken.toUtf8() + "\r\n";
+    const QByteArray wrong = "Authorization: Bearer wrong-token\r\n";
+    const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    const auto badRequest = [](const char *message) {
+        return reply("HTTP/1.1 400 Bad Request",
+                     QByteArray(R"({"error":{"code":"malformed_request","message":")") + message + R"(","status":400}})");
+    };
+    const QByteArray twoTokens = badRequest("Send one Authorization header, not several.");
+    const QByteArray controlCharacter = badRequest("A header holds a NUL, CR or LF character.");
+    struct Case {
+        const char *name;
+        QByteArray headers; // after the request line, before the body's length
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"a wrong token, then the right one", "Host: x\r\n" + wrong + bearer, twoTokens},
+        {"the right token, then a wrong one", "Host: x\r\n" + bearer + wrong, twoTokens},
+        {"the right token twice", "Host: x\r\n" + bearer + bearer, twoTokens},
+        {"two hosts", "Host: x\r\nHost: y\r\n" + bearer, badRequest("Send one Host header, not several.")},
+        {"a NUL in another header", "Host: x\r\nX-Note: a" + QByteArray(1, '\0') + "b\r\n" + bearer, controlCharacter},
+        {"a NUL after the token", "Host: x\r\nAuthorization: Bearer " + kToken.toUtf8() + QByteArray(1, '\0') + "\r\n",
+         controlCharacter},
+        {"a lone LF inside a line", "Host: x\r\nX-Note: a\nContent-Length: 0\r\n" + bearer, controlCharacter},
+        {"a lone CR inside a line", "Host: x\r\nX-Note: a\rb\r\n" + bearer, controlCharacter},
+    };
+    for (const Case &c : cases) {
+        Client client;
+        ASSERT_TRUE(client.connectTo(port));
+        client.send("POST /api/v1/power HTTP/1.1\r\n" + c.headers + length + "\r\n" + body);
+        EXPECT_EQ(client.readToEnd(), c.expected) << c.name;
+    }
+    EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 0);
+
+    // One token, the right one, still passes.
+    Client client;
+    ASSERT_TRUE(client.connectTo(port));
+    client.send("POST /api/v1/power HTTP/1.1\r\nHost: x\r\n" + bearer + length + "\r\n" + body);
+    EXPECT_TRUE(client.readToEnd().startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 1);
+}
+
 TEST_F(ServerTest, RecoversWhenTheProcessRunsOutOfDescriptors)
 {
     const quint16 port = startServer();
