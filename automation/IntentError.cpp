@@ -17,9 +17,8 @@ double snapToHalfDb(double db)
         return db;
     const double whole = std::trunc(db);
     const double snapped = whole + std::round((db - whole) / kVolumeGridDB) * kVolumeGridDB;
-    // A zero keeps the sign it would have from rounding the whole value (-0.2 gives -0.0), so
-    // snapping a snapped value changes nothing.
-    return snapped == 0 ? std::copysign(0.0, db) : snapped;
+    // A value that rounds to zero is zero: -0.2 gives 0.0, not -0.0.
+    return snapped == 0 ? 0.0 : snapped;
 }
 
 QString formatOneDecimal(double db)
@@ -38,17 +37,10 @@ QString formatIntentDb(double db)
     return formatOneDecimal(snapToHalfDb(db));
 }
 
-namespace {
-
-// A dB number in an intent's sentence: one decimal, as long as that text stands for the very
-// number the sentence is about (a value on the 0.5 dB grid always does); else its shortest
-// exact form, so a cap off the grid is never shown as the value it refuses.
 QString sentenceDb(double db)
 {
     return sentenceNumber(db, 1);
 }
-
-} // namespace
 
 QString IntentError::sentence() const
 {

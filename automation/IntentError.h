@@ -11,12 +11,18 @@
 
 namespace tw {
 
-// A dB value on the 0.5 dB grid (halves away from zero); a zero keeps the value's sign.
+// A dB value on the 0.5 dB grid (halves away from zero); a value that rounds to zero is 0.0,
+// without a sign.
 double snapToHalfDb(double db);
 // A dB value printed like "%.1f", locale-independent, keeping "-0.0".
 QString formatOneDecimal(double db);
 // A dB value snapped to the 0.5 dB grid, then printed like "%.1f" (the readouts of the views).
 QString formatIntentDb(double db);
+// A dB number in an intent's sentence, a success's and a failure's alike: one decimal, as long
+// as that text stands for the very number the sentence is about (a value on the 0.5 dB grid
+// always does); else its shortest exact form, so a cap off the grid is never shown as the
+// value it refuses. A zero has no sign.
+QString sentenceDb(double db);
 
 class IntentError : public UserFacingError {
 public:

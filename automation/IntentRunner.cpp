@@ -63,7 +63,7 @@ QCoro::Task<QString> IntentRunner::setVolume(double db, ZoneOption zone)
     if (!(v >= kLowestVolumeDB))
         throw IntentError::outOfRange(v);
     const double sent = co_await t->control().setVolume(v, apiZone(zone));
-    co_return QStringLiteral("Volume ") + formatOneDecimal(sent) + QStringLiteral(" dB.");
+    co_return QStringLiteral("Volume ") + sentenceDb(sent) + QStringLiteral(" dB.");
 }
 
 QCoro::Task<QString> IntentRunner::mute(bool muted, ZoneOption zone)

@@ -114,8 +114,9 @@ TEST_F(IntentRunnerTest, VolumeSnapsThenChecksCapAndFloor)
         {-90, -95.0, "IntentError: -95.0 dB is below the receiver's range.", ""},
         {-90, -85.0, "IntentError: -85.0 dB is above the volume cap of -90.0 dB.", ""},
         {10, 0.1, "Volume 0.0 dB.", "setVolume 0 main"},
-        {10, -0.2, "Volume -0.0 dB.", "setVolume -0 main"},
-        {10, -0.0, "Volume -0.0 dB.", "setVolume -0 main"},
+        // A value that rounds to zero is zero, in what is sent and in the sentence alike.
+        {10, -0.2, "Volume 0.0 dB.", "setVolume 0 main"},
+        {10, -0.0, "Volume 0.0 dB.", "setVolume 0 main"},
         {-1, -0.2, "IntentError: 0.0 dB is above the volume cap of -1.0 dB.", ""},
         {-20, -35.5, "Volume -35.5 dB.", "setVolume -35.5 main"},
     };
@@ -127,6 +128,25 @@ TEST_F(IntentRunnerTest, VolumeSnapsThenChecksCapAndFloor)
     }
     EXPECT_EQ(outcome(runner.setVolume(std::nan(""))),
               QStringLiteral("IntentError: nan dB is above the volume cap of -20.0 dB."));
+}
+
+// The sentence names the volume that left, written as the failures write their numbers: one
+// decimal where that is the very number, never "-0.0".
+TEST_F(IntentRunnerTest, VolumeSentenceWritesTheVolumeThatLeftAsFailuresWriteNumbers)
+{
+    const struct {
+        double leaving;
+        const char *outcome;
+    } cases[] = {
+        {-0.0, "Volume 0.0 dB."},
+        {-24.75, "Volume -24.75 dB."},
+        {-31.0, "Volume -31.0 dB."},
+    };
+    targets->cap = 10;
+    for (const auto &c : cases) {
+        targets->recorder.volumeLeaving = c.leaving;
+        EXPECT_EQ(outcome(runner.setVolume(-30)), QString::fromUtf8(c.outcome)) << c.leaving;
+    }
 }
 
 TEST_F(IntentRunnerTest, PowerAndMuteDialogs)

@@ -20,7 +20,7 @@ TEST(IntentDbText, SnapsToHalfDecibelsAndPrintsOneDecimal)
         const char *text;
     } cases[] = {
         {10.26, "10.5"}, {10.24, "10.0"}, {0.25, "0.5"}, {-0.25, "-0.5"}, {-80.75, "-81.0"},
-        {-40.25, "-40.5"}, {-35.5, "-35.5"}, {0.0, "0.0"}, {-0.1, "-0.0"}, {-20.0, "-20.0"},
+        {-40.25, "-40.5"}, {-35.5, "-35.5"}, {0.0, "0.0"}, {-0.1, "0.0"}, {-20.0, "-20.0"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatIntentDb(c.value), QString::fromLatin1(c.text)) << c.value;

@@ -44,6 +44,9 @@ public:
     };
     double capDb = -20;
     double stepDb = 0.5;
+    // What setVolume answers as the volume that left, instead of the value asked: a zone whose
+    // grid is coarser, or a cap lowered meanwhile.
+    std::optional<double> volumeLeaving;
     // Operation name ("setInput", "status", ...), or name and zone ("inputs zone2"), to the
     // failure it throws; the zone's entry wins.
     QMap<QString, std::function<void()>> failures;
@@ -105,7 +108,7 @@ public:
     QCoro::Task<double> setVolume(double db, ReceiverAPI::Zone zone) override
     {
         note("setVolume " + recorded(db), zone);
-        co_return db;
+        co_return volumeLeaving.value_or(db);
     }
     QCoro::Task<void> stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone) override
     {
