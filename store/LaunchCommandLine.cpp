@@ -33,6 +33,22 @@ bool isOurs(const QString &argument)
     return argument.startsWith(QLatin1String(kMockAirPlayPrefix));
 }
 
+LaunchCommand refused(const QString &error)
+{
+    return {LaunchCommand::Kind::refused, error, false};
+}
+
+// Why an option that is neither ours nor Qt's is refused: one of ours spelt with one dash
+// says so, as a mistyped switch must not start a run that ignores it.
+LaunchCommand refusedOption(const QString &argument)
+{
+    const QString unknown = QStringLiteral("unknown option \u201C%1\u201D").arg(argument);
+    const QString twoDashes = QLatin1Char('-') + argument;
+    if (!argument.startsWith(QLatin1String("--")) && isOurs(twoDashes))
+        return refused(unknown + QStringLiteral("; Tonewick's options take two dashes: \u201C%1\u201D.").arg(twoDashes));
+    return refused(unknown + QLatin1Char('.'));
+}
+
 enum class QtOptionForm { none, flag, joinedValue, separateValue };
 
 struct QtOption {
@@ -73,6 +89,12 @@ LaunchCommand readLaunchCommand(const QStringList &arguments)
             return {LaunchCommand::Kind::help, {}, false};
         if (argument == QLatin1String(kVersionArgument))
             return {LaunchCommand::Kind::version, {}, false};
+        if (argument.startsWith(QLatin1String(kMockAirPlayPrefix))) {
+            const QString scenario = argument.mid(QLatin1String(kMockAirPlayPrefix).size());
+            if (!MockForwardingBackend::parseScenario(scenario))
+                return refused(QStringLiteral("unknown scenario \u201C%1\u201D for --mock-airplay.").arg(scenario));
+            continue;
+        }
         if (isOurs(argument))
             continue;
         const QtOption qt = qtOption(argument);
@@ -88,8 +110,8 @@ LaunchCommand readLaunchCommand(const QStringList &arguments)
         case QtOptionForm::none:
             break;
         }
-        if (argument.startsWith(QLatin1String("--")))
-            return {LaunchCommand::Kind::refused, QStringLiteral("unknown option \u201C%1\u201D.").arg(argument), false};
+        if (argument.startsWith(QLatin1Char('-')))
+            return refusedOption(argument);
     }
     return command;
 }
@@ -118,7 +140,12 @@ QString launchUsage()
 
 QString launchVersion()
 {
-    return QStringLiteral("Tonewick " TONEWICK_VERSION);
+    return QStringLiteral("Tonewick ") + tonewickVersionNumber();
+}
+
+QString tonewickVersionNumber()
+{
+    return QStringLiteral(TONEWICK_VERSION);
 }
 
 } // namespace tw

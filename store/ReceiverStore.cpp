@@ -373,7 +373,9 @@ QString ReceiverStore::statusLine() const
     QStringList parts;
     if (launch_.mock)
         parts << QStringLiteral("MOCK DATA");
-    if (transport_ && transport_->isReadOnly())
+    // --read-only is marked in fixture mode too, where the fixture receiver still takes
+    // commands (they change nothing real).
+    if (launch_.readOnly || (transport_ && transport_->isReadOnly()))
         parts << QStringLiteral("READ-ONLY");
     switch (connection_.kind) {
     case ConnectionState::Kind::idle:

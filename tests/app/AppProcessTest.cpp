@@ -126,6 +126,16 @@ TEST_F(AppProcessTest, MockLaunchGoesLiveAndASecondLaunchHandsOver)
     EXPECT_TRUE(first.isRunning());
 }
 
+// The status line marks --read-only in fixture mode too, as it does with a real receiver.
+TEST_F(AppProcessTest, MockReadOnlyLaunchMarksTheStatusLine)
+{
+    AppProcess app(environment(), {QStringLiteral("--mock"), QStringLiteral("--read-only")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8("Status: MOCK DATA  \u00b7  READ-ONLY  \u00b7  Live \u00b7 polling")))
+        << app.err().toStdString();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
+}
+
 TEST_F(AppProcessTest, SigtermQuitsInOrder)
 {
     AppProcess app(environment(), {QStringLiteral("--mock")});
@@ -191,31 +201,45 @@ TEST_F(AppProcessTest, CommandLineAnswersWithoutADisplay)
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
     const QString noDisplay =
         QStringLiteral("Tonewick needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
-    const QString unknown = QStringLiteral("tonewick: unknown option \u201C%1\u201D.\nUsage: tonewick ");
+    const QString unknown = QStringLiteral("unknown option \u201C%1\u201D.");
 
     enum class Answer { usage, version, refused, passedOn };
     const struct {
         QStringList arguments;
         Answer answer;
-        const char *refused; // the option named in the refusal
+        QString refusal; // the refusal's first line, after "tonewick: "
     } cases[] = {
-        {{"--help"}, Answer::usage, nullptr},
-        {{"-h"}, Answer::usage, nullptr},
-        {{"--mock", "--read-only", "--help"}, Answer::usage, nullptr},
-        {{"--version"}, Answer::version, nullptr},
-        {{"--mock", "--version", "--bogus"}, Answer::version, nullptr},
-        {{"--bogus"}, Answer::refused, "--bogus"},
-        {{"--mock", "--mockery"}, Answer::refused, "--mockery"},
-        {{"--mock-airplay"}, Answer::refused, "--mock-airplay"},
-        {{"--style", "Fusion", "--read-only=1"}, Answer::refused, "--read-only=1"},
+        {{"--help"}, Answer::usage, {}},
+        {{"-h"}, Answer::usage, {}},
+        {{"--mock", "--read-only", "--help"}, Answer::usage, {}},
+        {{"--version"}, Answer::version, {}},
+        {{"--mock", "--version", "--bogus"}, Answer::version, {}},
+        {{"--bogus"}, Answer::refused, unknown.arg("--bogus")},
+        {{"--mock", "--mockery"}, Answer::refused, unknown.arg("--mockery")},
+        {{"--mock-airplay"}, Answer::refused, unknown.arg("--mock-airplay")},
+        {{"--style", "Fusion", "--read-only=1"}, Answer::refused, unknown.arg("--read-only=1")},
+        // One dash is Qt's spelling, not ours; a word of one dash that Qt does not read either
+        // is refused, not ignored.
+        {{"-read-only"}, Answer::refused,
+         "unknown option \u201C-read-only\u201D; Tonewick's options take two dashes: \u201C--read-only\u201D."},
+        {{"--mock", "-mock-airplay=busy"}, Answer::refused,
+         "unknown option \u201C-mock-airplay=busy\u201D; Tonewick's options take two dashes: "
+         "\u201C--mock-airplay=busy\u201D."},
+        {{"-v"}, Answer::refused, unknown.arg("-v")},
+        {{"-x", "plain-word"}, Answer::refused, unknown.arg("-x")},
+        {{"--mock", "--mock-airplay=refsued"}, Answer::refused,
+         "unknown scenario \u201Crefsued\u201D for --mock-airplay."},
+        {{"--mock-airplay="}, Answer::refused, "unknown scenario \u201C\u201D for --mock-airplay."},
         {{"--mock", "--read-only", "--mock-airplay=network", "--mock-discovery-empty", "--settings", "--spotify"},
-         Answer::passedOn, nullptr},
-        {{"tonewick://spotify-callback?code=x"}, Answer::passedOn, nullptr},
+         Answer::passedOn, {}},
+        {{"--mock-airplay=not-found", "--mock-airplay=notFound", "--mock-airplay=takeover"}, Answer::passedOn, {}},
+        {{"tonewick://spotify-callback?code=x"}, Answer::passedOn, {}},
         {{"--style", "Fusion", "-style", "Fusion", "--style=Fusion", "-stylesheet", "--not-ours.qss", "--reverse",
           "-reverse", "-qwindowtitle", "T", "--qwindowgeometry=10x10", "-session", "s1", "-name", "n"},
-         Answer::passedOn, nullptr},
-        {{"-x", "plain-word"}, Answer::passedOn, nullptr},
-        {{"--", "--after-the-end"}, Answer::passedOn, nullptr},
+         Answer::passedOn, {}},
+        {{"-geometry", "640x480", "-display", ":99", "-qwindowgeometry", "10x10", "-platformtheme", "x", "plain-word"},
+         Answer::passedOn, {}},
+        {{"--", "--after-the-end", "-v"}, Answer::passedOn, {}},
     };
     for (const auto &c : cases) {
         const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
@@ -242,8 +266,11 @@ TEST_F(AppProcessTest, CommandLineAnswersWithoutADisplay)
             break;
         case Answer::refused:
             EXPECT_EQ(process.exitCode(), 2) << line;
-            EXPECT_TRUE(err.startsWith(unknown.arg(QLatin1String(c.refused)))) << line << err.toStdString();
-            EXPECT_TRUE(err.contains(QStringLiteral("--mock-airplay=SCENARIO"))) << line;
+            EXPECT_EQ(err.section(QLatin1Char('\n'), 0, 0), QStringLiteral("tonewick: ") + c.refusal) << line;
+            EXPECT_TRUE(err.section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Usage: tonewick "))) << line;
+            // The usage names the scenarios.
+            for (const char *named : {"--mock-airplay=SCENARIO", "refused", "not-found", "takeover"})
+                EXPECT_TRUE(err.contains(QLatin1String(named))) << line << " lacks " << named;
             EXPECT_EQ(out, QString()) << line;
             break;
         case Answer::passedOn:
