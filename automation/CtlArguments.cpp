@@ -2,6 +2,7 @@
 
 #include "automation/IntentCatalogue.h"
 #include "automation/IntentOptions.h"
+#include "store/LaunchCommandLine.h"
 
 #include <cmath>
 
@@ -25,6 +26,7 @@ struct SplitArguments {
     bool zoneGiven = false;
     bool matchGiven = false;
     bool help = false;
+    bool version = false;
     QString error;
 };
 
@@ -45,6 +47,10 @@ SplitArguments split(const QStringList &tokens)
         }
         if (token == QLatin1String("--help") || token == QLatin1String("-h")) {
             out.help = true;
+            continue;
+        }
+        if (token == QLatin1String("--version")) {
+            out.version = true;
             continue;
         }
         QString name = token;
@@ -146,10 +152,14 @@ CtlParseResult parseCtlArguments(const QStringList &arguments)
         return usage(args.error);
     if (args.help || args.positionals.isEmpty()
         || args.positionals.front() == QLatin1String("help")) {
+        if (args.version && !args.help)
+            return call(CtlRequest::Kind::version, {}, {});
         if (args.positionals.isEmpty() && !args.help)
-            return usage(QStringLiteral("Name a command; see tonewickctl --help."));
+            return usage(QStringLiteral("Name a command."));
         return call(CtlRequest::Kind::help, {}, {});
     }
+    if (args.version)
+        return call(CtlRequest::Kind::version, {}, {});
 
     const QString command = args.positionals.front();
     const QStringList rest = args.positionals.mid(1);
@@ -209,14 +219,14 @@ CtlParseResult parseCtlArguments(const QStringList &arguments)
             return call(CtlRequest::Kind::intent, QStringLiteral("SetSoundMode"), {name});
         return call(CtlRequest::Kind::intent, QStringLiteral("RunScene"), {name});
     }
-    return usage(QStringLiteral("Unknown command \"%1\"; see tonewickctl --help.").arg(command));
+    return usage(QStringLiteral("Unknown command \"%1\".").arg(command));
 }
 
 QString ctlHelpText()
 {
     QString text = QStringLiteral(
         "Usage: tonewickctl COMMAND [ARGUMENTS] [--zone ZONE]\n"
-        "Drives the receiver through the running Tonewick (started when needed).\n"
+        "Drives the receiver through the running Tonewick (started when needed, once installed).\n"
         "\n"
         "Commands:\n"
         "  power on|off [--zone ZONE]        Set Power\n"
@@ -227,6 +237,8 @@ QString ctlHelpText()
         "  sound-mode NAME                   Set Sound Mode (main zone)\n"
         "  scene NAME                        Run Scene\n"
         "  list inputs|sound-modes|scenes [--match TEXT]\n"
+        "  --help                            Print this help\n"
+        "  --version                         Print the version\n"
         "\n"
         "ZONE is main (Den, Main, Main zone) or zone2 (Room, Zone 2); the default is main.\n"
         "Use -- before a value that starts with a dash.\n"
@@ -247,6 +259,11 @@ QString ctlHelpText()
     }
     text += QStringLiteral("\nExit status: 0 done, 1 refused (the reason on stderr), 2 usage error.\n");
     return text;
+}
+
+QString ctlVersionText()
+{
+    return QStringLiteral("tonewickctl ") + tonewickVersionNumber();
 }
 
 } // namespace tw

@@ -9,7 +9,7 @@
 namespace tw {
 
 struct CtlRequest {
-    enum class Kind { intent, list, help };
+    enum class Kind { intent, list, help, version };
     Kind kind = Kind::help;
     QString method;          // the interface's method
     QVariantList arguments;  // its arguments, in order
@@ -25,5 +25,7 @@ struct CtlParseResult {
 CtlParseResult parseCtlArguments(const QStringList &arguments);
 
 QString ctlHelpText();
+// What --version prints: "tonewickctl <version>", Tonewick's version.
+QString ctlVersionText();
 
 } // namespace tw

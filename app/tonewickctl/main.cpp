@@ -40,6 +40,13 @@ bool stillStarting(const QDBusMessage &reply)
         || name == QDBusError::errorString(QDBusError::ServiceUnknown);
 }
 
+QString withoutFullStop(QString text)
+{
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 // True when the app owns its name now; starts it through bus activation when it does not.
 bool ensureRunning(QDBusConnection &bus, bool *activated)
 {
@@ -50,8 +57,14 @@ bool ensureRunning(QDBusConnection &bus, bool *activated)
         return true;
     const QDBusReply<void> started = daemon->startService(tw::AutomationBus::serviceName());
     if (!started.isValid()) {
-        printLine(stderr, QStringLiteral("tonewickctl: Tonewick is not running and could not be started: %1")
-                              .arg(started.error().message()));
+        // The bus starts Tonewick only when its service file is installed.
+        if (started.error().type() == QDBusError::ServiceUnknown)
+            printLine(stderr, QStringLiteral("tonewickctl: Tonewick is not running. Start Tonewick first, or "
+                                             "install it (make install) so that tonewickctl can start it."));
+        else
+            printLine(stderr, QStringLiteral("tonewickctl: Tonewick is not running and could not be started (%1). "
+                                             "Start Tonewick first.")
+                                  .arg(withoutFullStop(started.error().message())));
         return false;
     }
     *activated = true;
@@ -132,6 +145,10 @@ int main(int argc, char **argv)
     }
     if (parsed.request.kind == tw::CtlRequest::Kind::help) {
         std::fputs(tw::ctlHelpText().toUtf8().constData(), stdout);
+        return kDone;
+    }
+    if (parsed.request.kind == tw::CtlRequest::Kind::version) {
+        printLine(stdout, tw::ctlVersionText());
         return kDone;
     }
     const int code = run(parsed.request);

@@ -64,6 +64,9 @@ TEST(CtlArguments, HelpShowsSummariesAndPhrases)
 {
     EXPECT_EQ(parseCtlArguments(words("--help")).request.kind, CtlRequest::Kind::help);
     EXPECT_EQ(parseCtlArguments(words("volume --help")).request.kind, CtlRequest::Kind::help);
+    EXPECT_EQ(parseCtlArguments(words("--version --help")).request.kind, CtlRequest::Kind::help);
+    EXPECT_EQ(parseCtlArguments(words("--version")).request.kind, CtlRequest::Kind::version);
+    EXPECT_EQ(parseCtlArguments(words("mute --version")).request.kind, CtlRequest::Kind::version);
     const QString help = ctlHelpText();
     EXPECT_TRUE(help.contains(QStringLiteral("Set <Zone> volume to <Volume (dB)> dB")));
     EXPECT_TRUE(help.contains(QStringLiteral("\"Switch Den to {input} in Tonewick\"")));

@@ -344,5 +344,48 @@ TEST(DBusActivation, TonewickctlStartsTheApp)
     ::kill(pid_t(pid.captured(1).toInt()), SIGTERM);
 }
 
+// tonewickctl on its own: where the bus cannot start Tonewick (nothing installed), it says what
+// to do instead; it answers --version, and a usage error gives its hint once.
+TEST(TonewickctlAlone, SaysWhatToDoAndAnswersItsOwnOptions)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "build tonewick and tonewickctl first";
+    AppUnderTest app; // only its folders and environment: no Tonewick runs, none is installed
+    PrivateSessionBus bus(app.home() + QStringLiteral("/bus"));
+    ASSERT_TRUE(bus.start(app.environment()));
+    app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const auto ctl = [&](const QStringList &arguments) {
+        return runProcess(builtProgram(QStringLiteral("tonewickctl")), arguments, app.environment());
+    };
+
+    const ProcessResult notRunning = ctl({QStringLiteral("mute")});
+    EXPECT_EQ(notRunning.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(notRunning.err),
+              QStringLiteral("tonewickctl: Tonewick is not running. Start Tonewick first, or install it (make "
+                             "install) so that tonewickctl can start it.\n"));
+    EXPECT_TRUE(notRunning.out.isEmpty());
+
+    const ProcessResult version = ctl({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^tonewickctl \\d+\\.\\d+(\\.\\d+)*\n$"))
+                    .match(QString::fromUtf8(version.out))
+                    .hasMatch())
+        << version.out.toStdString();
+    EXPECT_TRUE(version.err.isEmpty());
+
+    const struct {
+        QStringList arguments;
+        const char *err;
+    } usageErrors[] = {
+        {{QStringLiteral("dance")}, "tonewickctl: Unknown command \"dance\".\nTry tonewickctl --help.\n"},
+        {{}, "tonewickctl: Name a command.\nTry tonewickctl --help.\n"},
+    };
+    for (const auto &c : usageErrors) {
+        const ProcessResult result = ctl(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.err;
+        EXPECT_EQ(QString::fromUtf8(result.err), QString::fromUtf8(c.err));
+    }
+}
+
 } // namespace
 } // namespace tw::test
