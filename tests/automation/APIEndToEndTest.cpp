@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,28 @@ TEST_F(MockAPITest, EveryEndpointChangesTheFixtureReceiver)
     EXPECT_FALSE(inputs.json().value(QStringLiteral("inputs")).toArray().isEmpty());
     const HttpReply playback = call("POST", QStringLiteral("/playback"), R"({"action":"pause"})");
     EXPECT_EQ(playback.status, 200) << playback.body.toStdString();
+}
+
+// Every whole example body of the README's table of endpoints works as written against the
+// fixture receiver (an example with alternatives or "…" in it is a pattern, not a body).
+TEST_F(MockAPITest, TheReadmeExamplesWork)
+{
+    QFile readme(QStringLiteral(TONEWICK_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QRegularExpression row(QStringLiteral("^\\| POST \\| `/api/v1(/[a-z-]+)` \\| `(\\{[^`]*\\})`"),
+                                 QRegularExpression::MultilineOption);
+    int tried = 0;
+    for (auto match = row.globalMatch(QString::fromUtf8(readme.readAll())); match.hasNext();) {
+        const QRegularExpressionMatch example = match.next();
+        const QString body = example.captured(2);
+        if (body.contains(QStringLiteral("\\|")) || body.contains(QChar(0x2026)))
+            continue;
+        const HttpReply reply = call("POST", example.captured(1), body.toUtf8());
+        EXPECT_EQ(reply.status, 200) << example.captured(1).toStdString() << " " << body.toStdString() << ": "
+                                     << reply.body.toStdString();
+        ++tried;
+    }
+    EXPECT_GE(tried, 6) << "the README's table of endpoints was not found";
 }
 
 TEST_F(MockAPITest, ScenesAreStoredInTheMockSceneFileAndRun)
