@@ -9,18 +9,17 @@ CMAKE_FLAGS ?=
 deps:
 	@bash scripts/install-deps.sh
 
-# CMake 3.25's Ninja AUTOMOC can miss a Q_OBJECT header added to an existing build folder
-# (its step is not re-run when only the file list changed); dropping the autogen stamps makes
-# every build re-scan, which costs a moment and rewrites nothing that is unchanged.
+# cmake runs only for a new build folder or other settings; see the script.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	  -DTONEWICK_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
-	@find $(BUILD_DIR) -path '*_autogen/timestamp' -delete
+	@bash scripts/configure-build.sh $(BUILD_DIR) -S . -B $(BUILD_DIR) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTONEWICK_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR)
 
-run: build
+# Builds what it runs: the program and tonewickctl, not the tests.
+run: configure
+	@cmake --build $(BUILD_DIR) --target tonewick tonewickctl
 	@$(BUILD_DIR)/bin/tonewick $(ARGS)
 
 test: build

@@ -24,9 +24,16 @@ PACKAGES=(
   xdg-utils libglib2.0-bin desktop-file-utils
 )
 
+# One dpkg-query for the whole list: a package it does not know is missing too.
+declare -A installed=()
+while read -r state name; do
+  if [ "$state" = ii ]; then
+    installed[$name]=1
+  fi
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done
