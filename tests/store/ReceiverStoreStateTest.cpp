@@ -195,8 +195,8 @@ TEST_F(ReceiverStoreState, StatusLineParts)
     StoreRig &r = rig;
     r.storeOptions.transportFactory = nullptr;
     ReceiverStore &store = r.make();
-    // The fixture receiver never refuses, so READ-ONLY shows only with a read-only transport.
-    EXPECT_EQ(store.statusLine(), QStringLiteral("MOCK DATA  \u00B7  Connecting\u2026"));
+    // --read-only is marked in fixture mode too, though the fixture receiver still takes commands.
+    EXPECT_EQ(store.statusLine(), QStringLiteral("MOCK DATA  \u00B7  READ-ONLY  \u00B7  Connecting\u2026"));
 
     StoreRig readOnly;
     readOnly.launch.readOnly = true;
