@@ -150,16 +150,13 @@ CtlParseResult parseCtlArguments(const QStringList &arguments)
     const SplitArguments args = split(arguments);
     if (!args.error.isEmpty())
         return usage(args.error);
-    if (args.help || args.positionals.isEmpty()
-        || args.positionals.front() == QLatin1String("help")) {
-        if (args.version && !args.help)
-            return call(CtlRequest::Kind::version, {}, {});
-        if (args.positionals.isEmpty() && !args.help)
-            return usage(QStringLiteral("Name a command."));
+    // --help wins over everything else, --version over any command.
+    if (args.help || (!args.positionals.isEmpty() && args.positionals.front() == QLatin1String("help")))
         return call(CtlRequest::Kind::help, {}, {});
-    }
     if (args.version)
         return call(CtlRequest::Kind::version, {}, {});
+    if (args.positionals.isEmpty())
+        return usage(QStringLiteral("Name a command."));
 
     const QString command = args.positionals.front();
     const QStringList rest = args.positionals.mid(1);

@@ -38,8 +38,8 @@ LaunchCommand refused(const QString &error)
     return {LaunchCommand::Kind::refused, error, false};
 }
 
-// Why an option that is neither ours nor Qt's is refused: one of ours spelt with one dash
-// says so, as a mistyped switch must not start a run that ignores it.
+// The refusal of an option that is neither ours nor Qt's (a mistyped switch must not start a
+// run that ignores it); one of ours spelt with one dash is named with its two.
 LaunchCommand refusedOption(const QString &argument)
 {
     const QString unknown = QStringLiteral("unknown option \u201C%1\u201D").arg(argument);
