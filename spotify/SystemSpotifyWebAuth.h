@@ -55,7 +55,7 @@ public:
 
 Q_SIGNALS:
     // The browser did not open the page of the sign-in still waiting: its address, to open by
-    // hand (it holds no secret; the verifier stays here).
+    // hand (it holds no secret: the PKCE challenge, never its verifier).
     void browserDidNotOpen(const QUrl &address);
 
 private:
