@@ -2,8 +2,14 @@
 
 #include "platform/StandardPaths.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <memory>
+#include <utility>
+
+#include <unistd.h>
 
 namespace tw {
 
@@ -28,6 +34,37 @@ bool openUrlWithDesktop(const QUrl &url)
     if (!url.isValid() || url.isRelative())
         return false;
     return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
+
+void openUrlWithDesktop(const QUrl &url, std::function<void(bool opened)> ended)
+{
+    if (!url.isValid() || url.isRelative()) {
+        ended(false);
+        return;
+    }
+    // Owned by the application: a browser that outlives us keeps running (it is in a session
+    // of its own), and nothing it prints is kept.
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setsid(); });
+    auto report = std::make_shared<std::function<void(bool)>>(std::move(ended));
+    QObject::connect(process, &QProcess::finished, process, [process, report](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (*report)
+            std::exchange(*report, nullptr)(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        if (*report)
+            std::exchange(*report, nullptr)(false);
+    });
+    process->start();
 }
 
 const QList<ProgramCall> &soundSettingsPrograms()

@@ -23,6 +23,11 @@ bool launchDesktopEntry(const QString &entryPath);
 
 // Starts `xdg-open <url>`; false when the program could not be started.
 bool openUrlWithDesktop(const QUrl &url);
+// Starts `xdg-open <url>` in a session of its own and hands what became of it to `ended` on
+// this thread: false when it ended with a failure (no browser, no handler for the URL) or
+// could not start at all. xdg-open may run as long as the browser it started, so `ended` can
+// come late or, when the program quits first, never.
+void openUrlWithDesktop(const QUrl &url, std::function<void(bool opened)> ended);
 
 // The desktop's sound settings: the first of these programs on PATH, with its arguments.
 struct ProgramCall {

@@ -39,6 +39,7 @@ void SpotifyStore::forwardSignals()
     connect(&account_, &A::userNameChanged, this, &S::userNameChanged);
     connect(&account_, &A::signingInChanged, this, &S::signingInChanged);
     connect(&account_, &A::settingsMessageChanged, this, &S::settingsMessageChanged);
+    connect(&account_, &A::signInAddressChanged, this, &S::signInAddressChanged);
 
     using B = SpotifyStoreBrowsing;
     connect(&browsing_, &B::browserShownChanged, this, &S::browserShownChanged);

@@ -45,6 +45,7 @@ class SpotifyStore : public QObject {
     Q_PROPERTY(std::optional<QString> userName READ userName NOTIFY userNameChanged)
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
     Q_PROPERTY(std::optional<QString> settingsMessage READ settingsMessage NOTIFY settingsMessageChanged)
+    Q_PROPERTY(std::optional<QUrl> signInAddress READ signInAddress NOTIFY signInAddressChanged)
     Q_PROPERTY(bool browserShown READ browserShown WRITE setBrowserShown NOTIFY browserShownChanged)
     Q_PROPERTY(tw::SpotifyStoreSection section READ section NOTIFY sectionChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -112,6 +113,8 @@ public:
     const std::optional<QString> &userName() const { return account_.userName(); }
     bool signingIn() const { return account_.signingIn(); }
     const std::optional<QString> &settingsMessage() const { return account_.settingsMessage(); }
+    // The sign-in page's address while a sign-in waits whose browser did not open it.
+    const std::optional<QUrl> &signInAddress() const { return account_.signInAddress(); }
     bool browserShown() const { return browsing_.browserShown(); }
     const Section &section() const { return browsing_.section(); }
     const QString &query() const { return browsing_.query(); }
@@ -208,6 +211,8 @@ public:
     QCoro::Task<void> signIn();
     // Ends the sign-in under way; it fails with "Sign-in was cancelled." (nothing without one).
     void cancelSignIn();
+    // The browser did not open the page of the sign-in under way: the settings offer its address.
+    void offerSignInAddress(const QUrl &address) { account_.setSignInAddress(address); }
     void signOut();
     void openBrowser();
     QCoro::Task<void> loadPlaylists(bool more);
@@ -235,6 +240,7 @@ Q_SIGNALS:
     void userNameChanged();
     void signingInChanged();
     void settingsMessageChanged();
+    void signInAddressChanged();
     void browserShownChanged();
     void sectionChanged();
     void queryChanged();

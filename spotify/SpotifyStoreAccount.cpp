@@ -8,6 +8,14 @@ namespace tw {
 void SpotifyStoreAccount::setSigningIn(bool value)
 {
     assignObserved(this, signingIn_, value, &SpotifyStoreAccount::signingInChanged);
+    if (!value)
+        assignObserved(this, signInAddress_, std::optional<QUrl>(), &SpotifyStoreAccount::signInAddressChanged);
+}
+
+void SpotifyStoreAccount::setSignInAddress(const QUrl &address)
+{
+    if (signingIn_)
+        assignObserved(this, signInAddress_, std::optional<QUrl>(address), &SpotifyStoreAccount::signInAddressChanged);
 }
 
 void SpotifyStoreAccount::setSettingsMessage(const std::optional<QString> &value)

@@ -1,6 +1,7 @@
 #include "spotify/SystemSpotifyWebAuth.h"
 
 #include "platform/DesktopApps.h"
+#include "platform/StandardPaths.h"
 #include "spotify/SpotifyError.h"
 #include "spotify/SpotifyLogging.h"
 
@@ -22,7 +23,15 @@ SystemSpotifyWebAuth::~SystemSpotifyWebAuth()
 
 SystemSpotifyWebAuth::Opener SystemSpotifyWebAuth::defaultOpener()
 {
-    return [](const QUrl &url) { return openUrlWithDesktop(url); };
+    return [](const QUrl &url, std::function<void()> failedLater) {
+        if (findProgram(QStringLiteral("xdg-open")).isEmpty())
+            return false;
+        openUrlWithDesktop(url, [failedLater = std::move(failedLater)](bool opened) {
+            if (!opened)
+                failedLater();
+        });
+        return true;
+    };
 }
 
 void SystemSpotifyWebAuth::end(const std::shared_ptr<Waiting> &waiting, std::exception_ptr error)
@@ -48,13 +57,23 @@ QCoro::Task<QUrl> SystemSpotifyWebAuth::authenticate(QUrl url, QString callbackS
         if (waiting_)
             end(waiting_, std::make_exception_ptr(SpotifyError::signInCancelled()));
     }
-    if (!opener_(url))
-        throw SpotifyError::signInFailed(QStringLiteral("could not open the sign-in window"));
-
     auto waiting = std::make_shared<Waiting>();
     waiting->scheme = callbackScheme;
     waiting_ = waiting;
     std::weak_ptr<Waiting> weak = waiting;
+    QPointer<SystemSpotifyWebAuth> self(this);
+    const bool started = opener_(url, [self, weak, url] {
+        // Only for the sign-in that opened this page, while it still waits.
+        if (!self || !weak.lock() || self->waiting_ != weak.lock())
+            return;
+        qCWarning(lcSpotify, "The browser did not open the Spotify sign-in page; the settings offer its address.");
+        Q_EMIT self->browserDidNotOpen(url);
+    });
+    if (!started) {
+        if (waiting_ == waiting)
+            waiting_.reset();
+        throw SpotifyError::signInFailed(QStringLiteral("could not open the sign-in window"));
+    }
     waiting->timer.setSingleShot(true);
     connect(&waiting->timer, &QTimer::timeout, this, [this, weak] {
         if (auto w = weak.lock())

@@ -2,7 +2,8 @@
 // SystemSpotifyWebAuth: the sign-in page in the desktop's default browser (xdg-open). The
 // redirect to tonewick://spotify-callback comes back as a launch of Tonewick, which the running
 // instance hands here through deliver(). A callback is taken only while a sign-in waits for
-// one; every other link is dropped.
+// one; every other link is dropped. When the browser does not open, the sign-in keeps waiting
+// and says so with the page's address (browserDidNotOpen), for the user to open it by hand.
 #include "platform/SharedOutcome.h"
 #include "platform/UrlSchemeHandler.h"
 #include "spotify/SpotifyWebAuthenticating.h"
@@ -26,8 +27,9 @@ inline constexpr auto kSpotifyCallbackScheme = "tonewick";
 class SystemSpotifyWebAuth : public QObject, public SpotifyWebAuthenticating {
     Q_OBJECT
 public:
-    // Opens a URL in the browser; false when that could not be started.
-    using Opener = std::function<bool(const QUrl &)>;
+    // Opens a URL in the browser; false when that could not be started. One that started and
+    // then failed (xdg-open found no browser) calls failedLater, on this thread.
+    using Opener = std::function<bool(const QUrl &, std::function<void()> failedLater)>;
 
     explicit SystemSpotifyWebAuth(Opener opener = defaultOpener(),
                                   std::chrono::milliseconds responseTimeout = kSpotifySignInResponseTimeout,
@@ -50,6 +52,11 @@ public:
     void setOwnLinkHandler(UrlSchemeHandler handler) { ownHandler_ = std::move(handler); }
 
     static Opener defaultOpener();
+
+Q_SIGNALS:
+    // The browser did not open the page of the sign-in still waiting: its address, to open by
+    // hand (it holds no secret: the PKCE challenge, never its verifier).
+    void browserDidNotOpen(const QUrl &address);
 
 private:
     struct Waiting {

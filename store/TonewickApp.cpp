@@ -66,6 +66,9 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
 
     // 9. The Spotify store over the receiver store and the service, with its standard sleep.
     spotify_ = std::make_unique<SpotifyStore>(*store_, spotifyService_);
+    // A browser that does not open the sign-in page leaves its address to the settings.
+    connect(spotifySignIn_.get(), &SystemSpotifyWebAuth::browserDidNotOpen, spotify_.get(),
+            &SpotifyStore::offerSignInAddress);
 
     // 10. The controller becomes reachable for the automation interface.
     APIController::setShared(api_.get());

@@ -181,6 +181,37 @@ TEST_F(ShellTest, MenuCommandsOpenSpotifyAndSettings)
     EXPECT_EQ(quit.count(), 1);
 }
 
+// Ctrl+, opens the settings with the focus on its first control, which a screen reader names,
+// never on the unnamed scrolling frame around the form; opened again it keeps the user's focus.
+TEST_F(ShellTest, SettingsOpenWithTheFocusOnTheFirstControl)
+{
+    AppShell shell(app_, fixedTray(false));
+    shell.start({});
+    MainWindow &window = shell.mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    SettingsWindow &settings = shell.settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    QLineEdit &address = settings.view().receiverSection().addressField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &address; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+              QStringLiteral("IP address"));
+    // Tab goes round the form's controls only: every one it reaches has a name.
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty())
+            << focused->metaObject()->className();
+    }
+
+    settings.view().frontPanelBox().setFocus(Qt::TabFocusReason);
+    window.settingsAction().trigger();
+    EXPECT_EQ(QApplication::focusWidget(), &settings.view().frontPanelBox());
+}
+
 // Quit works from every window at any time: Ctrl+Q in the main window while the Spotify sheet
 // is up (the sheet holds the faceplate, not the menu bar), in the sheet and in the settings
 // window (the tray panel has its own Quit button). Escape and Ctrl+W close the settings.

@@ -6,8 +6,10 @@
 // - tokens kept in the keychain under the stand-in's account, refreshed before expiry and after
 //   a 401 (one refresh for every caller), short 429s waited out;
 // - the real program restarted: signed in from the keychain, a stray callback changes nothing;
-// - a refused refresh signs out and removes the item.
+// - a refused refresh signs out and removes the item;
+// - xdg-open without a browser: the settings offer the page's address, which signs in by hand.
 #include "receiver/MockDiscovery.h"
+#include "platform/Detached.h"
 #include "platform/SingleInstance.h"
 #include "platform/StandardPaths.h"
 #include "spotify/KeychainSpotifyTokenStore.h"
@@ -29,8 +31,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -286,4 +290,37 @@ TEST(SpotifySignInApp, ABuildNeverInstalledRegistersItsOwnLinkHandler)
         EXPECT_TRUE(running.shell->settingsWindow().isVisible());
         EXPECT_FALSE(running.shell->mainWindow().isVisible()) << "the callback brought up the main window";
     }
+}
+
+// xdg-open that finds no browser: the settings say so and show the sign-in page's address
+// while the sign-in waits; the user opens that address in a browser of their own, which hands
+// the callback back as a second launch, and the sign-in completes.
+TEST(SpotifySignInApp, WhenNoBrowserOpensTheSettingsOfferTheAddress)
+{
+    if (!insideSubprocess(kMarker))
+        return rerunInside(QStringLiteral("offline-with-secret-service.sh"), kMarker, 90000);
+    SignInWorld world("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    QFile browser(world.bin.filePath(QStringLiteral("users-browser")));
+    ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+    browser.write(kXdgOpenStandIn);
+    browser.close();
+    browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    RunningApp running;
+    running.app->settings().setSpotifyClientID(kClientID);
+    running.shell->showSettings();
+    auto *address = running.shell->settingsWindow().findChild<QLineEdit *>(QStringLiteral("spotifySignInAddress"));
+    ASSERT_TRUE(address);
+    spawnDetached(running.app->spotify().signIn(), QStringLiteral("sign-in"));
+    ASSERT_TRUE(waitUntil([&] { return address->isVisible(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(running.app->spotify().signingIn());
+    const QUrl page(address->text());
+    EXPECT_EQ(page.path(), QStringLiteral("/authorize"));
+    EXPECT_EQ(QUrlQuery(page).queryItemValue(QStringLiteral("client_id")), kClientID);
+
+    QProcess::startDetached(browser.fileName(), {address->text()});
+    ASSERT_TRUE(waitUntil([&] { return !running.app->spotify().signingIn(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(running.app->spotify().isSignedIn())
+        << running.app->spotify().settingsMessage().value_or(QString()).toStdString();
+    EXPECT_FALSE(address->isVisible());
 }

@@ -190,9 +190,17 @@ def check_faceplate(pid):
             failures.append("%s reads %r" % (label, node.get_description()))
     bass = find(pid, "Bass", "dial")
     if bass is not None:
+        # The tone knobs read and take decibels on a 0.5 dB grid, as the volume knob does.
+        if bass.get_minimum_increment() != 0.5:
+            failures.append("Bass step %s" % bass.get_minimum_increment())
+        bass.set_current_value(-1.5)
+        if not wait_for(lambda: bass.get_description() == "-1.5 dB" and bass.get_current_value() == -1.5):
+            failures.append("Bass after asking for -1.5 reads %r, value %s"
+                            % (bass.get_description(), bass.get_current_value()))
         bass.set_current_value(30)  # beyond the range: held to its top, +6.0 dB
-        if not wait_for(lambda: bass.get_description() == "+6.0 dB"):
-            failures.append("Bass after asking for 30 reads %r" % bass.get_description())
+        if not wait_for(lambda: bass.get_description() == "+6.0 dB" and bass.get_current_value() == 6.0):
+            failures.append("Bass after asking for 30 reads %r, value %s"
+                            % (bass.get_description(), bass.get_current_value()))
 
     # Round and hardware buttons: pressing them acts, and their state reads back.
     mute = need("Mute", PLAIN_BUTTON)

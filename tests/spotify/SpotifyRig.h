@@ -12,6 +12,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,29 @@ public:
     QList<QUrl> opened;
     bool refuseToOpen = false;
     bool stayQuiet = false; // opens the page but never comes back
+    bool failAfterStarting = false; // as xdg-open that finds no browser: starts, then fails
+    std::function<void()> lastFailedLater; // how the last page opened would report its failure
 
-    bool open(const QUrl &url)
+    bool open(const QUrl &url, std::function<void()> failedLater = {})
     {
         opened.append(url);
+        lastFailedLater = failedLater;
         if (refuseToOpen)
             return false;
+        if (failAfterStarting) {
+            QTimer::singleShot(0, this, std::move(failedLater));
+            return true;
+        }
         if (stayQuiet)
             return true;
+        follow(url);
+        return true;
+    }
+
+    // What the user's own browser does with the address: follows its redirect and hands the
+    // callback back.
+    void follow(const QUrl &url)
+    {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = manager_.get(request);
@@ -53,7 +69,6 @@ public:
             if (location.isValid() && deliver)
                 deliver(location);
         });
-        return true;
     }
 
 private:
@@ -76,7 +91,8 @@ struct SpotifyRig {
     {
         EXPECT_TRUE(spotify.listen());
         store->tokens = std::move(stored);
-        webAuth = std::make_shared<SystemSpotifyWebAuth>([this](const QUrl &url) { return browser.open(url); },
+        webAuth = std::make_shared<SystemSpotifyWebAuth>(
+            [this](const QUrl &url, std::function<void()> failedLater) { return browser.open(url, std::move(failedLater)); },
                                                          responseTimeout);
         browser.deliver = [this](const QUrl &url) { webAuth->deliver(url); };
         auth = std::make_shared<SpotifyAuth>(http, store, webAuth, clock.function(), randomString, spotify.origin());

@@ -7,6 +7,7 @@
 #include "spotify/SpotifyPKCE.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 using namespace tw;
 using namespace tw::test;
@@ -214,4 +215,36 @@ TEST(SpotifySignIn, TakesACallbackOnlyWhileASignInWaits)
         << signIn.description();
     EXPECT_FALSE(rig.auth->tokens());
     EXPECT_TRUE(rig.spotify.requestsTo(QStringLiteral("/api/token")).isEmpty());
+}
+
+// A browser that started and then failed (xdg-open without a browser) leaves the sign-in
+// waiting and hands out the page's address; opened by hand, that page signs in. A failure
+// that comes after its sign-in ended says nothing.
+TEST(SpotifySignIn, ABrowserThatDoesNotOpenLeavesTheAddressAndTheSignInWaiting)
+{
+    SpotifyRig rig;
+    QSignalSpy notOpened(rig.webAuth.get(), &SystemSpotifyWebAuth::browserDidNotOpen);
+    rig.browser.failAfterStarting = true;
+    auto signIn = test::runInBackground(rig.auth->signIn(kStandInClientID));
+    ASSERT_TRUE(test::waitUntil([&] { return notOpened.size() == 1; }));
+    const QUrl address = notOpened.first().first().toUrl();
+    ASSERT_EQ(rig.browser.opened.size(), 1);
+    EXPECT_EQ(address, rig.browser.opened.first());
+    EXPECT_FALSE(address.toString().contains(QStringLiteral("verifier"))) << "no secret in the address";
+    EXPECT_TRUE(rig.webAuth->isWaiting());
+
+    rig.browser.follow(address);
+    EXPECT_TRUE(signIn.succeeded()) << signIn.description();
+    EXPECT_EQ(rig.auth->tokens()->accessToken, QStringLiteral("access-1"));
+
+    // The page of a sign-in that was cancelled fails afterwards: nobody is told.
+    rig.browser.failAfterStarting = false;
+    rig.browser.stayQuiet = true;
+    auto second = test::runInBackground(rig.auth->signIn(kStandInClientID));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.webAuth->isWaiting(); }));
+    rig.auth->signOut();
+    EXPECT_TRUE(second.settledWith(SpotifyError::signInCancelled())) << second.description();
+    ASSERT_TRUE(rig.browser.lastFailedLater);
+    rig.browser.lastFailedLater();
+    EXPECT_EQ(notOpened.size(), 1);
 }

@@ -94,6 +94,22 @@ TEST(SpotifyStoreState, NotificationRule)
         {{"signingInChanged"}, {}, [](Parts &p) { p.account.setSigningIn(true); }},
         {{}, {}, [](Parts &p) { p.account.setSettingsMessage(std::nullopt); }},
         {{"settingsMessageChanged"}, {}, [](Parts &p) { p.account.setSettingsMessage(QString()); }},
+        // A sign-in page's address is kept only while a sign-in runs, and goes when it ends.
+        {{}, {}, [](Parts &p) { p.account.setSignInAddress(QUrl(QStringLiteral("https://a.example/authorize"))); }},
+        {{"signInAddressChanged"}, [](Parts &p) { p.account.setSigningIn(true); },
+         [](Parts &p) { p.account.setSignInAddress(QUrl(QStringLiteral("https://a.example/authorize"))); }},
+        {{},
+         [](Parts &p) {
+             p.account.setSigningIn(true);
+             p.account.setSignInAddress(QUrl(QStringLiteral("https://a.example/authorize")));
+         },
+         [](Parts &p) { p.account.setSignInAddress(QUrl(QStringLiteral("https://a.example/authorize"))); }},
+        {{"signingInChanged", "signInAddressChanged"},
+         [](Parts &p) {
+             p.account.setSigningIn(true);
+             p.account.setSignInAddress(QUrl(QStringLiteral("https://a.example/authorize")));
+         },
+         [](Parts &p) { p.account.setSigningIn(false); }},
         {{}, {}, [](Parts &p) { p.browsing.setBrowserShown(false); }},
         {{"browserShownChanged"}, {}, [](Parts &p) { p.browsing.setBrowserShown(true); }},
         {{}, [&](Parts &p) { p.browsing.setSection(S::Section::of(own)); }, [&](Parts &p) { p.browsing.setSection(S::Section::of(own)); }},

@@ -208,4 +208,48 @@ TEST(APISettingsSection, ALongTokenShowsItsStartAndItsEnd)
     EXPECT_TRUE(shown.contains(QStringLiteral("\u2026"))) << shown.toStdString();
 }
 
+// Where a token loses its middle the cut cannot pass for a character of the token (a small
+// monospaced "…" blurs into one line that reads as "_"): on the drawn pixels, the mark between
+// the two ends is three dots that stand apart, and the ends stay whole.
+TEST(APISettingsSection, TheCutInATokenIsThreeSeparateDots)
+{
+    const QString token = QStringLiteral("start_7f3a") + QString(80, QLatin1Char('0')) + QStringLiteral("9c1e_end");
+    APIRig rig(token);
+    APISettingsSection section(rig.api);
+    section.resize(420, section.sizeHint().height());
+    section.show();
+    ASSERT_TRUE(waitUntil([&] { return rig.api.token() == token; }));
+    section.showButton().click();
+    QCoreApplication::processEvents();
+    ElidedLabel &label = section.tokenLabel();
+    const QRect room = label.contentsRect();
+    const QString shown = label.shownText(room.width());
+    ASSERT_TRUE(shown.startsWith(QStringLiteral("start_7f3a")) && shown.endsWith(QStringLiteral("9c1e_end")))
+        << shown.toStdString();
+    const qsizetype cutAt = shown.indexOf(QStringLiteral("\u2026"));
+    ASSERT_GT(cutAt, 0) << shown.toStdString();
+
+    const QImage image = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    // Ink: a pixel clearly darker than the label's background (its first row, left blank).
+    const int background = qGray(image.pixel(room.left(), room.top()));
+    auto inked = [&](int x) {
+        for (int y = room.top(); y <= room.bottom(); ++y)
+            if (background - qGray(image.pixel(x, y)) > 60)
+                return true;
+        return false;
+    };
+    const int markLeft = room.left() + label.fontMetrics().horizontalAdvance(shown.left(cutAt));
+    QList<int> runs; // widths of the stretches of inked columns in the mark
+    bool inRun = false;
+    for (int x = markLeft; x < markLeft + label.markWidth(); ++x) {
+        if (inked(x) && !inRun)
+            runs << 0;
+        if (inked(x))
+            ++runs.last();
+        inRun = inked(x);
+    }
+    EXPECT_EQ(runs.size(), 3) << "the mark's inked columns: " << testing::PrintToString(runs);
+}
+
 } // namespace

@@ -36,7 +36,7 @@ TEST(ButtonText, OutsideNamesAreReadAsShown)
     ChoiceStrip strip(look);
     const InputChoice favourite{rock, QString(), QStringLiteral("hdmi1"), rock};
     const InputChoice entry{den, QString(), QStringLiteral("av1"), den};
-    strip.setChoices({favourite}, {entry}, den, true);
+    strip.setChoices({favourite}, {entry}, den, true, QString());
 
     struct Case {
         const char *what;
@@ -72,7 +72,7 @@ TEST(ChoiceStripMenu, TheCheckmarkUsesTheMenusPalette)
     look.favouriteLabel = [](const InputChoice &) { return FaceplateButtonLabel{}; };
     ChoiceStrip strip(look);
     const InputChoice chosen{QStringLiteral("AV 1"), QString(), QStringLiteral("av1"), QStringLiteral("AV 1"), true};
-    strip.setChoices({}, {chosen}, QStringLiteral("AV 1"), true);
+    strip.setChoices({}, {chosen}, QStringLiteral("AV 1"), true, QString());
     const QAction *entry = strip.moreMenu().actions().value(0);
     ASSERT_TRUE(entry && !entry->icon().isNull());
     const QImage mark = entry->icon().pixmap(16, 16).toImage();
@@ -113,7 +113,7 @@ TEST(PlainToolTip, ScreenReadersHearPlainText)
     look.favouriteLabel = [](const InputChoice &) { return FaceplateButtonLabel{}; };
     ChoiceStrip strip(look);
     const QString name = QStringLiteral("Living Room & Kitchen <TV>");
-    strip.setChoices({InputChoice{name, QString(), QStringLiteral("hdmi1"), name}}, {}, QString(), false);
+    strip.setChoices({InputChoice{name, QString(), QStringLiteral("hdmi1"), name}}, {}, QString(), false, QString());
     EXPECT_EQ(reader(strip.favouriteButtons()[0])->text(QAccessible::Description), name);
 }
 

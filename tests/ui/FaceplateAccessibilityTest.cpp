@@ -6,14 +6,17 @@
 #include "spotify/MockSpotifyService.h"
 #include "spotify/SpotifyStore.h"
 #include "ui/ContentView.h"
+#include "ui/Controls/KnobControl.h"
 #include "ui/Controls/LampButton.h"
 #include "ui/Controls/RoundButton.h"
+#include "ui/Faceplate/ChoiceStrip.h"
 #include "ui/Faceplate/Faceplate.h"
 #include "ui/Faceplate/FaceplateButton.h"
 #include "ui/Faceplate/FrontPanelDisplayView.h"
 #include "ui/Faceplate/FrontPanelModel.h"
 #include "ui/Faceplate/InputRow.h"
 #include "ui/Faceplate/PowerMuteColumn.h"
+#include "ui/Faceplate/SoundModeRow.h"
 #include "ui/Faceplate/SoundPanel.h"
 #include "ui/Faceplate/TrackMarquee.h"
 #include "ui/Faceplate/ZoneSwitch.h"
@@ -171,4 +174,97 @@ TEST(FrontPanelScreenReader, ElementsFollowTheDrawnOrder)
     EXPECT_TRUE(s.lineLabel().startsWith(QStringLiteral("Input ")));
     EXPECT_TRUE(s.lineLabel().contains(QStringLiteral(", volume ")));
     EXPECT_TRUE(s.lineLabel().contains(QStringLiteral(", format ")));
+}
+
+// Every knob reads and is set in decibels on a 0.5 dB grid, the tone knobs too (they turn in
+// the receiver's half-decibel steps); while a level is unknown a screen reader gets no value at
+// all, only "Unknown", never a level of 0.
+TEST(FaceplateScreenReader, KnobsSpeakDecibelsAndNoValueWhileUnknown)
+{
+    Window w;
+    Faceplate &faceplate = w.faceplate();
+    auto valueOf = [](QWidget &knob) { return QAccessible::queryAccessibleInterface(&knob)->valueInterface(); };
+    auto knobNamed = [&faceplate](const char *name) { return faceplate.findChild<KnobControl *>(QLatin1String(name)); };
+
+    // The fixture's zone: volume -32.5 dB, Bass +2.0 dB, Treble -1.0 dB, Subwoofer +1.5 dB.
+    const struct {
+        const char *knob;
+        double value;
+        double lo, hi;
+        QString description;
+    } knobs[] = {
+        {"volumeKnob", -32.5, -80.5, 16.5, QStringLiteral("-32.5 decibels")},
+        {"bassKnob", 2.0, -6.0, 6.0, QStringLiteral("+2.0 dB")},
+        {"trebleKnob", -1.0, -6.0, 6.0, QStringLiteral("-1.0 dB")},
+        {"subwooferKnob", 1.5, -6.0, 6.0, QStringLiteral("+1.5 dB")},
+    };
+    for (const auto &k : knobs) {
+        SCOPED_TRACE(k.knob);
+        KnobControl *knob = knobNamed(k.knob);
+        ASSERT_TRUE(knob);
+        QAccessibleValueInterface *value = valueOf(*knob);
+        ASSERT_TRUE(value);
+        EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), k.value);
+        EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), k.lo);
+        EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), k.hi);
+        EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), 0.5);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(knob)->text(QAccessible::Description), k.description);
+    }
+
+    // A value set through the interface is decibels: -1.5 dB is three half steps down.
+    valueOf(*knobNamed("bassKnob"))->setCurrentValue(-1.5);
+    EXPECT_EQ(w.rig.store().toneLevel(EditControl::bass), -3);
+    finishTurn();
+    EXPECT_DOUBLE_EQ(valueOf(*knobNamed("bassKnob"))->currentValue().toDouble(), -1.5);
+    valueOf(*knobNamed("subwooferKnob"))->setCurrentValue(4.0);
+    EXPECT_EQ(w.rig.store().toneLevel(EditControl::subwoofer), 8);
+
+    // Levels the receiver does not report: no value, only the word.
+    Window unknown;
+    unknown.rig.editStatus([](ZoneStatus &z) {
+        z.volume.reset();
+        z.actualVolume.reset();
+        z.toneControl.reset();
+    });
+    finishTurn();
+    for (const char *name : {"volumeKnob", "trebleKnob"}) {
+        SCOPED_TRACE(name);
+        auto *knob = unknown.faceplate().findChild<KnobControl *>(QLatin1String(name));
+        ASSERT_TRUE(knob);
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(knob);
+        EXPECT_EQ(access->text(QAccessible::Description), QStringLiteral("Unknown"));
+        EXPECT_EQ(access->valueInterface(), nullptr);
+    }
+}
+
+// "More inputs" and "All sound programs", checked while the current choice sits in their menu,
+// say which choice that is; unchecked they add nothing.
+TEST(FaceplateScreenReader, MenuButtonsSayWhichChoiceLightsThem)
+{
+    Window w;
+    QWidget &inputs = w.faceplate().inputRow().moreButton();
+    QWidget &programs = w.faceplate().soundModeRow().strip().moreButton();
+    const struct {
+        const char *what, *input, *program;
+        bool checked;
+        QString inputsHeard, programsHeard;
+    } cases[] = {
+        {"choices in the menus", "hdmi3", "munich", true, QStringLiteral("Current input: HDMI3"),
+         QStringLiteral("Current sound program: Hall in Munich")},
+        {"favourites", "spotify", "straight", false, QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.rig.editStatus([&c](ZoneStatus &z) {
+            z.input = QString::fromLatin1(c.input);
+            z.soundProgram = QString::fromLatin1(c.program);
+        });
+        finishTurn();
+        for (const auto &[button, heard] : {std::pair{&inputs, c.inputsHeard}, std::pair{&programs, c.programsHeard}}) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+            SCOPED_TRACE(a->text(QAccessible::Name).toStdString());
+            EXPECT_EQ(a->state().checked, c.checked);
+            EXPECT_EQ(a->text(QAccessible::Description), heard);
+        }
+    }
 }

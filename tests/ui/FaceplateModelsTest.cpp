@@ -104,6 +104,7 @@ TEST(InputRowModel, FavouritesInTableOrderAndTheMenuInTheReceiversOrder)
     EXPECT_EQ(labels(s.favourites), (QStringList{"Spotify", "AirPlay", "Tuner"}));
     EXPECT_EQ(s.menuTitle, QStringLiteral("hdmi1"));
     EXPECT_TRUE(s.menuLit);
+    EXPECT_EQ(s.menuDescription, QStringLiteral("Current input: hdmi1"));
     EXPECT_EQ(labels(s.menuItems).first(), QStringLiteral("hdmi1*"));
 
     rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("spotify"); });
@@ -111,6 +112,7 @@ TEST(InputRowModel, FavouritesInTableOrderAndTheMenuInTheReceiversOrder)
     EXPECT_EQ(labels(s.favourites).first(), QStringLiteral("Spotify*"));
     EXPECT_EQ(s.menuTitle, QStringLiteral("More"));
     EXPECT_FALSE(s.menuLit);
+    EXPECT_EQ(s.menuDescription, QString());
 }
 
 TEST(InputRowModel, AnInputMatchedByItsTextKeepsItsOwnID)

@@ -186,6 +186,39 @@ TEST_F(LiveReceiver, PowerAndMuteButtonsActAndReadForAScreenReader)
         << commandLog(real.fake, false).join(' ').toStdString();
 }
 
+// The footer's status line tells one state at a time: its description (and tooltip) is the
+// detail of the state its text shows, never a failure from the state before.
+TEST_F(LiveReceiver, StatusLineDescriptionFollowsItsText)
+{
+    Faceplate faceplate(store());
+    faceplate.show();
+    QWidget &status = faceplate.statusText();
+    auto heard = [&status](QAccessible::Text t) {
+        finishTurn();
+        return QAccessible::queryAccessibleInterface(&status)->text(t);
+    };
+    ASSERT_TRUE(waitUntil([&] { return real.rig.time.waiting() == 2; }));
+
+    // A command the receiver refuses: still live, the refusal as the detail.
+    real.fake.failWithHttpStatus(500);
+    store().toggleMute();
+    ASSERT_TRUE(waitUntil([&] { return store().lastError() == QStringLiteral("The receiver answered with HTTP 500."); }));
+    real.fake.failWithHttpStatus(0);
+    EXPECT_TRUE(heard(QAccessible::Name).contains(QStringLiteral("Live")));
+    EXPECT_EQ(heard(QAccessible::Description), QStringLiteral("The receiver answered with HTTP 500."));
+
+    // Then the receiver stops answering: offline, and the detail is why.
+    real.fake.setHang(true);
+    real.rig.time.releasePoll();
+    ASSERT_TRUE(waitUntil([&] { return store().connection().kind == ConnectionState::Kind::failed
+                                       && real.rig.time.waiting() == 2; },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(heard(QAccessible::Name), QStringLiteral("Offline: The request timed out."));
+    EXPECT_EQ(heard(QAccessible::Description), QStringLiteral("The request timed out."));
+    EXPECT_EQ(status.toolTip(), QStringLiteral("The request timed out."));
+    real.fake.setHang(false);
+}
+
 TEST_F(LiveReceiver, SignalPollingRunsEveryTwoSecondsOnlyWhileADisplayIsVisible)
 {
     SignalTask task(store(), real.rig.time.sleep());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace tw;
 
@@ -119,4 +120,32 @@ TEST(ScrollSteps, ALineEventIsOneWholeStep)
     EXPECT_EQ(ScrollSteps::line(120), 1);
     EXPECT_EQ(ScrollSteps::line(-240), -1);
     EXPECT_EQ(ScrollSteps::line(0), 0);
+}
+
+// A screen reader reads a knob in the unit it is spoken in (tone levels count half decibels and
+// are spoken in decibels), sets it in that unit too, and reads no value while it is unknown.
+TEST(KnobReading, SpeaksTheValueInItsUnitAndNoneWhileUnknown)
+{
+    struct Case {
+        const char *what;
+        KnobReading reading;
+        KnobRange range;
+        double knobValue;
+        std::optional<double> spoken;
+        KnobRange spokenRange;
+        double spokenProposal;
+        double knobProposal;
+    };
+    const Case cases[] = {
+        {"volume in dB", {1.0, true}, kVolume, -32.5, -32.5, kVolume, -20.0, -20.0},
+        {"tone in half dB", {0.5, true}, kTone, 4.0, 2.0, KnobRange{-6, 6, 0.5}, -1.5, -3.0},
+        {"unknown volume", {1.0, false}, kVolume, -80.5, std::nullopt, kVolume, -20.0, -20.0},
+        {"unknown tone", {0.5, false}, kTone, 0.0, std::nullopt, KnobRange{-6, 6, 0.5}, 1.0, 2.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.reading.spoken(c.knobValue), c.spoken);
+        EXPECT_EQ(c.reading.spokenRange(c.range), c.spokenRange);
+        EXPECT_DOUBLE_EQ(c.reading.knobValue(c.spokenProposal), c.knobProposal);
+    }
 }

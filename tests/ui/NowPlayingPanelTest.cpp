@@ -116,3 +116,38 @@ TEST(NowPlayingPanel, PaintsTheDarkBodyInTheTint)
     EXPECT_LT(body.lightnessF(), 0.2); // the dark body
     EXPECT_GT(body.redF(), body.blueF()); // warm, lit by the amber tint
 }
+
+// The transport buttons that cannot act say why to a screen reader, as the position slider
+// does; while they can act they say nothing more than their names.
+TEST(NowPlayingPanel, DisabledTransportSaysWhy)
+{
+    FaceplateRig rig;
+    NowPlayingPanel panel(rig.store(), nullptr);
+    panel.resize(panel.sizeHint());
+    panel.show();
+    const struct {
+        const char *what, *power, *input;
+        bool enabled;
+        QString reason;
+    } cases[] = {
+        {"network input", "on", "net_radio", true, QString()},
+        {"input without a transport", "on", "hdmi1", false, kTransportUnavailableForInput},
+        {"standby", "standby", "net_radio", false, kTransportUnavailableInStandby},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.editStatus([&c](ZoneStatus &z) {
+            z.power = QString::fromLatin1(c.power);
+            z.input = QString::fromLatin1(c.input);
+        });
+        tw::test::finishTurn();
+        EXPECT_EQ(panel.state().transportReason, c.reason);
+        const QList<CircleButton *> buttons = panel.findChildren<CircleButton *>();
+        ASSERT_EQ(buttons.size(), 3);
+        for (CircleButton *button : buttons) {
+            SCOPED_TRACE(button->accessibleName().toStdString());
+            EXPECT_EQ(button->isEnabled(), c.enabled);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description), c.reason);
+        }
+    }
+}

@@ -76,6 +76,27 @@ TEST(ReceiverDiscoverySection, TheOnlyReceiverFoundIsSelectedAndConnected)
     EXPECT_EQ(r.section.receiverButtons()[0]->accessibleName(), QStringLiteral("Select Den \u00b7 RX-A2A \u00b7 127.0.0.1:9"));
 }
 
+// "Connect" without an address is disabled and says why to a screen reader.
+TEST(ReceiverDiscoverySection, ConnectWithoutAnAddressSaysWhy)
+{
+    DiscoveryRig d({});
+    QPushButton &connect = d.section.connectButton();
+    const QString reason = QStringLiteral("Enter the receiver\u2019s IP address to connect.");
+    const struct {
+        const char *typed;
+        bool enabled;
+        QString description;
+    } cases[] = {{"", false, reason}, {"   ", false, reason}, {"192.168.77.20", true, QString()}, {"", false, reason}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        d.section.addressField().clear();
+        QTest::keyClicks(&d.section.addressField(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(connect.isEnabled(), c.enabled);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&connect)->text(QAccessible::Description), c.description);
+        EXPECT_EQ(connectUnavailableReason(d.section.addressField().text()).value_or(QString()), c.description);
+    }
+}
+
 TEST(ReceiverDiscoverySection, TwoFoundWaitForTheUsersChoice)
 {
     DiscoveryRig r({discovered(QStringLiteral("Den"), QStringLiteral("127.0.0.1:9"), QStringLiteral("den")),

@@ -15,15 +15,30 @@ public:
 
     KnobControl *knob() const { return static_cast<KnobControl *>(widget()); }
 
-    QVariant currentValue() const override { return knob()->value(); }
-    QVariant maximumValue() const override { return knob()->range().hi; }
-    QVariant minimumValue() const override { return knob()->range().lo; }
-    QVariant minimumStepSize() const override { return knob()->range().step; }
+    // While the value is unknown there is no value to read, only the description.
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface && !knob()->reading().known)
+            return nullptr;
+        return ValueAccessible::interface_cast(type);
+    }
+
+    QVariant currentValue() const override
+    {
+        const std::optional<double> spoken = knob()->reading().spoken(knob()->value());
+        return spoken ? QVariant(*spoken) : QVariant();
+    }
+    QVariant maximumValue() const override { return spokenRange().hi; }
+    QVariant minimumValue() const override { return spokenRange().lo; }
+    QVariant minimumStepSize() const override { return spokenRange().step; }
 
 protected:
     // The knob itself refuses a value that is not a number and takes an infinite one to an end.
-    void propose(double value) override { knob()->propose(value); }
+    void propose(double value) override { knob()->propose(knob()->reading().knobValue(value)); }
     void step(int direction) override { knob()->stepBy(direction); }
+
+private:
+    KnobRange spokenRange() const { return knob()->reading().spokenRange(knob()->range()); }
 };
 
 QAccessibleInterface *knobFactory(const QString &className, QObject *object)
@@ -47,7 +62,10 @@ void notifyKnobValueChanged(KnobControl *knob)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleValueChangeEvent event(knob, knob->value());
+    const std::optional<double> spoken = knob->reading().spoken(knob->value());
+    if (!spoken)
+        return;
+    QAccessibleValueChangeEvent event(knob, *spoken);
     QAccessible::updateAccessibility(&event);
 }
 

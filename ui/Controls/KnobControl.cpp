@@ -63,11 +63,13 @@ void KnobControl::setDimmed(bool dimmed)
     update();
 }
 
-void KnobControl::setAccessibleTexts(const QString &label, const QString &valueText)
+void KnobControl::setAccessibleTexts(const QString &label, const QString &valueText, KnobReading reading)
 {
     if (accessibleName() != label)
         setAccessibleName(label);
-    if (accessibleDescription() != valueText) {
+    const bool readingChanged = reading != reading_;
+    reading_ = reading;
+    if (accessibleDescription() != valueText || readingChanged) {
         setAccessibleDescription(valueText);
         notifyKnobValueChanged(this);
     }

@@ -36,8 +36,10 @@ public:
     void setDimmed(bool dimmed);
     bool isDimmed() const { return dimmed_; }
     void setDragTravel(double points) { dragTravel_ = points; }
-    // The screen reader's name and value text ("Volume", "-32.5 decibels").
-    void setAccessibleTexts(const QString &label, const QString &valueText);
+    // The screen reader's name and value text ("Volume", "-32.5 decibels"), and how it reads
+    // the value (its unit, or none while the value is unknown).
+    void setAccessibleTexts(const QString &label, const QString &valueText, KnobReading reading = {});
+    const KnobReading &reading() const { return reading_; }
 
     std::function<double(double)> onChange;
     // Content drawn over the middle of the face, in the knob square's canvas points.
@@ -65,6 +67,7 @@ private:
     KnobRange range_{0.0, 1.0, 0.1};
     double size_ = 100.0;
     bool dimmed_ = false;
+    KnobReading reading_;
     double dragTravel_ = 520.0;
     std::optional<QPointF> pressAt_;   // canvas point of the press on the face
     std::optional<double> dragStart_;  // the value when the drag began

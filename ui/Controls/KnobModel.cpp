@@ -42,6 +42,23 @@ double KnobRange::fraction(double value) const
     return (std::min(hi, std::max(lo, value)) - lo) / (hi - lo);
 }
 
+std::optional<double> KnobReading::spoken(double knobValue) const
+{
+    if (!known)
+        return std::nullopt;
+    return knobValue * spokenPerUnit;
+}
+
+KnobRange KnobReading::spokenRange(const KnobRange &range) const
+{
+    return {range.lo * spokenPerUnit, range.hi * spokenPerUnit, range.step * spokenPerUnit};
+}
+
+double KnobReading::knobValue(double spoken) const
+{
+    return spoken / spokenPerUnit;
+}
+
 double knobPointerAngle(double fraction)
 {
     return fraction * kSweepDegrees - kSweepDegrees / 2.0;

@@ -26,6 +26,23 @@ struct KnobRange {
     friend bool operator==(const KnobRange &, const KnobRange &) = default;
 };
 
+// The knob's value as a screen reader reads and sets it: in the unit it is spoken in (the tone
+// knobs turn in the receiver's half-decibel steps and are spoken in decibels), and no value at
+// all while the value is unknown, so only the description ("Unknown") is heard.
+struct KnobReading {
+    double spokenPerUnit = 1.0; // what one unit of the knob's value is spoken as
+    bool known = true;
+
+    // The spoken value of the knob's value; none while unknown.
+    std::optional<double> spoken(double knobValue) const;
+    // The knob's range in the spoken unit.
+    KnobRange spokenRange(const KnobRange &range) const;
+    // The knob's value for a spoken one (not yet snapped).
+    double knobValue(double spoken) const;
+
+    friend bool operator==(const KnobReading &, const KnobReading &) = default;
+};
+
 // The pointer's rotation in degrees, clockwise from straight up: -135 at 0, +135 at 1.
 double knobPointerAngle(double fraction);
 // Radial lines of the knurled ring for a knob of side size (375 for 268 points).

@@ -35,7 +35,7 @@ void ChoiceStrip::choose(const QString &id)
 }
 
 void ChoiceStrip::setChoices(const QList<InputChoice> &favourites, const QList<InputChoice> &menuItems,
-                             const QString &menuTitle, bool menuLit)
+                             const QString &menuTitle, bool menuLit, const QString &menuDescription)
 {
     choices_ = favourites;
     while (favourites_.size() > favourites.size()) {
@@ -67,6 +67,7 @@ void ChoiceStrip::setChoices(const QList<InputChoice> &favourites, const QList<I
     }
     more_->setPlainText(menuTitle);
     more_->setLit(menuLit);
+    more_->setAccessibleDescription(menuDescription);
 
     // The menu: every choice as plain text, a checkmark on the current one.
     menu_->clear();

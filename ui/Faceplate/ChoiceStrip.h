@@ -27,8 +27,10 @@ public:
 
     explicit ChoiceStrip(Look look, QWidget *parent = nullptr);
 
+    // menuDescription: what a screen reader hears beside the menu button's name (which choice
+    // lights it).
     void setChoices(const QList<InputChoice> &favourites, const QList<InputChoice> &menuItems,
-                    const QString &menuTitle, bool menuLit);
+                    const QString &menuTitle, bool menuLit, const QString &menuDescription);
     std::function<void(const QString &id)> onChoose;
 
     const QList<FaceplateButton *> &favouriteButtons() const { return favourites_; }

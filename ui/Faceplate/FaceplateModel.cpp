@@ -13,8 +13,12 @@ FaceplateState faceplateState(const ReceiverStore &store)
     const auto &info = store.deviceInfo();
     s.modelText = info && info->modelName ? *info->modelName : QStringLiteral("\u2014");
     s.statusLine = store.statusLine();
-    s.failed = store.connection().kind == ConnectionState::Kind::failed;
-    s.lastError = store.lastError();
+    const ConnectionState &connection = store.connection();
+    s.failed = connection.kind == ConnectionState::Kind::failed;
+    if (s.failed)
+        s.statusDetail = connection.error;
+    else if (connection.isConnected())
+        s.statusDetail = store.lastError().value_or(QString());
     const auto features = store.features() ? store.features()->zoneFeatures(store.selectedZone()) : std::nullopt;
     s.showsSoundModes = features && features->supports(ZoneFunction::soundProgram);
     s.frontPanel = store.settings().frontPanelDisplay();

@@ -44,7 +44,7 @@ void InputRow::refresh()
         return;
     built_ = true;
     state_ = std::move(next);
-    setChoices(state_.favourites, state_.menuItems, state_.menuTitle, state_.menuLit);
+    setChoices(state_.favourites, state_.menuItems, state_.menuTitle, state_.menuLit, state_.menuDescription);
 }
 
 } // namespace tw

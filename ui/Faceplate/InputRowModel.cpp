@@ -42,6 +42,8 @@ InputRowState InputRowModel::state() const
         s.menuItems << InputChoice{displayName(id), QString(), id, displayName(id), current == id};
     s.menuLit = !favouriteSelected && current.has_value();
     s.menuTitle = s.menuLit ? displayName(*current) : QStringLiteral("More");
+    if (s.menuLit)
+        s.menuDescription = QStringLiteral("Current input: ") + s.menuTitle;
     return s;
 }
 

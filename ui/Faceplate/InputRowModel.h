@@ -29,6 +29,7 @@ struct InputRowState {
     QList<InputChoice> menuItems;  // every zone input, in the receiver's order
     QString menuTitle;             // "More", or the current input's name when no favourite is lit
     bool menuLit = false;
+    QString menuDescription;       // while lit, which input it is: "Current input: HDMI3"
     friend bool operator==(const InputRowState &, const InputRowState &) = default;
 };
 

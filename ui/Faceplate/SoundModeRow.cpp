@@ -48,7 +48,8 @@ void SoundModeRow::refresh()
         return;
     built_ = true;
     state_ = std::move(next);
-    strip_->setChoices(state_.favourites, state_.menuItems, state_.menuTitle, state_.menuLit);
+    strip_->setChoices(state_.favourites, state_.menuItems, state_.menuTitle, state_.menuLit,
+                       state_.menuDescription);
 }
 
 void SoundModeRow::canvasLayoutChanged()

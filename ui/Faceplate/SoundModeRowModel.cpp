@@ -30,6 +30,8 @@ SoundModeRowState SoundModeRowModel::state() const
         s.menuItems << InputChoice{displayName(id), QString(), id, QString(), current == id};
     s.menuLit = current.has_value() && !favourite;
     s.menuTitle = s.menuLit ? displayName(*current) : QStringLiteral("More");
+    if (s.menuLit)
+        s.menuDescription = QStringLiteral("Current sound program: ") + s.menuTitle;
     return s;
 }
 

@@ -10,6 +10,7 @@ struct SoundModeRowState {
     QList<InputChoice> menuItems;  // every program, in the receiver's order
     QString menuTitle;             // "More", or the current program's name when no favourite is lit
     bool menuLit = false;
+    QString menuDescription;       // while lit, which program it is: "Current sound program: Sci-Fi"
     friend bool operator==(const SoundModeRowState &, const SoundModeRowState &) = default;
 };
 

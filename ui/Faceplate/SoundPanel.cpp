@@ -73,7 +73,7 @@ void SoundPanel::refresh()
         knob->setRange(tone->range);
         knob->setValue(tone->knobValue());
         knob->setDimmed(!state_.on);
-        knob->setAccessibleTexts(tone->label, tone->accessibilityValue());
+        knob->setAccessibleTexts(tone->label, tone->accessibilityValue(), tone->reading());
         const EditControl control = tone->control;
         knob->onChange = [this, control](double v) { return model_.turn(control, v); };
     }

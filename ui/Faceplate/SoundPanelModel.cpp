@@ -1,5 +1,6 @@
 #include "ui/Faceplate/SoundPanelModel.h"
 
+#include "receiver/VolumeLevels.h"
 #include "store/ReceiverStore.h"
 #include "ui/Controls/DecibelText.h"
 
@@ -15,6 +16,11 @@ QString ToneKnob::valueText() const
 QString ToneKnob::accessibilityValue() const
 {
     return level ? toneLevelText(*level) : QStringLiteral("Unknown");
+}
+
+KnobReading ToneKnob::reading() const
+{
+    return KnobReading{kToneHalfStepDB, level.has_value()};
 }
 
 SoundPanelState SoundPanelModel::state() const

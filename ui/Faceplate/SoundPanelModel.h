@@ -23,6 +23,9 @@ struct ToneKnob {
     double knobValue() const { return level ? double(*level) : 0.0; }
     QString valueText() const;          // "+1.5 dB", "--" without a level
     QString accessibilityValue() const; // the same, "Unknown" without a level
+    // A screen reader reads and sets the level in decibels, as the volume knob's; no value
+    // without a level.
+    KnobReading reading() const;
     friend bool operator==(const ToneKnob &, const ToneKnob &) = default;
 };
 

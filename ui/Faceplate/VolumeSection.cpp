@@ -52,7 +52,7 @@ void VolumeSection::refresh()
     knob_->setValue(next.knobValue);
     knob_->setDimmed(!next.on);
     knob_->setEnabled(next.scale.has_value());
-    knob_->setAccessibleTexts(QStringLiteral("Volume"), next.accessibilityValue());
+    knob_->setAccessibleTexts(QStringLiteral("Volume"), next.accessibilityValue(), next.reading());
     if (next == state_)
         return;
     // The section paints its title and the cap caption, the knob everything else: its face

@@ -53,6 +53,11 @@ QString VolumeSectionState::accessibilityValue() const
     return volume ? halfDecibelText(*volume) + QStringLiteral(" decibels") : QStringLiteral("Unknown");
 }
 
+KnobReading VolumeSectionState::reading() const
+{
+    return KnobReading{1.0, volume.has_value()};
+}
+
 QString VolumeSectionState::capCaption() const
 {
     return QStringLiteral("Max ") + halfDecibelText(cap) + QStringLiteral(" dB");

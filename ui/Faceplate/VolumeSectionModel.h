@@ -26,6 +26,7 @@ struct VolumeSectionState {
 
     QString readoutNumber() const;      // "-32.5", "--" when unknown
     QString accessibilityValue() const; // "-32.5 decibels", "Unknown"
+    KnobReading reading() const;        // decibels; no value while the volume is unknown
     QString capCaption() const;         // "Max -20.0 dB"
     QString powerLabel() const;         // "Power off" while on, else "Power on"
     QString muteLabel() const;          // "Unmute" while muted, else "Mute"

@@ -129,6 +129,10 @@ NowPlayingState nowPlayingState(const ReceiverStore &store, const SpotifyStore *
 
     s.mode = s.presentation ? NowPlayingMode::macAudio : awaits ? NowPlayingMode::handoff : NowPlayingMode::transport;
     s.transportEnabled = s.on && store.isNetUSBInput();
+    if (!s.on)
+        s.transportReason = kTransportUnavailableInStandby;
+    else if (!s.transportEnabled)
+        s.transportReason = kTransportUnavailableForInput;
     s.playing = info && info->isPlaying();
     s.handoffHelp = QStringLiteral("Opens Spotify so you can choose ") + nameOrFallback(store.networkName()) +
                     QStringLiteral(" as the device");

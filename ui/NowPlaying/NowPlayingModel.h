@@ -46,6 +46,7 @@ struct NowPlayingState {
     std::optional<MacAudioPresentation> presentation;
     NowPlayingMode mode = NowPlayingMode::transport;
     bool transportEnabled = false;
+    QString transportReason; // why the transport buttons cannot act; empty while they can
     bool playing = false;
     QString handoffHelp;
     SpotifyControlsState spotify;
@@ -55,6 +56,9 @@ struct NowPlayingState {
 
     friend bool operator==(const NowPlayingState &, const NowPlayingState &) = default;
 };
+
+inline const QString kTransportUnavailableInStandby = QStringLiteral("Playback controls unavailable in standby");
+inline const QString kTransportUnavailableForInput = QStringLiteral("Playback controls unavailable for this input");
 
 // One entry of the playlist menu.
 struct PlaylistMenuItem {

@@ -160,6 +160,9 @@ void NowPlayingPanel::refresh()
     setPlainToolTip(*handoff_, state_.handoffHelp);
     transport_->setVisible(state_.mode == NowPlayingMode::transport);
     transport_->setEnabled(state_.transportEnabled);
+    // Disabled, each button says why to a screen reader.
+    for (CircleButton *button : {previous_, play_, next_})
+        button->setAccessibleDescription(state_.transportReason);
     play_->setSymbol(state_.playSymbol());
     play_->setAccessibleName(state_.playLabel());
     upNext_->setVisible(state_.spotify.upNextShown);

@@ -51,8 +51,12 @@ APISettingsSection::APISettingsSection(APIController &api, QWidget *parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() * 0.85);
     token_->setFont(mono);
-    // Both ends of a token tell it apart: a token too long for its row loses its middle.
+    // Both ends of a token tell it apart: a token too long for its row loses its middle, and
+    // the cut is a proportional "…" that no character of a token looks like.
     token_->setElideMode(Qt::ElideMiddle);
+    QFont markFont = font();
+    markFont.setPointSizeF(mono.pointSizeF());
+    token_->setMarkFont(markFont);
     token_->setAccessibleDescription(QStringLiteral("Token"));
     setTextColour(*tokenError_, errorTextColour(*tokenError_));
     statusIcon_->setAccessibleName(QString());

@@ -34,6 +34,13 @@ QString receiverRowText(const DiscoveredReceiver &receiver)
     return QStringList{receiver.name, receiver.model, receiver.host}.join(QStringLiteral(" \u00b7 "));
 }
 
+std::optional<QString> connectUnavailableReason(const QString &addressText)
+{
+    if (addressText.trimmed().isEmpty())
+        return QStringLiteral("Enter the receiver\u2019s IP address to connect.");
+    return std::nullopt;
+}
+
 ReceiverDiscoverySection::ReceiverDiscoverySection(ReceiverStore &store, QWidget *parent)
     : QGroupBox(QStringLiteral("Receiver"), parent),
       store_(store),
@@ -111,7 +118,9 @@ void ReceiverDiscoverySection::find()
 
 void ReceiverDiscoverySection::refresh()
 {
-    connect_->setEnabled(!address_->text().trimmed().isEmpty());
+    const std::optional<QString> connectReason = connectUnavailableReason(address_->text());
+    connect_->setEnabled(!connectReason);
+    connect_->setAccessibleDescription(connectReason.value_or(QString()));
     const bool scanning = store_.isScanning();
     find_->setEnabled(!scanning);
     spinner_->setVisible(scanning);

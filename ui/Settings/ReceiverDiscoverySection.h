@@ -4,6 +4,8 @@
 // It acts only through the receiver store; the typed text is its only state.
 #include <QGroupBox>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -17,6 +19,8 @@ struct DiscoveredReceiver;
 
 // One found receiver as its row shows it: name · model · address.
 QString receiverRowText(const DiscoveredReceiver &receiver);
+// Why "Connect" cannot act on the address field's text (nothing but spaces); none when it can.
+std::optional<QString> connectUnavailableReason(const QString &addressText);
 
 class ReceiverDiscoverySection : public QGroupBox {
     Q_OBJECT

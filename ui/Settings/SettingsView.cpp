@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -30,6 +31,9 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setAccessibleName(QStringLiteral("Settings"));
     setFrameShape(QFrame::NoFrame);
+    // The scrolling frame is no control: the keyboard moves between the form's controls only,
+    // and the form scrolls to the one that takes the focus.
+    setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget;
     content->setFixedWidth(kSettingsFormWidth);
     form_ = new QVBoxLayout(content);
@@ -51,6 +55,11 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
     form_->addStretch(1);
     setWidget(content);
     setMinimumWidth(kSettingsFormWidth + verticalScrollBar()->sizeHint().width());
+}
+
+QWidget &SettingsView::firstControl() const
+{
+    return receiver_->addressField();
 }
 
 QWidget *SettingsView::displaySection(ReceiverStore &store)

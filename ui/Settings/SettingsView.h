@@ -34,6 +34,8 @@ public:
     APISettingsSection &apiSection() const { return *api_; }
     ScenesSettingsSection &scenesSection() const { return *scenes_; }
     LoginItemSection &loginItemSection() const { return *loginItem_; }
+    // The form's first control (the receiver's address), where the keyboard starts.
+    QWidget &firstControl() const;
 
 private:
     QWidget *displaySection(ReceiverStore &store);

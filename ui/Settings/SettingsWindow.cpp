@@ -30,6 +30,9 @@ void SettingsWindow::present()
     show();
     raise();
     activateWindow();
+    // Opened afresh the keyboard starts at the first control; opened again it stays where it was.
+    if (!focusWidget())
+        view_->firstControl().setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace tw

@@ -16,7 +16,8 @@ public:
                    QWidget *parent = nullptr);
 
     SettingsView &view() const { return *view_; }
-    // Shows the window, or raises it when it is already open.
+    // Shows the window, or raises it when it is already open; the focus starts at the form's
+    // first control.
     void present();
 
 private:

@@ -7,7 +7,9 @@
 #include "ui/Settings/SettingsForm.h"
 #include "ui/Settings/SpotifySettingsModel.h"
 
+#include <QClipboard>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +43,14 @@ SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *par
     progress_->setFixedSize(60, 8);
     progress_->setAccessibleName(tr("Signing in"));
     cancel_ = new QPushButton(tr("Cancel"), this);
+    hint_ = footnoteLabel(this, QStringLiteral("spotifyClientIDHint"));
+    browserNotice_ = footnoteLabel(this, QStringLiteral("spotifyBrowserNotice"));
+    browserNotice_->setText(QString::fromUtf8(kBrowserDidNotOpenText));
+    address_ = new QLineEdit(this);
+    address_->setObjectName(QStringLiteral("spotifySignInAddress"));
+    address_->setReadOnly(true);
+    address_->setAccessibleName(tr("Sign-in address"));
+    copyAddress_ = new QPushButton(tr("Copy Address"), this);
     message_ = footnoteLabel(this, QStringLiteral("spotifyMessage"));
 
     auto *form = new QFormLayout;
@@ -52,9 +62,15 @@ SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *par
     buttons->addWidget(progress_);
     buttons->addWidget(cancel_);
     buttons->addStretch(1);
+    auto *addressRow = new QHBoxLayout;
+    addressRow->addWidget(address_, 1);
+    addressRow->addWidget(copyAddress_);
     auto *column = new QVBoxLayout(this);
     column->addLayout(form);
     column->addLayout(buttons);
+    column->addWidget(hint_);
+    column->addWidget(browserNotice_);
+    column->addLayout(addressRow);
     column->addWidget(message_);
 
     if (!store_) {
@@ -73,8 +89,11 @@ SpotifySettingsSection::SpotifySettingsSection(SpotifyStore *store, QWidget *par
     connect(signIn_, &QAbstractButton::clicked, this, [this] { spawnDetached(store_->signIn(), QStringLiteral("Spotify sign-in")); });
     connect(signOut_, &QAbstractButton::clicked, this, [this] { store_->signOut(); });
     connect(cancel_, &QAbstractButton::clicked, this, [this] { store_->cancelSignIn(); });
+    connect(copyAddress_, &QAbstractButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(address_->text()); });
     for (auto signal : {&SpotifyStore::isSignedInChanged, &SpotifyStore::userNameChanged,
-                        &SpotifyStore::signingInChanged, &SpotifyStore::settingsMessageChanged})
+                        &SpotifyStore::signingInChanged, &SpotifyStore::settingsMessageChanged,
+                        &SpotifyStore::signInAddressChanged})
         connect(store_, signal, this, &SpotifySettingsSection::refresh);
     refresh();
 }
@@ -91,8 +110,18 @@ void SpotifySettingsSection::refresh()
     signOut_->setVisible(state.signedIn);
     signIn_->setVisible(!state.signedIn);
     signIn_->setEnabled(state.signInEnabled);
+    signIn_->setAccessibleDescription(state.signInDescription);
+    hint_->setVisible(state.clientIDHint.has_value());
+    hint_->setText(state.clientIDHint.value_or(QString()));
     progress_->setVisible(!state.signedIn && state.showsProgress);
     cancel_->setVisible(state.showsCancel);
+    browserNotice_->setVisible(state.signInAddress.has_value());
+    address_->setVisible(state.signInAddress.has_value());
+    copyAddress_->setVisible(state.signInAddress.has_value());
+    if (address_->text() != state.signInAddress.value_or(QString())) {
+        address_->setText(state.signInAddress.value_or(QString()));
+        address_->setCursorPosition(0);
+    }
     message_->setVisible(state.message.has_value());
     message_->setText(state.message.value_or(QString()));
 }

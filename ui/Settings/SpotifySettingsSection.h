@@ -1,7 +1,8 @@
 #pragma once
 // The "Spotify" section of the settings: the client id, sign-in and sign-out, who is signed
-// in, and the last sign-in failure, drawn like the form's other sections. Without a store it
-// shows nothing.
+// in, why "Sign In" waits for a client id, the sign-in page's address to copy when no browser
+// opened it, and the last sign-in failure, drawn like the form's other sections. Without a
+// store it shows nothing.
 #include <QGroupBox>
 
 class QLabel;
@@ -29,6 +30,10 @@ private:
     QPushButton *signOut_;
     QProgressBar *progress_;
     QPushButton *cancel_;
+    QLabel *hint_;
+    QLabel *browserNotice_;
+    QLineEdit *address_;
+    QPushButton *copyAddress_;
     QLabel *message_;
 };
 
