@@ -215,7 +215,8 @@ TEST_F(LiveReceiver, StatusLineDescriptionFollowsItsText)
                           std::chrono::seconds(10)));
     EXPECT_EQ(heard(QAccessible::Name), QStringLiteral("Offline: The request timed out."));
     EXPECT_EQ(heard(QAccessible::Description), QStringLiteral("The request timed out."));
-    EXPECT_EQ(status.toolTip(), QStringLiteral("The request timed out."));
+    // The tooltip stays the last error of a command, as it was shown while live.
+    EXPECT_EQ(status.toolTip(), QStringLiteral("The receiver answered with HTTP 500."));
     real.fake.setHang(false);
 }
 

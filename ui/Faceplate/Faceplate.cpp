@@ -67,9 +67,9 @@ protected:
     }
 };
 
-// The footer's status line: one line, red when the connection failed, the detail of the
-// state it shows as its tooltip; a screen reader reads it by its name, the detail as its
-// description.
+// The footer's status line: one line, red when the connection failed, the last error as its
+// tooltip; a screen reader reads it by its name and hears the detail of the state it shows
+// as its description.
 class StatusText : public CanvasWidget {
 public:
     using CanvasWidget::CanvasWidget;
@@ -79,7 +79,9 @@ public:
         text_ = state.statusLine;
         failed_ = state.failed;
         setAccessibleName(text_);
-        setPlainToolTip(*this, state.statusDetail);
+        setPlainToolTip(*this, state.lastError.value_or(QString()));
+        if (accessibleDescription() != state.statusDetail)
+            setAccessibleDescription(state.statusDetail);
         update();
     }
 

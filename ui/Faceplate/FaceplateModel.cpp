@@ -15,6 +15,7 @@ FaceplateState faceplateState(const ReceiverStore &store)
     s.statusLine = store.statusLine();
     const ConnectionState &connection = store.connection();
     s.failed = connection.kind == ConnectionState::Kind::failed;
+    s.lastError = store.lastError();
     if (s.failed)
         s.statusDetail = connection.error;
     else if (connection.isConnected())

@@ -15,9 +15,10 @@ struct FaceplateState {
     QString modelText;        // "—" without a model name
     QString statusLine;
     bool failed = false;      // the status is drawn red
-    // The status's tooltip and accessible description, about the state the line shows: while
-    // connected the last error of a command or load, while offline the failure that took the
-    // link down, while connecting nothing (an earlier error belongs to the link before).
+    std::optional<QString> lastError; // the status's tooltip
+    // The status's accessible description, about the state the line shows: while connected
+    // the last error of a command or load, while offline the failure that took the link
+    // down, while connecting nothing (an earlier error belongs to the link before).
     QString statusDetail;
     bool showsSoundModes = false;
     bool frontPanel = false;
