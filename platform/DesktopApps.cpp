@@ -1,9 +1,9 @@
 #include "platform/DesktopApps.h"
 
+#include "platform/ChildEnvironment.h"
 #include "platform/StandardPaths.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace tw {
 
@@ -18,7 +18,7 @@ std::optional<QString> findDesktopEntry(const QStringList &entryNames)
 
 bool launchDesktopEntry(const QString &entryPath)
 {
-    return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), entryPath});
+    return startDetachedProgram(QStringLiteral("gio"), {QStringLiteral("launch"), entryPath});
 }
 
 bool openUrlWithDesktop(const QUrl &url)
@@ -27,7 +27,7 @@ bool openUrlWithDesktop(const QUrl &url)
     // must be absolute (it then cannot look like an option).
     if (!url.isValid() || url.isRelative())
         return false;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    return startDetachedProgram(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 const QList<ProgramCall> &soundSettingsPrograms()
@@ -53,7 +53,7 @@ std::optional<ProgramCall> findSoundSettingsProgram(const std::function<QString(
 bool openDesktopSoundSettings()
 {
     const auto call = findSoundSettingsProgram([](const QString &name) { return findProgram(name); });
-    return call && QProcess::startDetached(call->program, call->arguments);
+    return call && startDetachedProgram(call->program, call->arguments);
 }
 
 } // namespace tw
