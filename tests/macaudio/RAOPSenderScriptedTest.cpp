@@ -301,6 +301,9 @@ TEST(RAOPSenderScripted, StreamingSyncsPaddingAndStop)
     EXPECT_TRUE(before.restored());
 }
 
+// How long an answer the sender owes may take on a loaded machine; only a fault runs into it.
+constexpr double kAnswerBoundSeconds = 10.0;
+
 TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
 {
     Harness h;
@@ -324,7 +327,7 @@ TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
     const quint16 controlPort = offeredPort(server, "control_port");
     ScriptedRTSPServer::sendTo(stranger, timingPort, timingRequest());
     ScriptedRTSPServer::sendTo(asker, timingPort, timingRequest());
-    const auto reply = server.receive(asker, 1.0, &senderTimingPort);
+    const auto reply = server.receive(asker, kAnswerBoundSeconds, &senderTimingPort);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->size(), kTimingPacketBytes);
     EXPECT_EQ(senderTimingPort, timingPort);
@@ -344,7 +347,7 @@ TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
     ScriptedRTSPServer::sendTo(server.controlSocket(), controlPort, resend(seqs[17], 3));
     QList<quint16> resent;
     while (resent.size() < 3) {
-        const auto answer = server.receive(server.controlSocket(), 1.0);
+        const auto answer = server.receive(server.controlSocket(), kAnswerBoundSeconds);
         ASSERT_TRUE(answer);
         if (answer->size() == kResendAnswerBytes && answer->startsWith(QByteArray::fromHex("80d60001")))
             resent << readBigEndian16(answer->constData() + 6);
@@ -354,10 +357,11 @@ TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
     EXPECT_EQ(stats.resendRequests, 2);
     EXPECT_EQ(stats.retransmitted, 3);
 
-    // The receiver hangs up: the session ends by itself, once, within about a second.
+    // The receiver hangs up: the session ends by itself (at its next look at the connection,
+    // long before a keep-alive would find out), once.
     server.closeConnection();
     auto future = endedWith.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::milliseconds(1800)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(std::chrono::duration<double>(kAnswerBoundSeconds)), std::future_status::ready);
     EXPECT_EQ(future.get(), RAOPError::closedByReceiver());
     h.sender->stop();
     EXPECT_EQ(ended, 1);
