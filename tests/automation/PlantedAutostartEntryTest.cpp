@@ -56,7 +56,9 @@ TEST(PlantedAutostartEntry, ALaunchAnswersItsApiAsUsual)
         // Both wait as long as a launch on a loaded machine may take, and no longer.
         const QString base =
             app.startWithAPI({QStringLiteral("--mock")}, {{QStringLiteral("apiMockToken"), QString::fromLatin1(kToken)}});
-        ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
+        EXPECT_FALSE(base.isEmpty()) << app.log().toStdString();
+        if (base.isEmpty())
+            continue;
         const HttpReply status = curlRequest(QStringLiteral("GET"), base + QStringLiteral("/status"), QString::fromLatin1(kToken));
         EXPECT_EQ(status.status, 200) << status.body.toStdString();
         const qint64 peak = peakMemoryKiB(app.pid());
