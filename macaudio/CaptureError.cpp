@@ -11,6 +11,10 @@ CaptureError CaptureError::coreAudio(const QString &step, qint32 status) { retur
 CaptureError CaptureError::unsupportedFormat(const QString &detail) { return {Kind::unsupportedFormat, detail, 0}; }
 CaptureError CaptureError::requiresNewerMacOS() { return {Kind::requiresNewerMacOS, {}, 0}; }
 CaptureError CaptureError::noOutputDevice() { return {Kind::noOutputDevice, {}, 0}; }
+CaptureError CaptureError::routingRecordUnwritten(const QString &problem)
+{
+    return {Kind::routingRecordUnwritten, problem, 0};
+}
 
 QString CaptureError::errorDescription() const
 {
@@ -25,6 +29,9 @@ QString CaptureError::errorDescription() const
         return QStringLiteral("Sending this computer's audio needs a PulseAudio or PipeWire sound server.");
     case Kind::noOutputDevice:
         return QStringLiteral("This computer has no sound output device to capture from.");
+    case Kind::routingRecordUnwritten:
+        return QStringLiteral("Tonewick could not save what puts the desktop's sound back in place (") + text_
+            + QStringLiteral("), so it left every sound where it plays. No computer audio was sent.");
     }
     return {};
 }

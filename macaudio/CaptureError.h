@@ -12,17 +12,19 @@ namespace tw {
 
 class CaptureError : public UserFacingError {
 public:
-    enum class Kind { coreAudio, unsupportedFormat, requiresNewerMacOS, noOutputDevice };
+    enum class Kind { coreAudio, unsupportedFormat, requiresNewerMacOS, noOutputDevice, routingRecordUnwritten };
 
     // The sound server failed at step with status.
     static CaptureError coreAudio(const QString &step, qint32 status);
     static CaptureError unsupportedFormat(const QString &detail);
     static CaptureError requiresNewerMacOS();
     static CaptureError noOutputDevice();
+    // The record that undoes the routing could not be written; problem: its path and the reason.
+    static CaptureError routingRecordUnwritten(const QString &problem);
 
     Kind kind() const { return kind_; }
     const QString &step() const { return text_; }   // coreAudio
-    const QString &detail() const { return text_; } // unsupportedFormat
+    const QString &detail() const { return text_; } // unsupportedFormat, routingRecordUnwritten
     qint32 status() const { return status_; }       // coreAudio
 
     QString errorDescription() const override;

@@ -117,10 +117,6 @@ QCoro::Task<void> SystemAudioCapture::start()
                                        "%3 stream(s) moved), local output muted while captured")
                             .arg(QLatin1String(kPrivateSinkName), started.previousDefault)
                             .arg(started.streamsMoved));
-        if (shared->log && !started.recordProblem.isEmpty())
-            shared->log(QStringLiteral("capture: the sound routing's record is kept on its sink only (%1); a restart "
-                                       "of the sound server while sending loses the applications' outputs")
-                            .arg(started.recordProblem));
         {
             std::lock_guard guard(shared->lock);
             if (shared->generation == generation) {
@@ -134,6 +130,8 @@ QCoro::Task<void> SystemAudioCapture::start()
     };
     const StartResult result = co_await SoundServerQueue::instance().run(job);
     if (const auto *failure = std::get_if<SoundServerCapture::Failure>(&result)) {
+        if (!failure->recordProblem.isEmpty())
+            throw CaptureError::routingRecordUnwritten(failure->recordProblem);
         if (failure->step.isEmpty())
             throw CaptureError::noOutputDevice();
         throw CaptureError::coreAudio(failure->step, failure->code);

@@ -26,7 +26,8 @@ public:
     DeviceChangedAction onOutputDeviceChanged() const override;
     void setOnOutputDeviceChanged(DeviceChangedAction action) override;
     // Throws CaptureError: coreAudio with the step ("connect to sound server", "create sink",
-    // "record monitor", "start capture") and the sound server's error code, or noOutputDevice.
+    // "record monitor", "start capture") and the sound server's error code, noOutputDevice, or
+    // routingRecordUnwritten (then no stream was moved).
     QCoro::Task<void> start() override;
     // Returns at once; the routing is undone on the sound server's queue (and tried again
     // later when the server does not answer).

@@ -1,10 +1,10 @@
 #include "platform/DesktopApps.h"
 
+#include "platform/ChildEnvironment.h"
 #include "platform/StandardPaths.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <memory>
 #include <utility>
@@ -24,7 +24,7 @@ std::optional<QString> findDesktopEntry(const QStringList &entryNames)
 
 bool launchDesktopEntry(const QString &entryPath)
 {
-    return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), entryPath});
+    return startDetachedProgram(QStringLiteral("gio"), {QStringLiteral("launch"), entryPath});
 }
 
 bool openUrlWithDesktop(const QUrl &url)
@@ -33,7 +33,7 @@ bool openUrlWithDesktop(const QUrl &url)
     // must be absolute (it then cannot look like an option).
     if (!url.isValid() || url.isRelative())
         return false;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    return startDetachedProgram(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 void openUrlWithDesktop(const QUrl &url, std::function<void(bool opened)> ended)
@@ -90,7 +90,7 @@ std::optional<ProgramCall> findSoundSettingsProgram(const std::function<QString(
 bool openDesktopSoundSettings()
 {
     const auto call = findSoundSettingsProgram([](const QString &name) { return findProgram(name); });
-    return call && QProcess::startDetached(call->program, call->arguments);
+    return call && startDetachedProgram(call->program, call->arguments);
 }
 
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "platform/LoginItem.h"
 
+#include "platform/NoFollowRead.h"
 #include "platform/NoFollowWrite.h"
 #include "platform/StandardPaths.h"
 
@@ -8,24 +9,34 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <filesystem>
+#include <cerrno>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace tw {
 namespace {
 const QString kEntryName = QStringLiteral("com.plomet.Tonewick.desktop");
 const QString kHiddenLine = QStringLiteral("Hidden=true");
 const QString kGnomeOffLine = QStringLiteral("X-GNOME-Autostart-enabled=false");
+// An entry of ours is a dozen short lines; anything far larger is not ours.
+constexpr qint64 kLargestEntry = 64 * 1024;
+
+using Group = QList<std::pair<QString, QString>>;
+
+// The entry's text: none when no regular file of the user's is at the path (or it is too large
+// to be ours).
+std::optional<QByteArray> entryText()
+{
+    return readFileNoFollow(LoginItem::entryPath(), kLargestEntry);
+}
 
 // The key=value lines of the [Desktop Entry] group, keys as written.
-QList<std::pair<QString, QString>> mainGroup(const QString &path)
+Group mainGroup(const QByteArray &text)
 {
-    QFile file(path);
-    QList<std::pair<QString, QString>> entries;
-    if (!file.open(QIODevice::ReadOnly))
-        return entries;
+    Group entries;
     bool inMain = false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('['))) {
@@ -40,7 +51,7 @@ QList<std::pair<QString, QString>> mainGroup(const QString &path)
     return entries;
 }
 
-std::optional<QString> valueOf(const QList<std::pair<QString, QString>> &entries, const QString &key)
+std::optional<QString> valueOf(const Group &entries, const QString &key)
 {
     for (const auto &[k, v] : entries)
         if (k == key)
@@ -48,7 +59,7 @@ std::optional<QString> valueOf(const QList<std::pair<QString, QString>> &entries
     return std::nullopt;
 }
 
-bool switchedOff(const QList<std::pair<QString, QString>> &entries)
+bool switchedOff(const Group &entries)
 {
     return valueOf(entries, QStringLiteral("Hidden")) == QStringLiteral("true")
         || valueOf(entries, QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false");
@@ -109,9 +120,10 @@ QString LoginItem::entryPath()
 
 LoginItemStatus LoginItem::status() const
 {
-    if (!QFileInfo::exists(entryPath()))
+    const std::optional<QByteArray> text = entryText();
+    if (!text)
         return LoginItemStatus::notRegistered;
-    const auto entries = mainGroup(entryPath());
+    const Group entries = mainGroup(*text);
     if (!programExists(execProgram(valueOf(entries, QStringLiteral("Exec")).value_or(QString()))))
         return LoginItemStatus::notFound;
     return switchedOff(entries) ? LoginItemStatus::requiresApproval : LoginItemStatus::enabled;
@@ -149,11 +161,9 @@ QString LoginItem::quotedExecArgument(const QString &argument)
 std::optional<QString> LoginItem::registerItem() const
 {
     const QString path = entryPath();
-    std::error_code error;
-    std::filesystem::create_directories(QFileInfo(path).absolutePath().toStdString(), error);
-    if (error)
-        return QString::fromStdString(error.message());
-    const auto old = mainGroup(path);
+    if (const std::optional<QString> failure = makeUserFolders(QFileInfo(path).absolutePath()))
+        return failure;
+    const Group old = mainGroup(entryText().value_or(QByteArray()));
     QStringList lines{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
                       QStringLiteral("Name=Tonewick"),
                       QStringLiteral("Comment=Control a networked Yamaha AV receiver from the desktop"),
@@ -170,10 +180,11 @@ std::optional<QString> LoginItem::registerItem() const
 
 std::optional<QString> LoginItem::unregisterItem() const
 {
-    QFile file(entryPath());
-    if (!file.exists() || file.remove())
+    // Whatever is at the path goes, a link too (one whose target is gone included): an entry
+    // left there would still be started, or read as ours.
+    if (::unlink(QFile::encodeName(entryPath()).constData()) == 0 || errno == ENOENT)
         return std::nullopt;
-    return file.errorString();
+    return QString::fromStdString(std::generic_category().message(errno));
 }
 
 } // namespace tw

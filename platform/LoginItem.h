@@ -18,12 +18,14 @@ public:
     explicit LoginItem(QString program = {});
 
     static QString entryPath();
-    // Reads the entry anew each time; never fails.
+    // Reads the entry anew each time, without waiting and within a bound; never fails. Only a
+    // regular file of the user's is an entry: a link, a FIFO or a device at the path is none.
     LoginItemStatus status() const;
     // Writes the entry atomically. A switch-off the desktop wrote into our entry stays.
     // Returns the system's error text on failure.
     std::optional<QString> registerItem() const;
-    // Removes the entry (nothing to do when there is none); the system's error text on failure.
+    // Removes whatever is at the entry's path, a link too (nothing to do when there is
+    // nothing); the system's error text on failure.
     std::optional<QString> unregisterItem() const;
 
     // One argument quoted for an Exec key and escaped as the key's string value.

@@ -27,7 +27,8 @@ constexpr char kPreviousSinkKey[] = "tonewick.previous_sink";
 constexpr char kOwnerKey[] = "tonewick.owner_pid";
 constexpr char kOwnerStartKey[] = "tonewick.owner_start";
 constexpr char kSerialKey[] = "tonewick.routing";
-// "index:sink,index:sink"
+// "index:sink:own,index:sink:own" (own: 1 when the sink was the stream's own, else 0; a record
+// without it came from a version that took every stream away from the default for its own)
 constexpr char kStreamsKey[] = "tonewick.streams";
 // "entry:device,entry:device" (an empty device: the entry named none)
 constexpr char kMemoryKey[] = "tonewick.memory";
@@ -87,12 +88,16 @@ RoutingRecord recordOf(const PulseConnection::Sink &sink)
     record.owner.pid = property(kOwnerKey).toLongLong();
     record.owner.startTime = property(kOwnerStartKey).toULongLong();
     record.serial = property(kSerialKey).toULongLong();
-    forEachPair(property(kStreamsKey), [&record](const QString &index, const QString &from) {
+    for (const QString &entry : property(kStreamsKey).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList fields = entry.split(QLatin1Char(':'));
         bool ok = false;
-        const uint32_t number = index.toUInt(&ok);
-        if (ok)
-            record.streams.push_back({number, from});
-    });
+        const uint32_t number = fields.value(0).toUInt(&ok);
+        if (!ok || fields.size() < 2)
+            continue;
+        const QString from = decoded(fields[1]);
+        const bool own = fields.size() > 2 ? fields[2] == QLatin1String("1") : from != record.previousDefault;
+        record.streams.push_back({number, from, own});
+    }
     forEachPair(property(kMemoryKey), [&record](const QString &name, const QString &device) {
         record.memory.push_back({decoded(name), device});
     });
@@ -249,7 +254,8 @@ bool RoutingOwner::isAlive() const
 QString privateSinkArguments(const RoutingRecord &record)
 {
     const QString streams = pairList(
-        record.streams, [](const auto &s) { return QString::number(s.index); }, [](const auto &s) { return encoded(s.sink); });
+        record.streams, [](const auto &s) { return QString::number(s.index); },
+        [](const auto &s) { return encoded(s.sink) + (s.ownSink ? QStringLiteral(":1") : QStringLiteral(":0")); });
     const QString memory = pairList(
         record.memory, [](const auto &m) { return encoded(m.name); }, [](const auto &m) { return encoded(m.device); });
     QString properties = QStringLiteral("device.description=\"%1\"").arg(QLatin1String(kPrivateSinkDescription));
@@ -273,26 +279,26 @@ std::optional<PrivateSinkFailure> makePrivateSink(PulseConnection &connection, P
         int first = 0;
         for (const int status : leftover.statuses)
             keepFirstFailure(&first, status);
-        return PrivateSinkFailure{first != 0 ? first : PA_ERR_EXIST, {}};
+        return PrivateSinkFailure{first != 0 ? first : PA_ERR_EXIST, {}, {}};
     }
 
     QString previous;
     if (const int status = connection.defaultSink(&previous))
-        return PrivateSinkFailure{status, {}};
+        return PrivateSinkFailure{status, {}, {}};
     std::vector<PulseConnection::Sink> sinks;
     if (const int status = connection.sinks(QString(), &sinks))
-        return PrivateSinkFailure{status, {}};
+        return PrivateSinkFailure{status, {}, {}};
     if (findSink(sinks, QLatin1String(kPrivateSinkName)))
-        return PrivateSinkFailure{PA_ERR_EXIST, {}}; // another run's live routing
+        return PrivateSinkFailure{PA_ERR_EXIST, {}, {}}; // another run's live routing
     const QString server = connection.serverIdentity();
     if (const auto kept = server.isEmpty() ? std::nullopt : readSoundRoutingFile(server);
         kept && !isOwnedBy(*kept, SinkOwner::leftover, 0))
-        return PrivateSinkFailure{PA_ERR_EXIST, {}}; // another run's, whose server restarted: it undoes it
+        return PrivateSinkFailure{PA_ERR_EXIST, {}, {}}; // another run's, whose server restarted: it undoes it
     if (previous.isEmpty() || !findSink(sinks, previous))
-        return PrivateSinkFailure{0, {}};
+        return PrivateSinkFailure{0, {}, {}};
     std::vector<PulseConnection::SinkInput> inputs;
     if (const int status = connection.sinkInputs(&inputs))
-        return PrivateSinkFailure{status, {}};
+        return PrivateSinkFailure{status, {}, {}};
     std::vector<PulseConnection::MemoryEntry> memory;
     connection.streamMemory(&memory); // a server without stream memory has nothing to keep
 
@@ -303,27 +309,27 @@ std::optional<PrivateSinkFailure> makePrivateSink(PulseConnection &connection, P
     plan->streams.clear();
     for (const PulseConnection::SinkInput &input : inputs) {
         const PulseConnection::Sink *from = findSink(sinks, input.sink);
-        record.streams.push_back({input.index, from ? from->name : QString()});
-        plan->streams.push_back(input.index);
+        const QString fromName = from ? from->name : QString();
         const auto entry = std::find_if(memory.begin(), memory.end(),
                                         [&input](const auto &e) { return e.name == input.memoryName; });
+        const bool own = fromName != previous || (entry != memory.end() && entry->device == fromName);
+        record.streams.push_back({input.index, fromName, own});
+        plan->streams.push_back(input.index);
         const bool known = std::any_of(record.memory.begin(), record.memory.end(),
                                        [&input](const auto &r) { return r.name == input.memoryName; });
         if (entry != memory.end() && !known)
             record.memory.push_back({entry->name, entry->device});
     }
     // The record is on disk before anything changes: the server's memory of what changes next
-    // outlives the server, and so must what undoes it.
-    plan->recordProblem.clear();
+    // outlives the server, and so must what undoes it. Without it, nothing changes.
     if (server.isEmpty())
-        plan->recordProblem = QStringLiteral("the sound server does not say which it is");
-    else if (const std::optional<QString> problem = writeSoundRoutingFile(server, record))
-        plan->recordProblem = *problem;
+        return PrivateSinkFailure{0, {}, soundRoutingFolder() + QStringLiteral(": the sound server does not say which it is")};
+    if (const std::optional<QString> problem = writeSoundRoutingFile(server, record))
+        return PrivateSinkFailure{0, {}, *problem};
     uint32_t module = 0;
     if (const int status = connection.loadModule(QStringLiteral("module-null-sink"), privateSinkArguments(record), &module)) {
-        if (plan->recordProblem.isEmpty())
-            removeSoundRoutingFile(server);
-        return PrivateSinkFailure{status, {}};
+        removeSoundRoutingFile(server);
+        return PrivateSinkFailure{status, {}, {}};
     }
     return std::nullopt;
 }
@@ -352,15 +358,25 @@ PrivateSinkUndo undoOnSink(PulseConnection &connection, const std::vector<PulseC
     const uint32_t sinkIndex = sink.index;
     const uint32_t module = sink.ownerModule;
 
-    // Where a stream on the private sink goes back to: the sink it came from, unless it came
-    // from the default (then it followed the default, and follows it still) or that sink is gone.
+    // Where a stream on the private sink goes back to: the sink it came from when that was its
+    // own, unless that sink is gone; else (it followed the default, and follows it still) fallback.
     const auto homeOf = [&](uint32_t index, const QString &fallback) {
         const auto stream = std::find_if(record.streams.begin(), record.streams.end(),
                                          [index](const auto &s) { return s.index == index; });
-        if (stream == record.streams.end() || stream->sink == record.previousDefault || stream->sink == ours
-            || !findSink(sinks, stream->sink))
+        if (stream == record.streams.end() || !stream->ownSink || stream->sink == ours || !findSink(sinks, stream->sink))
             return fallback;
         return stream->sink;
+    };
+    // Whether a stream whose own sink is the default one now (the user made it the default
+    // meanwhile) plays there: it followed the default there, and would follow it away again.
+    const auto followedToItsOwnSink = [&](const QString &current) {
+        const PulseConnection::Sink *sinkNow = findSink(sinks, current);
+        std::vector<PulseConnection::SinkInput> inputs;
+        if (!sinkNow || connection.sinkInputs(&inputs) != 0)
+            return false;
+        return std::any_of(inputs.begin(), inputs.end(), [&](const PulseConnection::SinkInput &input) {
+            return input.sink == sinkNow->index && homeOf(input.index, QString()) == current;
+        });
     };
     QList<int> statuses;
     int moves = 0;
@@ -386,12 +402,25 @@ PrivateSinkUndo undoOnSink(PulseConnection &connection, const std::vector<PulseC
 
     QString current;
     statuses << connection.defaultSink(&current);
+    QString nextDefault = record.previousDefault;
+    // The server takes a stream moved onto the sink that is the default at that moment for one
+    // that follows the default: a stream gets its own sink back only while another sink is the
+    // default. When the user made a stream's own sink the default meanwhile, the private sink
+    // is the default once more for the moment it takes to send the streams home, and then the
+    // user's choice again.
+    if (!current.isEmpty() && current != ours && followedToItsOwnSink(current)) {
+        statuses << connection.setDefaultSink(ours);
+        if (statuses.last() == 0) {
+            nextDefault = current;
+            current = ours;
+        }
+    }
     if (current == ours) {
         // While the private sink is the default, a stream moved elsewhere is remembered on that
         // sink, as it was before; the default's own streams move with the default.
         moveStreams(QString(), true);
-        if (record.previousDefault != ours && findSink(sinks, record.previousDefault)) {
-            statuses << connection.setDefaultSink(record.previousDefault);
+        if (nextDefault != ours && findSink(sinks, nextDefault)) {
+            statuses << connection.setDefaultSink(nextDefault);
             statuses << connection.defaultSink(&current);
         }
     }

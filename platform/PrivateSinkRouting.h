@@ -39,6 +39,11 @@ struct RoutingRecord {
     struct Stream {
         uint32_t index = 0;
         QString sink; // the sink it played on before
+        // The sink was its own, kept when the default changes (the server moves only the
+        // streams that follow the default); false: it followed the default. A stream on another
+        // sink than the default always has it as its own; one on the default, when the stream
+        // memory's entry of its application names that sink.
+        bool ownSink = false;
     };
     struct Remembered {
         QString name; // the stream memory's entry
@@ -59,9 +64,6 @@ struct PrivateSinkPlan {
     quint64 serial = 0; // the routing's, for undoPrivateSinkRouting
     QString previousDefault;
     std::vector<uint32_t> streams;
-    // Why the record could not be kept in our file (SoundRoutingFile.h), for the log; empty
-    // when it is. The routing goes ahead with the record on its sink alone.
-    QString recordProblem;
 };
 
 struct PrivateSinkRoute {
@@ -69,14 +71,19 @@ struct PrivateSinkRoute {
     int streamsMoved = 0;
 };
 
-// Why the routing could not be made: the server's error code, or no default sink at all.
+// Why the routing could not be made: the server's error code, no default sink at all, or no
+// record of ours to undo it by.
 struct PrivateSinkFailure {
-    int code = 0; // 0: there is no default sink to route away from
+    int code = 0; // 0: there is no default sink to route away from (or see recordProblem)
     QList<int> released; // the statuses of undoing what was made before the failure
+    // Why the record could not be written to our file: the path and the reason. Nothing was
+    // changed then, since a restart of the server would leave the change in place for good.
+    QString recordProblem;
 };
 
 // Undoes a routing left behind by this process or by one that has ended, then keeps the record
-// of the desktop's streams as they are now in our file and loads the private sink with it. A
+// of the desktop's streams as they are now in our file and loads the private sink with it (no
+// sink when the file cannot be written: see PrivateSinkFailure::recordProblem). A
 // routing of another live process is left alone: the sink cannot be made then (the server's
 // "entity exists" error).
 std::optional<PrivateSinkFailure> makePrivateSink(PulseConnection &connection, PrivateSinkPlan *plan);
@@ -94,11 +101,12 @@ struct PrivateSinkUndo {
     bool complete = true; // false: the routing may still be in place
 };
 
-// Undoes the routing of the owner: streams that came from a sink other than the default go
-// back to that sink (also when they followed a default the user chose meanwhile); the default
-// goes back to the sink it was before (only while the private sink is still the default, so a
-// sink the user chose meanwhile stays chosen) and the streams that followed the default follow
-// it there; the stream memory's entries get back the sinks they named; the sink is unloaded and
+// Undoes the routing of the owner: each stream with a sink of its own goes back to that sink
+// while another sink is the default, so that it keeps it as its own (also when it followed a
+// default the user chose meanwhile, and when the user made its own sink the default); the
+// default goes back to the sink it was before (only while the private sink is still the
+// default, so a sink the user chose meanwhile stays chosen) and the streams that followed the
+// default follow it there; the stream memory's entries get back the sinks they named; the sink is unloaded and
 // our file of the routing removed. When the server no longer has the sink (it restarted), the
 // routing is undone by name from our file. Incomplete: the routing, or the file's, may still be
 // in place.

@@ -1,5 +1,6 @@
 #include "platform/SoundRoutingFile.h"
 
+#include "platform/NoFollowRead.h"
 #include "platform/NoFollowWrite.h"
 #include "platform/Sha256.h"
 #include "platform/StandardPaths.h"
@@ -39,6 +40,7 @@ constexpr char kStreamsKey[] = "streams";
 constexpr char kMemoryKey[] = "memory";
 constexpr char kIndexKey[] = "index";
 constexpr char kSinkKey[] = "sink";
+constexpr char kOwnSinkKey[] = "ownSink";
 constexpr char kNameKey[] = "name";
 constexpr char kDeviceKey[] = "device";
 
@@ -51,7 +53,8 @@ QByteArray encoded(const QString &serverIdentity, const RoutingRecord &record)
 {
     QJsonArray streams;
     for (const RoutingRecord::Stream &stream : record.streams)
-        streams.append(QJsonObject{{key(kIndexKey), qint64(stream.index)}, {key(kSinkKey), stream.sink}});
+        streams.append(QJsonObject{
+            {key(kIndexKey), qint64(stream.index)}, {key(kSinkKey), stream.sink}, {key(kOwnSinkKey), stream.ownSink}});
     QJsonArray memory;
     for (const RoutingRecord::Remembered &entry : record.memory)
         memory.append(QJsonObject{{key(kNameKey), entry.name}, {key(kDeviceKey), entry.device}});
@@ -84,8 +87,11 @@ std::optional<RoutingRecord> decoded(const QByteArray &bytes, const QString &ser
     record.previousDefault = object.value(key(kPreviousDefaultKey)).toString();
     for (const QJsonValue &value : object.value(key(kStreamsKey)).toArray()) {
         const qint64 index = value[key(kIndexKey)].toInteger(-1);
+        const QString sink = value[key(kSinkKey)].toString();
+        // A record without the key took every stream away from the default for its own.
+        const bool own = value[key(kOwnSinkKey)].toBool(sink != record.previousDefault);
         if (index >= 0 && index <= qint64(UINT32_MAX))
-            record.streams.push_back({uint32_t(index), value[key(kSinkKey)].toString()});
+            record.streams.push_back({uint32_t(index), sink, own});
     }
     for (const QJsonValue &value : object.value(key(kMemoryKey)).toArray()) {
         const QString name = value[key(kNameKey)].toString();
@@ -93,22 +99,6 @@ std::optional<RoutingRecord> decoded(const QByteArray &bytes, const QString &ser
             record.memory.push_back({name, value[key(kDeviceKey)].toString()});
     }
     return record;
-}
-
-// The file's bytes, read without following a link: only a regular file of this user's.
-std::optional<QByteArray> readOwnFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    QFile file;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-        || status.st_size > kLargestFile || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return file.read(kLargestFile);
 }
 
 } // namespace
@@ -126,19 +116,14 @@ QString soundRoutingFilePath(const QString &serverIdentity)
 
 std::optional<QString> writeSoundRoutingFile(const QString &serverIdentity, const RoutingRecord &record)
 {
-    const QString folder = soundRoutingFolder();
-    // The state folder and ours, private to the user, as the XDG rules ask of new base folders.
-    if (!QDir(folder).exists()) {
-        QDir().mkpath(QFileInfo(folder).path());
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-            return folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-    }
+    if (const std::optional<QString> failure = makeUserFolders(soundRoutingFolder()))
+        return failure;
     return writeFileNoFollow(soundRoutingFilePath(serverIdentity), encoded(serverIdentity, record), kPrivateFileMode);
 }
 
 std::optional<RoutingRecord> readSoundRoutingFile(const QString &serverIdentity)
 {
-    const std::optional<QByteArray> bytes = readOwnFile(soundRoutingFilePath(serverIdentity));
+    const std::optional<QByteArray> bytes = readFileNoFollow(soundRoutingFilePath(serverIdentity), kLargestFile);
     return bytes ? decoded(*bytes, serverIdentity) : std::nullopt;
 }
 

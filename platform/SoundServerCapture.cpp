@@ -157,12 +157,14 @@ std::variant<SoundServerCapture::Started, SoundServerCapture::Failure> SoundServ
     int status = 0;
     std::unique_ptr<PulseConnection> connection = connectToServer(&status);
     if (status != 0)
-        return Failure{QStringLiteral("connect to sound server"), status, {}};
+        return Failure{QStringLiteral("connect to sound server"), status, {}, {}};
     PrivateSinkPlan plan;
     if (const auto failure = makePrivateSink(*connection, &plan)) {
+        if (!failure->recordProblem.isEmpty())
+            return Failure{QStringLiteral("keep routing record"), 0, {}, failure->recordProblem};
         if (failure->code == 0)
             return Failure{};
-        return Failure{QStringLiteral("create sink"), failure->code, failure->released};
+        return Failure{QStringLiteral("create sink"), failure->code, failure->released, {}};
     }
     ++undoRetry.generation; // what a failed stop left has just been removed
     routing_ = plan.serial;
@@ -176,10 +178,10 @@ std::variant<SoundServerCapture::Started, SoundServerCapture::Failure> SoundServ
     startPromptly();
     PrivateSinkRoute route;
     if (const int error = routeDesktopToPrivateSink(*connection_, plan, &route)) {
-        return Failure{QStringLiteral("create sink"), error, stop().statuses};
+        return Failure{QStringLiteral("create sink"), error, stop().statuses, {}};
     }
     listen();
-    return Started{route.previousDefault, route.streamsMoved, plan.recordProblem};
+    return Started{route.previousDefault, route.streamsMoved};
 }
 
 std::optional<SoundServerCapture::Failure> SoundServerCapture::record()
@@ -188,7 +190,7 @@ std::optional<SoundServerCapture::Failure> SoundServerCapture::record()
     const pa_sample_spec spec{PA_SAMPLE_S16NE, kSampleRate, kChannels};
     stream_ = pa_stream_new(connection_->context(), kStreamName, &spec, nullptr);
     if (!stream_)
-        return Failure{QStringLiteral("record monitor"), connection_->error(), {}};
+        return Failure{QStringLiteral("record monitor"), connection_->error(), {}, {}};
     pa_stream_set_state_callback(stream_, &Callbacks::streamState, this);
     pa_stream_set_read_callback(stream_, &Callbacks::read, this);
     pa_buffer_attr attributes;
@@ -199,14 +201,14 @@ std::optional<SoundServerCapture::Failure> SoundServerCapture::record()
     attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMilliseconds * PA_USEC_PER_MSEC, &spec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, kPrivateSinkMonitor, &attributes, flags) < 0)
-        return Failure{QStringLiteral("record monitor"), connection_->error(), {}};
+        return Failure{QStringLiteral("record monitor"), connection_->error(), {}, {}};
     pa_stream_state_t state = PA_STREAM_UNCONNECTED;
     connection_->waitUntil([&] {
         state = pa_stream_get_state(stream_);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
     if (state != PA_STREAM_READY)
-        return Failure{QStringLiteral("start capture"), connection_->error(), {}};
+        return Failure{QStringLiteral("start capture"), connection_->error(), {}, {}};
     return std::nullopt;
 }
 

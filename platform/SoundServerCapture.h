@@ -33,11 +33,13 @@ public:
         QString step; // empty: there is no default sink
         int code = 0; // the sound server's error code
         QList<int> released; // the statuses of undoing what was made before the failure
+        // Why the routing's record could not be written (its path and the reason); no stream
+        // was moved then. Empty for any other failure.
+        QString recordProblem;
     };
     struct Started {
         QString previousDefault;
         int streamsMoved = 0;
-        QString recordProblem; // why the routing's record is not in our file; empty when it is
     };
     struct Released {
         QList<int> statuses; // of each request made; empty when nothing was running

@@ -1,8 +1,14 @@
 #include "platform/StandardPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace tw {
 
@@ -53,6 +59,33 @@ QStringList xdgDataDirs()
             dirs.append(QDir::cleanPath(dir));
     }
     return dirs;
+}
+
+std::optional<QString> makeUserFolders(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    qsizetype end = clean.startsWith(QLatin1Char('/')) ? 1 : 0;
+    while (end < clean.size()) {
+        end = clean.indexOf(QLatin1Char('/'), end + 1);
+        if (end < 0)
+            end = clean.size();
+        const QString folder = clean.left(end);
+        const QByteArray encoded = QFile::encodeName(folder);
+        struct stat status {};
+        int error = ::stat(encoded.constData(), &status) == 0 ? 0 : errno;
+        if (error == ENOENT) {
+            if (::mkdir(encoded.constData(), 0700) == 0)
+                continue;
+            error = errno;
+            if (error == EEXIST) // made by someone else meanwhile
+                error = ::stat(encoded.constData(), &status) == 0 ? 0 : errno;
+        }
+        if (error == 0 && !S_ISDIR(status.st_mode))
+            error = ENOTDIR;
+        if (error != 0)
+            return folder + QStringLiteral(": ") + QString::fromStdString(std::generic_category().message(error));
+    }
+    return std::nullopt;
 }
 
 QString userApplicationsFolder()

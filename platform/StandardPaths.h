@@ -31,6 +31,11 @@ std::optional<QString> xdgRuntimeDir();
 // XDG_DATA_DIRS (default /usr/local/share and /usr/share).
 QStringList xdgDataDirs();
 
+// Makes the folder and each missing folder above it, private to the user (mode 0700, as the
+// XDG rules ask of a base directory that a program creates); folders already there stay as
+// they are. The path and the system's reason on failure ("/a/b: Not a directory").
+std::optional<QString> makeUserFolders(const QString &path);
+
 // The user's applications folder, where desktop entries of ours go: xdgDataHome()/applications.
 QString userApplicationsFolder();
 

@@ -1,5 +1,6 @@
 #include "platform/UrlSchemeHandler.h"
 
+#include "platform/ChildEnvironment.h"
 #include "platform/NoFollowWrite.h"
 #include "platform/StandardPaths.h"
 
@@ -60,6 +61,7 @@ std::optional<QString> runToolBlocking(const QString &program, const QStringList
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessEnvironment(childEnvironment());
     process.start(path, arguments);
     const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kDesktopToolTimeout);
     if (!process.waitForStarted(int(bound.count())) || !process.waitForFinished(int(bound.count()))) {
@@ -128,9 +130,9 @@ QCoro::Task<std::optional<QString>> ensureUrlSchemeHandler(UrlSchemeHandler hand
     const QString path = QDir(folder).filePath(handler.entryName);
     // The folder is shared with every program of the desktop: whatever lies at the path, a
     // link to another file included, is replaced by our own file and never written through.
-    const std::optional<QString> failure = QDir().mkpath(folder)
-        ? writeFileNoFollow(path, text->toUtf8(), kDesktopEntryMode)
-        : std::optional<QString>(QStringLiteral("the folder could not be made"));
+    std::optional<QString> failure = makeUserFolders(folder);
+    if (!failure)
+        failure = writeFileNoFollow(path, text->toUtf8(), kDesktopEntryMode);
     if (failure) {
         qCWarning(lcDesktop, "Could not write %s: %s", qUtf8Printable(path), qUtf8Printable(*failure));
         co_return std::nullopt;

@@ -77,6 +77,7 @@ public:
     bool waitForBusName(int timeoutMs = 15000);
     void stop();
     QByteArray log() const { return log_; }
+    qint64 pid() const { return process_.processId(); }
 
 private:
     void collect();

@@ -301,6 +301,9 @@ TEST(RAOPSenderScripted, StreamingSyncsPaddingAndStop)
     EXPECT_TRUE(before.restored());
 }
 
+// How long an answer the sender owes may take on a loaded machine; only a fault runs into it.
+constexpr double kAnswerBoundSeconds = 10.0;
+
 TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
 {
     Harness h;
@@ -324,7 +327,7 @@ TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
     const quint16 controlPort = offeredPort(server, "control_port");
     ScriptedRTSPServer::sendTo(stranger, timingPort, timingRequest());
     ScriptedRTSPServer::sendTo(asker, timingPort, timingRequest());
-    const auto reply = server.receive(asker, 1.0, &senderTimingPort);
+    const auto reply = server.receive(asker, kAnswerBoundSeconds, &senderTimingPort);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->size(), kTimingPacketBytes);
     EXPECT_EQ(senderTimingPort, timingPort);
@@ -333,8 +336,10 @@ TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
     EXPECT_TRUE(h.sender->currentStats().lastTimingRequestAge.has_value());
 
     h.sender->start(nullptr);
+    // The sender keeps a packet for resends just after it left; the packet after it shows that
+    // it is kept (on a busy machine the two may be far apart).
     QList<quint16> seqs;
-    while (seqs.size() < 20)
+    while (seqs.size() < 21)
         seqs << readBigEndian16(audioPacket(h).constData() + 2);
     const auto resend = resendRequest;
     // A stranger's resend request: ignored, uncounted.
@@ -342,22 +347,25 @@ TEST(RAOPSenderScripted, ResendsAndTimingAnswerOnlyTheReceiver)
     // The receiver's: the last three packets come back as stored; one never sent gets nothing.
     ScriptedRTSPServer::sendTo(server.controlSocket(), controlPort, resend(quint16(seqs[0] + 4000), 2));
     ScriptedRTSPServer::sendTo(server.controlSocket(), controlPort, resend(seqs[17], 3));
+    // Sync packets share the socket, once a second: the bound is on the whole wait.
     QList<quint16> resent;
-    while (resent.size() < 3) {
-        const auto answer = server.receive(server.controlSocket(), 1.0);
-        ASSERT_TRUE(answer);
-        if (answer->size() == kResendAnswerBytes && answer->startsWith(QByteArray::fromHex("80d60001")))
+    QElapsedTimer waited;
+    waited.start();
+    while (resent.size() < 3 && waited.elapsed() < qint64(kAnswerBoundSeconds * 1000)) {
+        const auto answer = server.receive(server.controlSocket(), kAnswerBoundSeconds - double(waited.elapsed()) / 1000);
+        if (answer && answer->size() == kResendAnswerBytes && answer->startsWith(QByteArray::fromHex("80d60001")))
             resent << readBigEndian16(answer->constData() + 6);
     }
-    EXPECT_EQ(resent, seqs.mid(17, 3));
     const RAOPStats stats = h.sender->currentStats();
+    EXPECT_EQ(resent, seqs.mid(17, 3)) << stats.resendRequests << " requests, " << stats.retransmitted << " resent";
     EXPECT_EQ(stats.resendRequests, 2);
     EXPECT_EQ(stats.retransmitted, 3);
 
-    // The receiver hangs up: the session ends by itself, once, within about a second.
+    // The receiver hangs up: the session ends by itself (at its next look at the connection,
+    // long before a keep-alive would find out), once.
     server.closeConnection();
     auto future = endedWith.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::milliseconds(1800)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(std::chrono::duration<double>(kAnswerBoundSeconds)), std::future_status::ready);
     EXPECT_EQ(future.get(), RAOPError::closedByReceiver());
     h.sender->stop();
     EXPECT_EQ(ended, 1);

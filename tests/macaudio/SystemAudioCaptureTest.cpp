@@ -13,7 +13,11 @@
 #include "tests/support/HeadlessPulseAudio.h"
 #include "tests/support/ToneAnalysis.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include <pulse/def.h>
@@ -42,6 +46,24 @@ std::vector<qint16> readFor(AudioCaptureSession &capture, double seconds)
         QThread::msleep(8);
     }
     return heard;
+}
+
+// Reads as readFor does until the capture carries sound (a player that has just been started
+// takes a moment to be heard, longer on a busy machine, bounded by what a loaded machine ever
+// needs), then for seconds more; what came from then on.
+std::vector<qint16> readOnceSounding(AudioCaptureSession &capture, double seconds)
+{
+    constexpr qint64 kLongestWaitMs = 10000;
+    std::vector<qint16> packet(2 * 352);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kLongestWaitMs) {
+        const int n = capture.read(packet, 352);
+        if (n > 0 && test::leftLevel(std::span(packet).first(2 * std::size_t(n))) > 0.01)
+            break;
+        QThread::msleep(8);
+    }
+    return readFor(capture, seconds);
 }
 
 // A desktop playing a tone on its speakers, and the live back end that captures it.
@@ -137,6 +159,52 @@ TEST(SystemAudioCaptureTest, AFailedStartIsACaptureErrorAndLeavesNothingBehind)
     }
 }
 
+// The record that undoes the routing cannot be written, since a file stands where a folder of
+// it should be: no stream is moved, the desktop plays on as before, and the sentence names the
+// path and the reason.
+TEST(SystemAudioCaptureTest, ARoutingRecordThatCannotBeWrittenMovesNoStream)
+{
+    PlayingDesktop desktop;
+    ASSERT_TRUE(desktop.playing()) << desktop.server.log().toStdString();
+    HeadlessPulseAudio &server = desktop.server;
+    const QString state = server.stateFolder();
+    struct Case {
+        const char *what;
+        QString blocked; // where a file stands in the way
+    };
+    const Case cases[] = {
+        {"a file where our folder should be", state + QStringLiteral("/tonewick")},
+        {"a file where the state folder should be", state},
+    };
+    const QHash<QString, QString> placed = server.sinkOfEachApplication();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(state).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.blocked).path()));
+        QFile blocker(c.blocked);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        const std::shared_ptr<AudioCaptureSession> capture = desktop.backend.makeCapture();
+        try {
+            test::await(capture->start());
+            ADD_FAILURE() << "started";
+        } catch (const CaptureError &error) {
+            EXPECT_EQ(error.errorDescription(),
+                      QStringLiteral("Tonewick could not save what puts the desktop's sound back in place (%1: Not a "
+                                     "directory), so it left every sound where it plays. No computer audio was sent.")
+                          .arg(c.blocked));
+        }
+        capture->stop();
+        EXPECT_EQ(server.defaultSink(), QStringLiteral("speakers"));
+        EXPECT_FALSE(server.sinkNames().contains(QLatin1String(kPrivateSinkName)));
+        EXPECT_EQ(server.sinkOfEachApplication(), placed);
+        EXPECT_TRUE(server.waitForLevel(QStringLiteral("speakers"), kToneLevel));
+        EXPECT_TRUE(desktop.log.all().isEmpty()) << desktop.log.all().join(u'\n').toStdString();
+    }
+    QFile::remove(state);
+}
+
 // The server stops answering (SIGSTOP) just before a stop and answers again a moment later.
 // Neither the stop nor a start meanwhile holds up the thread that asks (the window's); the
 // desktop's sound comes back to the speakers with no further stop, and the start goes on.
@@ -209,7 +277,7 @@ TEST(SystemAudioCaptureTest, ASoundServerRestartCountsAsAChangeOfOutputAndTheNex
 
     const auto tone = server.playTone(440, 0.5);
     next->fadeIn(0);
-    const std::vector<qint16> heard = readFor(*next, 0.6);
+    const std::vector<qint16> heard = readOnceSounding(*next, 0.6);
     ASSERT_GE(heard.size(), 2u * 8000);
     EXPECT_NEAR(test::toneLevel(std::span(heard).subspan(2 * 4000)), kToneLevel, 0.01);
     EXPECT_LT(server.monitorLevel(QStringLiteral("speakers")), 1e-4) << "the speakers play while captured";

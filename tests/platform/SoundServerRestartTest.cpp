@@ -284,5 +284,86 @@ TEST_F(SoundServerRestartTest, AStreamWithASinkOfItsOwnGoesBackThereAfterTheUser
     other->waitForFinished();
 }
 
+// The user makes the pinned application's own sink (the headphones) the default while the
+// desktop is captured; the capture then ends, or is first replaced as the application replaces
+// it on a change of output. The application's running stream keeps the headphones as its own:
+// when the user makes the speakers the default afterwards, it stays where it is.
+TEST_F(SoundServerRestartTest, AStreamKeepsItsOwnSinkWhenTheUserMadeThatSinkTheDefaultWhileCaptured)
+{
+    const std::unique_ptr<QProcess> other = server.playTone(440, 0.5, 60); // follows the default
+    struct Case {
+        const char *what;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the capture ends", false},
+        {"the capture is replaced, then ends", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.pactl({QStringLiteral("set-default-sink"), kSpeakers});
+        pinned->kill();
+        pinned->waitForFinished();
+        pinned = playPinned();
+        ASSERT_TRUE(eventually(
+            [this] {
+                const QHash<QString, QString> placed = server.sinkOfEachApplication();
+                return placed.value(kPinned) == kHeadphones && placed.value(QStringLiteral("paplay")) == kSpeakers;
+            },
+            std::chrono::seconds(5)));
+
+        {
+            SoundServerCapture capture = collected.makeCapture();
+            ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Started>(capture.start()));
+            const int reportsBefore = collected.defaultChanges;
+            server.pactl({QStringLiteral("set-default-sink"), kHeadphones});
+            ASSERT_TRUE(eventually([&] { return collected.defaultChanges > reportsBefore; }, std::chrono::seconds(5)));
+            EXPECT_TRUE(capture.stop().complete);
+        }
+        if (c.replaced) {
+            SoundServerCapture next = collected.makeCapture();
+            ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Started>(next.start()));
+            EXPECT_TRUE(next.stop().complete);
+        }
+        EXPECT_EQ(server.defaultSink(), kHeadphones) << "the user's choice did not stay";
+        EXPECT_EQ(server.sinkOfEachApplication().value(kPinned), kHeadphones);
+        EXPECT_EQ(streamMemory().value(applicationEntry(kPinned)), kHeadphones);
+
+        server.pactl({QStringLiteral("set-default-sink"), kSpeakers});
+        const QHash<QString, QString> placed = server.sinkOfEachApplication();
+        EXPECT_EQ(placed.value(kPinned), kHeadphones) << "the stream followed the default: its own sink was lost";
+        EXPECT_EQ(placed.value(QStringLiteral("paplay")), kSpeakers);
+    }
+    other->kill();
+    other->waitForFinished();
+}
+
+// A state folder that does not exist yet, nor the folders above it: each one made is the
+// user's alone, and a folder that was there stays as it was.
+TEST_F(SoundServerRestartTest, EachFolderMadeForTheRecordIsPrivate)
+{
+    const QTemporaryDir home;
+    ASSERT_TRUE(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+    const test::ScopedEnvironment state("XDG_STATE_HOME", (home.path() + QStringLiteral("/.local/state")).toUtf8());
+    {
+        SoundServerCapture capture = collected.makeCapture();
+        ASSERT_TRUE(std::holds_alternative<SoundServerCapture::Started>(capture.start()));
+        EXPECT_EQ(regularFileMode(soundRoutingFilePath(identity)), 0600);
+        EXPECT_TRUE(capture.stop().complete);
+    }
+    const auto modeOf = [](const QString &path) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+            ? int(status.st_mode & 07777)
+            : -1;
+    };
+    EXPECT_EQ(modeOf(home.path()), 0755);
+    for (const char *made : {"/.local", "/.local/state", "/.local/state/tonewick"}) {
+        EXPECT_EQ(modeOf(home.path() + QLatin1String(made)), 0700) << made;
+    }
+}
+
 } // namespace
 } // namespace tw

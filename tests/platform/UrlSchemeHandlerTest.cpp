@@ -6,6 +6,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/PlantedLink.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,33 @@ TEST(UrlSchemeHandler, ALinkAtTheEntrysPathIsReplacedAndItsTargetLeftAlone)
     QFile written(entry);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()), urlSchemeHandlerEntry(kHandler).value());
+}
+
+// A relative XDG_CONFIG_HOME or XDG_DATA_HOME is no folder to this program, and so none to the
+// desktop tools it starts either: xdg-mime records the handler in the user's own mimeapps.list
+// under HOME, never in a folder of the working directory.
+TEST(UrlSchemeHandler, TheDesktopToolsWorkInTheFoldersThisProgramResolved)
+{
+    if (findProgram(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime is not installed";
+    QTemporaryDir home;
+    QTemporaryDir work;
+    const tw::test::ScopedEnvironment homeVariable("HOME", home.path().toUtf8());
+    const tw::test::ScopedEnvironment config("XDG_CONFIG_HOME", "config");
+    const tw::test::ScopedEnvironment data("XDG_DATA_HOME", "share");
+    // The generic desktop: xdg-mime then keeps the choice in $XDG_CONFIG_HOME/mimeapps.list.
+    const tw::test::ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+
+    const std::optional<QString> written = tw::test::await(ensureUrlSchemeHandler(kHandler));
+    QDir::setCurrent(before);
+    EXPECT_EQ(written, home.path() + QStringLiteral("/.local/share/applications/") + kHandler.entryName);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
+        << "a tool wrote into the working directory";
+    QFile choices(home.path() + QStringLiteral("/.config/mimeapps.list"));
+    ASSERT_TRUE(choices.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(choices.readAll().contains("x-scheme-handler/tonewick=" + kHandler.entryName.toUtf8()));
 }
 
 } // namespace

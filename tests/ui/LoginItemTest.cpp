@@ -19,6 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tw;
 
 namespace {
@@ -128,6 +137,81 @@ TEST_F(LoginItemTest, RegisterReplacesALinkAtTheEntrysPathAndLeavesItsTargetAlon
     EXPECT_FALSE(QFileInfo(LoginItem::entryPath()).isSymLink());
     EXPECT_TRUE(QFileInfo(LoginItem::entryPath()).isFile());
     EXPECT_EQ(LoginItem(program).status(), LoginItemStatus::enabled) << entryText().constData();
+}
+
+// The entry's status read on another thread; none when the read held its thread for longer than
+// a loaded machine ever needs (then a reader waiting on a FIFO at the path is let go).
+std::optional<LoginItemStatus> statusWithinBound(const LoginItem &item)
+{
+    std::promise<LoginItemStatus> read;
+    std::future<LoginItemStatus> status = read.get_future();
+    std::thread reader([&item, &read] { read.set_value(item.status()); });
+    const bool answered = status.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!answered) {
+        const int writer = ::open(QFile::encodeName(LoginItem::entryPath()).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    return answered ? std::optional(status.get()) : std::nullopt;
+}
+
+// Whatever else another program put at the entry's path is no entry of ours, and reading it
+// holds nothing up: a FIFO (whose open waits for a writer), a link to an endless device, links
+// to an entry elsewhere or to nothing, an entry far larger than ours. Turning "Open at login"
+// off takes it away.
+TEST_F(LoginItemTest, AnythingButARegularFileOfOursAtTheEntrysPathIsNoEntryAndTurningOffRemovesIt)
+{
+    QTemporaryDir elsewhere;
+    const QString validEntry = elsewhere.filePath(QStringLiteral("tonewick.desktop"));
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Tonewick\nExec=/bin/sh\n";
+    {
+        QFile file(validEntry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(entry);
+    }
+    const auto linkTo = [](const QString &target) {
+        return [target](const QString &path) { return QFile::link(target, path); };
+    };
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> plant;
+    } cases[] = {
+        {"a FIFO", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", linkTo(QStringLiteral("/dev/zero"))},
+        {"a link to a valid entry elsewhere", linkTo(validEntry)},
+        {"a link whose target is gone", linkTo(elsewhere.filePath(QStringLiteral("gone.desktop")))},
+        {"an entry far larger than ours",
+         [&entry](const QString &path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write(entry + "Comment=" + QByteArray(1 << 20, 'x') + "\n") > 0;
+         }},
+    };
+    const LoginItem item(program);
+    const QString path = LoginItem::entryPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.plant(path));
+        const std::optional<LoginItemStatus> status = statusWithinBound(item);
+        EXPECT_EQ(status, LoginItemStatus::notRegistered);
+        if (!status) {
+            QFile::remove(path);
+            continue; // a window would wait for it too
+        }
+
+        LoginItemModel model{item};
+        EXPECT_FALSE(model.enabled());
+        model.change(false);
+        EXPECT_FALSE(model.enabled());
+        EXPECT_EQ(model.message(), std::nullopt);
+        struct stat left {};
+        EXPECT_NE(::lstat(QFile::encodeName(path).constData(), &left), 0) << "something is still at the entry's path";
+        QFile::remove(path);
+    }
+    QFile kept(validEntry);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), entry) << "the link's target was touched";
 }
 
 TEST_F(LoginItemTest, RegisterKeepsTheDesktopsSwitchOff)
