@@ -47,6 +47,7 @@ void openUrlWithDesktop(const QUrl &url, std::function<void(bool opened)> ended)
     auto *process = new QProcess(QCoreApplication::instance());
     process->setProgram(QStringLiteral("xdg-open"));
     process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setProcessEnvironment(childEnvironment());
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
