@@ -16,6 +16,8 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SoundServerTestKit.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QTest>
 #include <QTimer>
@@ -370,6 +372,62 @@ TEST(MacAudioSoundServerInside, APinnedStreamGoesBackToItsOwnSinkAfterTheUserCho
 
     EXPECT_EQ(pinned.sink(), kHeadphones) << "the application's stream came back to another sink";
     expectEachOutputAsBefore(rig, pinned);
+}
+
+// The routing's record cannot be written (a file stands where its folder should be): the
+// session fails saying where and why, and not one stream moved on the way.
+TEST(MacAudioSoundServerInside, ARecordThatCannotBeWrittenFailsTheSessionBeforeAnyStreamMoves)
+{
+    START_RIG(rig);
+    ASSERT_TRUE(test::pinApplication(kPinned, kHeadphones));
+    PinnedApplication pinned{rig.pulse, {}};
+    ASSERT_TRUE(pinned.play());
+    const QString blocked = rig.pulse.stateFolder() + QStringLiteral("/tonewick");
+    ASSERT_TRUE(QDir().mkpath(rig.pulse.stateFolder()));
+    QDir(blocked).removeRecursively();
+    {
+        QFile blocker(blocked);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    rig.startTool();
+    auto &tool = *rig.tool;
+    ASSERT_TRUE(tool.waitFor("failed")) << tool.process.readAllStandardError().toStdString();
+    const QString text = tool.last().value("text").toString();
+    EXPECT_TRUE(text.contains(blocked + QStringLiteral(": Not a directory"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("No computer audio was sent."))) << text.toStdString();
+    EXPECT_EQ(rig.pulse.defaultSink(), QStringLiteral("speakers"));
+    EXPECT_FALSE(rig.pulse.sinkNames().contains(kPrivateSink));
+    EXPECT_EQ(pinned.sink(), kHeadphones);
+    EXPECT_TRUE(rig.pulse.waitForLevel(QStringLiteral("speakers"), 0.5 / std::sqrt(2.0)));
+    for (const auto &p : rig.finish())
+        EXPECT_FALSE(test::isAudioPacket(p) && test::isAudible(p)) << "a packet with sound left at " << p.time;
+    QFile::remove(blocked);
+}
+
+// While sending, the user makes the pinned application's own output the default; after the
+// session, and after the user then picks the speakers again, its stream stays on its own.
+TEST(MacAudioSoundServerInside, APinnedStreamKeepsItsOwnSinkWhenTheUserMadeItTheDefaultWhileSending)
+{
+    START_RIG(rig);
+    ASSERT_TRUE(test::pinApplication(kPinned, kHeadphones));
+    PinnedApplication pinned{rig.pulse, {}};
+    ASSERT_TRUE(pinned.play());
+    rig.startTool();
+    auto &tool = *rig.tool;
+    ASSERT_TRUE(tool.waitFor("streaming")) << tool.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
+
+    rig.pulse.pactl({QStringLiteral("set-default-sink"), kHeadphones});
+    EXPECT_TRUE(eventually([&] { return rig.pulse.defaultSink() == kPrivateSink; }, std::chrono::seconds(8)));
+    EXPECT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
+    rig.finish();
+    EXPECT_EQ(pinned.sink(), kHeadphones);
+
+    // The user now makes the speakers the default: the running stream keeps its own output.
+    rig.pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
+    EXPECT_TRUE(eventually([&] { return rig.pulse.defaultSink() == QStringLiteral("speakers"); }, std::chrono::seconds(3)));
+    QTest::qWait(500);
+    EXPECT_EQ(pinned.sink(), kHeadphones) << "the application's running stream followed the default";
 }
 
 } // namespace
