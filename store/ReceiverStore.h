@@ -348,8 +348,8 @@ private:
     DeviceCheckHooks deviceCheckHooks(const QString &host);
     // Whether requests wait for a device check (not with the fixture receiver).
     bool checksDevice() const { return !launch_.mock; }
-    // The device check of the current link: the one under way, or a new one. fresh: a new one
-    // unless one is under way, even when the link has passed it.
+    // The device check of the current link: the one under way, or a new one (also when the
+    // link has passed one before: a connect asks again who answers).
     SharedOutcome<DeviceInfo> deviceCheck();
     static QCoro::Task<void> runDeviceCheck(QPointer<ReceiverStore> self, std::shared_ptr<ReceiverTransport> transport,
                                             QString host, quint64 generation, SharedOutcome<DeviceInfo> outcome);

@@ -87,7 +87,8 @@ private:
     static bool isRefused(const Parts &parts) { return parts.refused && parts.refused(); }
     // The gate's look at a command as it is written, followed by the caller's.
     static WriteCheck atWrite(SharedParts parts, WriteCheck then);
-    // Waits for the device check, unless the request is the device check itself.
+    // Waits for the device check of the link, when the gate has one (the callers leave out the
+    // device check's own request).
     static QCoro::Task<void> awaitDeviceCheck(const Parts &parts);
     // Reports a failure that says the link is lost; answers the failure.
     static std::exception_ptr reported(const Parts &parts, std::exception_ptr failure);
