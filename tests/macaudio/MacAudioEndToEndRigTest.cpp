@@ -352,26 +352,38 @@ TEST(MacAudioSoundServerInside, ARestartWhileSendingKeepsEachApplicationsOutput)
     }
 }
 
-TEST(MacAudioSoundServerInside, APinnedStreamGoesBackToItsOwnSinkAfterTheUserChoseAnotherOutput)
+// While sending, the user picks another output in the sound settings (the speakers, or the
+// pinned application's own); the session follows with a new capture. After the session the
+// application's running stream is on its own output and stays there when the user then makes
+// the speakers the default, and its next stream plays there too.
+TEST(MacAudioSoundServerInside, APinnedStreamKeepsItsOwnSinkWhateverOutputTheUserChoseWhileSending)
 {
-    START_RIG(rig);
-    ASSERT_TRUE(test::pinApplication(kPinned, kHeadphones));
-    PinnedApplication pinned{rig.pulse, {}};
-    ASSERT_TRUE(pinned.play());
-    rig.startTool();
-    auto &tool = *rig.tool;
-    ASSERT_TRUE(tool.waitFor("streaming")) << tool.process.readAllStandardError().toStdString();
-    ASSERT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
+    for (const QString &chosen : {QStringLiteral("speakers"), kHeadphones}) {
+        SCOPED_TRACE(chosen.toStdString());
+        START_RIG(rig);
+        ASSERT_TRUE(test::pinApplication(kPinned, kHeadphones));
+        PinnedApplication pinned{rig.pulse, {}};
+        ASSERT_TRUE(pinned.play());
+        rig.startTool();
+        auto &tool = *rig.tool;
+        ASSERT_TRUE(tool.waitFor("streaming")) << tool.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
 
-    // The user picks the speakers in the sound settings; the session follows with a new capture.
-    rig.pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
-    QTest::qWait(500);
-    EXPECT_TRUE(eventually([&] { return rig.pulse.defaultSink() == kPrivateSink; }, std::chrono::seconds(8)));
-    EXPECT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
-    rig.finish();
+        rig.pulse.pactl({QStringLiteral("set-default-sink"), chosen});
+        QTest::qWait(500);
+        EXPECT_TRUE(eventually([&] { return rig.pulse.defaultSink() == kPrivateSink; }, std::chrono::seconds(8)));
+        EXPECT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
+        rig.finish();
+        EXPECT_EQ(pinned.sink(), kHeadphones) << "the application's stream came back to another sink";
 
-    EXPECT_EQ(pinned.sink(), kHeadphones) << "the application's stream came back to another sink";
-    expectEachOutputAsBefore(rig, pinned);
+        // The user now makes the speakers the default: the running stream keeps its own output.
+        rig.pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
+        EXPECT_TRUE(
+            eventually([&] { return rig.pulse.defaultSink() == QStringLiteral("speakers"); }, std::chrono::seconds(3)));
+        QTest::qWait(500);
+        EXPECT_EQ(pinned.sink(), kHeadphones) << "the application's running stream followed the default";
+        expectEachOutputAsBefore(rig, pinned);
+    }
 }
 
 // The routing's record cannot be written (a file stands where its folder should be): the
@@ -404,31 +416,6 @@ TEST(MacAudioSoundServerInside, ARecordThatCannotBeWrittenFailsTheSessionBeforeA
     QFile::remove(blocked);
 }
 
-// While sending, the user makes the pinned application's own output the default; after the
-// session, and after the user then picks the speakers again, its stream stays on its own.
-TEST(MacAudioSoundServerInside, APinnedStreamKeepsItsOwnSinkWhenTheUserMadeItTheDefaultWhileSending)
-{
-    START_RIG(rig);
-    ASSERT_TRUE(test::pinApplication(kPinned, kHeadphones));
-    PinnedApplication pinned{rig.pulse, {}};
-    ASSERT_TRUE(pinned.play());
-    rig.startTool();
-    auto &tool = *rig.tool;
-    ASSERT_TRUE(tool.waitFor("streaming")) << tool.process.readAllStandardError().toStdString();
-    ASSERT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
-
-    rig.pulse.pactl({QStringLiteral("set-default-sink"), kHeadphones});
-    EXPECT_TRUE(eventually([&] { return rig.pulse.defaultSink() == kPrivateSink; }, std::chrono::seconds(8)));
-    EXPECT_TRUE(eventually([&] { return pinned.sink() == kPrivateSink; }, std::chrono::seconds(5)));
-    rig.finish();
-    EXPECT_EQ(pinned.sink(), kHeadphones);
-
-    // The user now makes the speakers the default: the running stream keeps its own output.
-    rig.pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")});
-    EXPECT_TRUE(eventually([&] { return rig.pulse.defaultSink() == QStringLiteral("speakers"); }, std::chrono::seconds(3)));
-    QTest::qWait(500);
-    EXPECT_EQ(pinned.sink(), kHeadphones) << "the application's running stream followed the default";
-}
 
 } // namespace
 } // namespace tw
