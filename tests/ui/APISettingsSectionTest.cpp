@@ -186,6 +186,19 @@ TEST(APISettingsSection, TokenIsOnNoSurfaceWhileHidden)
     QGuiApplication::clipboard()->clear();
 }
 
+// Shows the rig's token in a section 420 pixels wide, too narrow for a long one; false when
+// the token never came.
+bool showTokenInANarrowRow(APIRig &rig, APISettingsSection &section, const QString &token)
+{
+    section.resize(420, section.sizeHint().height());
+    section.show();
+    if (!waitUntil([&] { return rig.api.token() == token; }))
+        return false;
+    section.showButton().click();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 // A token too long for its row keeps both ends, which tell tokens apart, and loses its middle;
 // the label still holds (and a selection copies) the whole token.
 TEST(APISettingsSection, ALongTokenShowsItsStartAndItsEnd)
@@ -193,11 +206,7 @@ TEST(APISettingsSection, ALongTokenShowsItsStartAndItsEnd)
     const QString token = QStringLiteral("start7f3a") + QString(80, QLatin1Char('0')) + QStringLiteral("9c1eend");
     APIRig rig(token);
     APISettingsSection section(rig.api);
-    section.resize(420, section.sizeHint().height());
-    section.show();
-    ASSERT_TRUE(waitUntil([&] { return rig.api.token() == token; }));
-    section.showButton().click();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(showTokenInANarrowRow(rig, section, token));
     ElidedLabel &label = section.tokenLabel();
     EXPECT_EQ(label.text(), token);
     const int room = label.contentsRect().width();
@@ -216,11 +225,7 @@ TEST(APISettingsSection, TheCutInATokenIsThreeSeparateDots)
     const QString token = QStringLiteral("start_7f3a") + QString(80, QLatin1Char('0')) + QStringLiteral("9c1e_end");
     APIRig rig(token);
     APISettingsSection section(rig.api);
-    section.resize(420, section.sizeHint().height());
-    section.show();
-    ASSERT_TRUE(waitUntil([&] { return rig.api.token() == token; }));
-    section.showButton().click();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(showTokenInANarrowRow(rig, section, token));
     ElidedLabel &label = section.tokenLabel();
     const QRect room = label.contentsRect();
     const QString shown = label.shownText(room.width());
