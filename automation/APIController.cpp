@@ -5,6 +5,7 @@
 #include "platform/Outcome.h"
 #include "platform/RunOn.h"
 #include "platform/SettingsValues.h"
+#include "platform/SignalWait.h"
 #include "platform/UserFacingError.h"
 #include "ReceiverAPI/APILogging.h"
 #include "ReceiverAPI/FileSceneStore.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QSettings>
 
-#include <QCoroSignal>
 
 #include <algorithm>
 
@@ -220,7 +220,7 @@ QCoro::Task<void> APIController::apply()
     QPointer<APIController> self(this);
     const quint64 ticket = nextApplyTicket_++;
     while (self && ticket != servedApplyTicket_)
-        co_await qCoro(this, &APIController::applyTurnChanged);
+        co_await nextSignal(this, &APIController::applyTurnChanged);
     if (!self)
         co_return;
     co_await applyNow();

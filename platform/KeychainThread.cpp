@@ -2,14 +2,13 @@
 
 #include "platform/Detached.h"
 #include "platform/Logging.h"
+#include "platform/SignalWait.h"
 #include "platform/ThreadName.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroSignal>
 
 namespace tw::keychain {
 namespace {
@@ -53,7 +52,7 @@ QCoro::Task<void> keychainRun(std::function<void()> fn, std::chrono::millisecond
     QFutureWatcher<void> watcher;
     watcher.setFuture(future);
     if (!future.isFinished()) {
-        const auto finished = co_await qCoro(&watcher, &QFutureWatcher<void>::finished, bound);
+        const bool finished = co_await nextSignal(&watcher, &QFutureWatcher<void>::finished, bound);
         if (!finished && !future.isFinished()) {
             call->cancellation.cancel();
             throw Failure(kTimedOutStatus, QStringLiteral("The Secret Service did not answer in time."));

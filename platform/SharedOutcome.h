@@ -3,9 +3,10 @@
 // The worker settles it once (a value or an error); every waiter, earlier or later, gets that
 // value or has that error rethrown. Waiting keeps the shared state alive. Main thread only.
 
+#include "platform/SignalWait.h"
+
 #include <QObject>
 
-#include <QCoroSignal>
 #include <QCoroTask>
 
 #include <chrono>
@@ -73,7 +74,7 @@ private:
     static QCoro::Task<T> waitOn(std::shared_ptr<State> state)
     {
         while (!state->settled)
-            co_await qCoro(&state->notifier, &OutcomeNotifier::settled);
+            co_await nextSignal(&state->notifier, &OutcomeNotifier::settled);
         if (state->error)
             std::rethrow_exception(state->error);
         // A const reference: QCoro 0.8 moves from a non-const lvalue given to co_return, which
@@ -89,7 +90,7 @@ private:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 co_return std::nullopt;
-            co_await qCoro(&state->notifier, &OutcomeNotifier::settled, left);
+            co_await nextSignal(&state->notifier, &OutcomeNotifier::settled, left);
         }
         if (state->error)
             std::rethrow_exception(state->error);

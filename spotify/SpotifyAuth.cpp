@@ -2,6 +2,7 @@
 
 #include "platform/Detached.h"
 #include "platform/Outcome.h"
+#include "platform/SignalWait.h"
 #include "platform/UnicodeText.h"
 #include "spotify/SpotifyError.h"
 #include "spotify/SpotifyLogging.h"
@@ -10,7 +11,6 @@
 
 #include <QPointer>
 
-#include <QCoroSignal>
 
 namespace tw {
 namespace {
@@ -95,7 +95,7 @@ QCoro::Task<void> SpotifyAuth::storedRead()
 {
     QPointer<SpotifyAuth> self(this);
     while (self && readingStored_)
-        co_await qCoro(this, &SpotifyAuth::storedTokensRead);
+        co_await nextSignal(this, &SpotifyAuth::storedTokensRead);
 }
 
 SpotifyAuth::~SpotifyAuth()
