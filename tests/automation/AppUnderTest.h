@@ -78,6 +78,7 @@ public:
     void stop();
     QByteArray log() const { return log_; }
     qint64 pid() const { return process_.processId(); }
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 
 private:
     void collect();
