@@ -171,7 +171,8 @@ TEST_F(AppProcessTest, SecondLaunchSaysWhichStartOptionsTheRunningOneLacks)
             EXPECT_EQ(code, 0) << line << later.err().toStdString();
         } else {
             EXPECT_EQ(code, 1) << line;
-            EXPECT_EQ(later.err(), c.declined) << line;
+            // The sentence is the launch's last line (Qt may warn about the test's runtime folder first).
+            EXPECT_TRUE(later.err().endsWith(c.declined)) << line << ": " << later.err().toStdString();
         }
     }
     EXPECT_TRUE(first.waitForErr(QStringLiteral("A later launch handed over 2 arguments.")));
@@ -281,7 +282,7 @@ TEST_F(AppProcessTest, CommandLineAnswersWithoutADisplay)
         {{"--style", "Fusion", "-style", "Fusion", "--style=Fusion", "-stylesheet", "--not-ours.qss", "--reverse",
           "-reverse", "-qwindowtitle", "T", "--qwindowgeometry=10x10", "-session", "s1", "-name", "n"},
          Answer::passedOn, {}},
-        {{"-geometry", "640x480", "-display", ":99", "-qwindowgeometry", "10x10", "-platformtheme", "x"},
+        {{"-geometry", "640x480", "-qwindowgeometry", "10x10", "-platformtheme", "x", "-visual", "33"},
          Answer::passedOn, {}},
         // A word is no option and, unless it is a link, nobody's: it is refused, not dropped.
         {{"--settings", "plain-word"}, Answer::refused,
@@ -327,7 +328,7 @@ TEST_F(AppProcessTest, CommandLineAnswersWithoutADisplay)
             break;
         case Answer::passedOn:
             EXPECT_EQ(process.exitCode(), 1) << line;
-            EXPECT_EQ(err, noDisplay) << line;
+            EXPECT_EQ(err.toStdString(), noDisplay.toStdString()) << line;
             break;
         }
     }
@@ -395,7 +396,7 @@ TEST_F(AppProcessTest, UnreachableDisplayIsNamedInOneLine)
             EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
         } else {
             EXPECT_EQ(app.finish(), 1);
-            EXPECT_EQ(app.err(), c.error);
+            EXPECT_EQ(app.err().toStdString(), c.error.toStdString());
         }
     }
     // xcb chosen where no X display is set.
@@ -404,7 +405,7 @@ TEST_F(AppProcessTest, UnreachableDisplayIsNamedInOneLine)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     AppProcess app(env, {});
     EXPECT_EQ(app.finish(), 1);
-    EXPECT_EQ(app.err(), QStringLiteral("Tonewick needs an X display for the xcb platform, but DISPLAY is not set.\n"));
+    EXPECT_EQ(app.err().toStdString(), "Tonewick needs an X display for the xcb platform, but DISPLAY is not set.\n");
 }
 
 namespace {
