@@ -70,12 +70,12 @@ SingleInstance::Role SingleInstance::claim()
     return role_ = Role::secondary;
 }
 
-QCoro::Task<SingleInstance::HandOverResult> SingleInstance::handOver(QStringList arguments)
+QCoro::Task<SingleInstance::HandOverOutcome> SingleInstance::handOver(QStringList arguments)
 {
     if (!acceptableArguments(arguments)) {
         qCWarning(lcInstance, "Not handing over %lld arguments: too many or too long.",
                   static_cast<long long>(arguments.size()));
-        co_return HandOverResult::refused;
+        co_return HandOverOutcome{HandOverResult::refused, {}};
     }
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(),
                                                        QStringLiteral("HandOver"));
@@ -83,12 +83,16 @@ QCoro::Task<SingleInstance::HandOverResult> SingleInstance::handOver(QStringList
     const QDBusPendingCall pending = bus_.asyncCall(call, kHandOverTimeoutMs);
     const QDBusMessage reply = co_await qCoro(pending).waitForFinished();
     if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (reply.errorName() == QLatin1String(kInstanceNotTakenError))
+            co_return HandOverOutcome{HandOverResult::declined, reply.errorMessage()};
         qCWarning(lcInstance, "The running Tonewick did not take the launch: %s",
                   qUtf8Printable(reply.errorMessage()));
-        co_return reply.errorName() == QLatin1String(kInstanceBadArgumentsError) ? HandOverResult::refused
-                                                                                : HandOverResult::unanswered;
+        co_return HandOverOutcome{reply.errorName() == QLatin1String(kInstanceBadArgumentsError)
+                                      ? HandOverResult::refused
+                                      : HandOverResult::unanswered,
+                                  {}};
     }
-    co_return HandOverResult::taken;
+    co_return HandOverOutcome{HandOverResult::taken, {}};
 }
 
 bool SingleInstance::acceptableArguments(const QStringList &arguments)
@@ -110,6 +114,12 @@ void SingleInstance::HandOver(const QStringList &arguments)
                            QStringLiteral("A launch hands over at most %1 arguments of at most %2 characters each.")
                                .arg(kMaxHandOverArguments)
                                .arg(kMaxHandOverArgumentLength));
+        return;
+    }
+    if (const QString declined = check_ ? check_(arguments) : QString(); !declined.isEmpty()) {
+        qCInfo(lcInstance, "Declined a later launch: %s", qUtf8Printable(declined));
+        if (calledFromDBus())
+            sendErrorReply(QString::fromLatin1(kInstanceNotTakenError), declined);
         return;
     }
     qCInfo(lcInstance, "A later launch handed over %lld arguments.", static_cast<long long>(arguments.size()));

@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-tools-dev-tools
   qcoro-qt6-dev libgl-dev
   # system libraries
-  libssl-dev libsecret-1-dev libpulse-dev libavahi-client-dev
+  libssl-dev libsecret-1-dev libpulse-dev libavahi-client-dev libxcb1-dev
   # tests
   libgtest-dev libgmock-dev googletest
   locales curl python3 iproute2 dbus dbus-x11 gnome-keyring libsecret-tools

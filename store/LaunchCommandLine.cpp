@@ -11,7 +11,7 @@ namespace {
 constexpr auto kHelpArgument = "--help";
 constexpr auto kShortHelpArgument = "-h";
 constexpr auto kVersionArgument = "--version";
-// Ends the options: what follows is not checked (Qt reads nothing after it either).
+// Ends the options: what follows is no option, whatever it looks like.
 constexpr auto kEndOfOptions = "--";
 
 // Qt's own command-line options (QGuiApplication, QApplication and the xcb platform), by name
@@ -33,20 +33,33 @@ bool isOurs(const QString &argument)
     return argument.startsWith(QLatin1String(kMockAirPlayPrefix));
 }
 
-LaunchCommand refused(const QString &error)
+// The first decision stands: a later --help, --version or refusal does not replace it.
+void decide(LaunchCommand &command, LaunchCommand::Kind kind, const QString &error = {})
 {
-    return {LaunchCommand::Kind::refused, error, false};
+    if (command.kind != LaunchCommand::Kind::run)
+        return;
+    command.kind = kind;
+    command.error = error;
 }
 
 // The refusal of an option that is neither ours nor Qt's (a mistyped switch must not start a
 // run that ignores it); one of ours spelt with one dash is named with its two.
-LaunchCommand refusedOption(const QString &argument)
+QString unknownOption(const QString &argument)
 {
     const QString unknown = QStringLiteral("unknown option \u201C%1\u201D").arg(argument);
     const QString twoDashes = QLatin1Char('-') + argument;
     if (!argument.startsWith(QLatin1String("--")) && isOurs(twoDashes))
-        return refused(unknown + QStringLiteral("; Tonewick's options take two dashes: \u201C%1\u201D.").arg(twoDashes));
-    return refused(unknown + QLatin1Char('.'));
+        return unknown + QStringLiteral("; Tonewick's options take two dashes: \u201C%1\u201D.").arg(twoDashes);
+    return unknown + QLatin1Char('.');
+}
+
+// A word that is no link is nobody's: refused wherever it stands, so that none is dropped.
+QString unexpectedWord(const QString &argument, bool afterEndOfOptions)
+{
+    if (afterEndOfOptions)
+        return QStringLiteral("\u201C%1\u201D follows \u201C--\u201D, where only a tonewick:// link may stand.")
+            .arg(argument);
+    return QStringLiteral("\u201C%1\u201D is neither an option nor a tonewick:// link.").arg(argument);
 }
 
 enum class QtOptionForm { none, flag, joinedValue, separateValue };
@@ -76,33 +89,68 @@ QtOption qtOption(const QString &argument)
     return {};
 }
 
+// Qt reads the platform and the display from the value that follows the option's name.
+void noteQtValue(LaunchCommand &command, const QString &name, const QString &value)
+{
+    if (name == QLatin1String("platform"))
+        command.platform = value;
+    else if (name == QLatin1String("display"))
+        command.display = value;
+}
+
+bool isStartOption(const QString &argument)
+{
+    return argument == QLatin1String(kMockArgument) || argument == QLatin1String(kReadOnlyArgument)
+        || argument == QLatin1String(kMockDiscoveryEmptyArgument)
+        || argument.startsWith(QLatin1String(kMockAirPlayPrefix));
+}
+
 } // namespace
 
 LaunchCommand readLaunchCommand(const QStringList &arguments)
 {
     LaunchCommand command;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (argument == QLatin1String(kEndOfOptions))
-            break;
-        if (argument == QLatin1String(kHelpArgument) || argument == QLatin1String(kShortHelpArgument))
-            return {LaunchCommand::Kind::help, {}, false};
-        if (argument == QLatin1String(kVersionArgument))
-            return {LaunchCommand::Kind::version, {}, false};
-        if (argument.startsWith(QLatin1String(kMockAirPlayPrefix))) {
-            const QString scenario = argument.mid(QLatin1String(kMockAirPlayPrefix).size());
-            if (!MockForwardingBackend::parseScenario(scenario))
-                return refused(QStringLiteral("unknown scenario \u201C%1\u201D for --mock-airplay.").arg(scenario));
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-'))) {
+            if (isLaunchLink(argument))
+                command.arguments << argument;
+            else
+                decide(command, LaunchCommand::Kind::refused, unexpectedWord(argument, optionsEnded));
             continue;
         }
-        if (isOurs(argument))
+        if (argument == QLatin1String(kEndOfOptions)) {
+            optionsEnded = true;
             continue;
+        }
+        if (argument == QLatin1String(kHelpArgument) || argument == QLatin1String(kShortHelpArgument)) {
+            decide(command, LaunchCommand::Kind::help);
+            continue;
+        }
+        if (argument == QLatin1String(kVersionArgument)) {
+            decide(command, LaunchCommand::Kind::version);
+            continue;
+        }
+        if (argument.startsWith(QLatin1String(kMockAirPlayPrefix))) {
+            const QString scenario = argument.mid(QLatin1String(kMockAirPlayPrefix).size());
+            if (MockForwardingBackend::parseScenario(scenario))
+                command.arguments << argument;
+            else
+                decide(command, LaunchCommand::Kind::refused,
+                       QStringLiteral("unknown scenario \u201C%1\u201D for --mock-airplay.").arg(scenario));
+            continue;
+        }
+        if (isOurs(argument)) {
+            command.arguments << argument;
+            continue;
+        }
         const QtOption qt = qtOption(argument);
-        if (qt.name == QLatin1String("platform"))
-            command.choosesPlatform = true;
         switch (qt.form) {
         case QtOptionForm::separateValue:
-            ++i; // the value, whatever it looks like, is Qt's
+            // The value, whatever it looks like, is Qt's.
+            if (++i < arguments.size())
+                noteQtValue(command, qt.name, arguments.at(i));
             continue;
         case QtOptionForm::flag:
         case QtOptionForm::joinedValue:
@@ -110,10 +158,44 @@ LaunchCommand readLaunchCommand(const QStringList &arguments)
         case QtOptionForm::none:
             break;
         }
-        if (argument.startsWith(QLatin1Char('-')))
-            return refusedOption(argument);
+        decide(command, LaunchCommand::Kind::refused, unknownOption(argument));
     }
     return command;
+}
+
+QStringList LaunchCommand::startOptions() const
+{
+    QStringList options;
+    for (const QString &argument : arguments) {
+        if (!isStartOption(argument))
+            continue;
+        if (argument.startsWith(QLatin1String(kMockAirPlayPrefix)))
+            options.removeIf([](const QString &seen) { return seen.startsWith(QLatin1String(kMockAirPlayPrefix)); });
+        if (!options.contains(argument))
+            options << argument;
+    }
+    return options;
+}
+
+bool isLaunchLink(const QString &argument)
+{
+    return argument.startsWith(QLatin1String(kUrlScheme) + QLatin1Char(':'), Qt::CaseInsensitive);
+}
+
+QString startOptionsNotTaken(const LaunchCommand &running, const QStringList &handedOver)
+{
+    const QStringList own = running.startOptions();
+    QStringList missing;
+    for (const QString &option : readLaunchCommand(handedOver).startOptions()) {
+        if (!own.contains(option))
+            missing << option;
+    }
+    if (missing.isEmpty())
+        return {};
+    QString named = missing.takeLast();
+    if (!missing.isEmpty())
+        named = missing.join(QStringLiteral(", ")) + QStringLiteral(" and ") + named;
+    return QStringLiteral("Tonewick is already running without %1; quit it first.").arg(named);
 }
 
 QString launchUsage()
@@ -121,7 +203,8 @@ QString launchUsage()
     return QStringLiteral(
                "Usage: tonewick [OPTION]... [tonewick://LINK]\n"
                "Remote control for a Yamaha MusicCast AV receiver on your network.\n"
-               "A later launch hands its options and link to the Tonewick already running.\n"
+               "A later launch hands its options and link to the Tonewick already running; it\n"
+               "refuses --mock, --read-only and the fixture variants unless that one runs with them.\n"
                "\n"
                "Options:\n"
                "  --settings               open the settings window\n"
@@ -134,7 +217,8 @@ QString launchUsage()
                "  -h, --help               print this help and exit\n"
                "  --version                print the version and exit\n"
                "\n"
-               "Qt's own options (-platform NAME, -style NAME, -reverse, ...) work as well.\n")
+               "Qt's own options (-platform NAME, -style NAME, -reverse, ...) work as well.\n"
+               "After \"--\" nothing is an option: only a tonewick:// link may follow.\n")
         .arg(MockForwardingBackend::scenarioNames().join(QStringLiteral(", ")));
 }
 

@@ -1,5 +1,7 @@
 #include "store/LaunchOptions.h"
 
+#include "store/LaunchCommandLine.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -9,9 +11,10 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments,
                                    const QProcessEnvironment &environment)
 {
     LaunchOptions options;
-    options.mock = arguments.contains(QLatin1String(kMockArgument));
-    options.readOnly = arguments.contains(QLatin1String(kReadOnlyArgument));
-    for (const QString &argument : arguments) {
+    const QStringList switches = switchesOf(arguments);
+    options.mock = switches.contains(QLatin1String(kMockArgument));
+    options.readOnly = switches.contains(QLatin1String(kReadOnlyArgument));
+    for (const QString &argument : switches) {
         if (argument.startsWith(QLatin1String(kMockAirPlayPrefix)))
             options.mockAirPlay = argument.mid(QLatin1String(kMockAirPlayPrefix).size());
     }
@@ -37,9 +40,9 @@ QStringList LaunchOptions::processArguments()
     return arguments;
 }
 
-bool LaunchOptions::processHasArgument(const QString &argument)
+QStringList LaunchOptions::switchesOf(const QStringList &programAndArguments)
 {
-    return processArguments().contains(argument);
+    return readLaunchCommand(programAndArguments.mid(1)).arguments;
 }
 
 const LaunchOptions &LaunchOptions::current()

@@ -25,14 +25,15 @@ struct LaunchOptions {
     // environment, then kept. Safe to read from any thread.
     static const LaunchOptions &current();
 
-    // The parse behind current(): whole-element argument matches, presence of the test-run
-    // variables (an empty value counts).
+    // The parse behind current(): whole-element matches among the switches of the command
+    // line (none after "--"), presence of the test-run variables (an empty value counts).
     static LaunchOptions parse(const QStringList &arguments, const QProcessEnvironment &environment);
 
     // The process's argument list (also before a QCoreApplication exists).
     static QStringList processArguments();
-    // Whether an element of the process's argument list equals `argument` exactly.
-    static bool processHasArgument(const QString &argument);
+    // Tonewick's switches and links in an argument list that starts with the program's name,
+    // as the command line's parser reads them: Qt's options and whatever follows "--" are none.
+    static QStringList switchesOf(const QStringList &programAndArguments);
 
     // The test-run rule: this value or the process-wide one marks a test run.
     bool isTestRun() const;

@@ -41,7 +41,7 @@ std::shared_ptr<ReceiverDiscovering> chooseDiscovery(const LaunchOptions &launch
                                                      const QStringList &arguments)
 {
     if (launch.mock || launch.isTestRun()) {
-        const bool empty = arguments.contains(QLatin1String(kMockDiscoveryEmptyArgument));
+        const bool empty = LaunchOptions::switchesOf(arguments).contains(QLatin1String(kMockDiscoveryEmptyArgument));
         return std::make_shared<MockDiscovery>(empty ? QList<DiscoveredReceiver>() : fixtureReceivers());
     }
     return std::make_shared<ReceiverDiscovery>();

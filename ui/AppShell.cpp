@@ -63,21 +63,12 @@ void AppShell::showSettings()
     settings_->present();
 }
 
-namespace {
-
-bool isLink(const QString &argument)
-{
-    return argument.startsWith(QLatin1String(kUrlScheme) + QLatin1Char(':'), Qt::CaseInsensitive);
-}
-
-} // namespace
-
 void AppShell::handleLaunchArguments(const QStringList &arguments)
 {
     // A launch that carries only a link (the browser handing back a sign-in) brings up the
     // window that started the sign-in, the settings, in front; every other launch shows the
     // main window first.
-    const bool onlyLink = arguments.size() == 1 && isLink(arguments.first());
+    const bool onlyLink = arguments.size() == 1 && isLaunchLink(arguments.first());
     if (!onlyLink)
         showMainWindow();
     for (const QString &argument : arguments) {
@@ -85,7 +76,7 @@ void AppShell::handleLaunchArguments(const QStringList &arguments)
             showSettings();
         } else if (argument == QLatin1String(kSpotifyArgument)) {
             app_.spotify().openBrowser();
-        } else if (isLink(argument)) {
+        } else if (isLaunchLink(argument)) {
             const QUrl url(argument, QUrl::StrictMode);
             const bool valid = url.isValid() && url.scheme().compare(QLatin1String(kUrlScheme), Qt::CaseInsensitive) == 0;
             if (!valid)

@@ -2,6 +2,7 @@
 // The application's windows: the main window, the settings window and the tray's menu-bar
 // panel, over the objects TonewickApp built. It also carries out what a launch asks for
 // (its own, or one handed over by a later launch), and gives every window the Quit command.
+#include "store/LaunchCommandLine.h"
 #include "store/LaunchOptions.h"
 
 #include <QObject>
@@ -17,8 +18,6 @@ class MainWindow;
 class MenuBarExtra;
 class SettingsWindow;
 class TonewickApp;
-
-inline constexpr auto kUrlScheme = "tonewick";
 
 // A desktop whose tray is there, or not, for good.
 inline std::function<bool()> fixedTray(bool available)

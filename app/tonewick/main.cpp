@@ -1,6 +1,7 @@
 // Tonewick's entry point: one instance per session, then start-up and the windows.
 #include "automation/AutomationService.h"
 #include "platform/Detached.h"
+#include "platform/DisplayCheck.h"
 #include "platform/KeychainThread.h"
 #include "platform/PrivateSinkRouting.h"
 #include "platform/SoundServerCapture.h"
@@ -34,14 +35,6 @@ constexpr int kDrainBoundMs = 300;
 // How long the end waits for the sound server to take back the desktop's sound.
 constexpr std::chrono::milliseconds kSoundReleaseBound{3000};
 constexpr std::chrono::milliseconds kKeychainWriteGraceMs{2000};
-
-bool haveDisplay(const tw::LaunchCommand &command)
-{
-    // The caller chose a platform (offscreen, xcb, wayland) explicitly.
-    if (command.choosesPlatform || !qgetenv("QT_QPA_PLATFORM").isEmpty())
-        return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
 
 void fatal(const QString &message)
 {
@@ -79,14 +72,18 @@ std::optional<int> answerCommandLine(const tw::LaunchCommand &command)
 }
 
 // A later launch: hand the arguments (a tonewick:// link, a window switch or nothing) to the
-// running instance, which shows its window.
+// running instance, which shows its window, or says why it does not take them.
 int handOver(tw::SingleInstance &instance, const QStringList &arguments)
 {
-    switch (QCoro::waitFor(instance.handOver(arguments))) {
+    const tw::SingleInstance::HandOverOutcome outcome = QCoro::waitFor(instance.handOver(arguments));
+    switch (outcome.result) {
     case tw::SingleInstance::HandOverResult::taken:
         return 0;
     case tw::SingleInstance::HandOverResult::refused:
         return 1; // the refusal has said why
+    case tw::SingleInstance::HandOverResult::declined:
+        fatal(outcome.sentence);
+        return 1;
     case tw::SingleInstance::HandOverResult::unanswered:
         break;
     }
@@ -153,15 +150,18 @@ int main(int argc, char **argv)
     const tw::LaunchCommand command = readCommandLine(argc, argv);
     if (const std::optional<int> answered = answerCommandLine(command))
         return *answered;
-    if (!haveDisplay(command)) {
-        std::fputs("Tonewick needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
+    if (const std::optional<QString> problem =
+            tw::displayProblem({command.platform, command.display}, QProcessEnvironment::systemEnvironment())) {
+        fatal(*problem);
         return 1;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonewick"));
     QApplication::setOrganizationName(QStringLiteral("plomet"));
     QApplication::setDesktopFileName(QStringLiteral("com.plomet.Tonewick"));
-    const QStringList arguments = QApplication::arguments().mid(1);
+    // What the launch asks of Tonewick: its switches and links, as the command line's parser
+    // read them (Qt has taken its own options).
+    const QStringList &arguments = command.arguments;
 
     // The automation object goes up before the name is claimed, so a call that started this
     // process finds it (it answers "not ready" until start-up is done).
@@ -170,6 +170,10 @@ int main(int argc, char **argv)
     if (bus.isConnected())
         automation.publish();
     tw::SingleInstance instance(bus);
+    // A later launch that asks for what only a start takes (fixture mode, read-only mode) is
+    // declined unless this run has it.
+    instance.setHandOverCheck(
+        [&command](const QStringList &handedOver) { return tw::startOptionsNotTaken(command, handedOver); });
     if (instance.claim() == tw::SingleInstance::Role::secondary)
         return handOver(instance, arguments);
 

@@ -132,8 +132,53 @@ TEST_F(AppProcessTest, MockReadOnlyLaunchMarksTheStatusLine)
     AppProcess app(environment(), {QStringLiteral("--mock"), QStringLiteral("--read-only")});
     ASSERT_TRUE(app.waitForErr(QString::fromUtf8("Status: MOCK DATA  \u00b7  READ-ONLY  \u00b7  Live \u00b7 polling")))
         << app.err().toStdString();
+
+    // A later launch in the same modes drops nothing: the running one takes it.
+    for (const QStringList &later : {QStringList{"--read-only", "--settings"}, QStringList{"--mock", "--read-only"}}) {
+        AppProcess again(environment(), later);
+        EXPECT_EQ(again.finish(), 0) << again.err().toStdString();
+    }
+    EXPECT_TRUE(test::waitUntil([&app] { return app.err().count(QStringLiteral("A later launch handed over 2 arguments.")) == 2; }))
+        << app.err().toStdString();
     app.signal(SIGTERM);
     EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
+}
+
+// A later launch that asks for what only a start takes is told that the running Tonewick
+// lacks it, and fails; the running one takes nothing of it and stays as it was.
+TEST_F(AppProcessTest, SecondLaunchSaysWhichStartOptionsTheRunningOneLacks)
+{
+    AppProcess first(environment(), {QStringLiteral("--mock")});
+    ASSERT_TRUE(first.waitForErr(QString::fromUtf8(kLiveMockStatus))) << first.err().toStdString();
+    const QString readOnly = QStringLiteral("Tonewick is already running without --read-only; quit it first.\n");
+    const struct {
+        QStringList arguments;
+        QString declined; // empty: taken
+    } cases[] = {
+        {{"--read-only"}, readOnly},
+        {{"--mock", "--read-only", "--settings"}, readOnly},
+        {{"--mock", "--mock-airplay=network"},
+         "Tonewick is already running without --mock-airplay=network; quit it first.\n"},
+        {{"--mock-discovery-empty", "--spotify"},
+         "Tonewick is already running without --mock-discovery-empty; quit it first.\n"},
+        {{"--mock", "--settings"}, {}},
+    };
+    for (const auto &c : cases) {
+        const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
+        AppProcess later(environment(), c.arguments);
+        const int code = later.finish();
+        if (c.declined.isEmpty()) {
+            EXPECT_EQ(code, 0) << line << later.err().toStdString();
+        } else {
+            EXPECT_EQ(code, 1) << line;
+            // The sentence is the launch's last line (Qt may warn about the test's runtime folder first).
+            EXPECT_TRUE(later.err().endsWith(c.declined)) << line << ": " << later.err().toStdString();
+        }
+    }
+    EXPECT_TRUE(first.waitForErr(QStringLiteral("A later launch handed over 2 arguments.")));
+    EXPECT_EQ(first.err().count(QStringLiteral("A later launch handed over")), 1) << first.err().toStdString();
+    EXPECT_FALSE(first.err().contains(QStringLiteral("READ-ONLY"))) << first.err().toStdString();
+    EXPECT_TRUE(first.isRunning());
 }
 
 TEST_F(AppProcessTest, SigtermQuitsInOrder)
@@ -237,9 +282,17 @@ TEST_F(AppProcessTest, CommandLineAnswersWithoutADisplay)
         {{"--style", "Fusion", "-style", "Fusion", "--style=Fusion", "-stylesheet", "--not-ours.qss", "--reverse",
           "-reverse", "-qwindowtitle", "T", "--qwindowgeometry=10x10", "-session", "s1", "-name", "n"},
          Answer::passedOn, {}},
-        {{"-geometry", "640x480", "-display", ":99", "-qwindowgeometry", "10x10", "-platformtheme", "x", "plain-word"},
+        {{"-geometry", "640x480", "-qwindowgeometry", "10x10", "-platformtheme", "x", "-visual", "33"},
          Answer::passedOn, {}},
-        {{"--", "--after-the-end", "-v"}, Answer::passedOn, {}},
+        // A word is no option and, unless it is a link, nobody's: it is refused, not dropped.
+        {{"--settings", "plain-word"}, Answer::refused,
+         "\u201Cplain-word\u201D is neither an option nor a tonewick:// link."},
+        // After "--" nothing is an option, a link is still a link.
+        {{"--", "--mock", "--mock-airplay=bogus"}, Answer::refused,
+         "\u201C--mock\u201D follows \u201C--\u201D, where only a tonewick:// link may stand."},
+        {{"--", "--after-the-end", "-v"}, Answer::refused,
+         "\u201C--after-the-end\u201D follows \u201C--\u201D, where only a tonewick:// link may stand."},
+        {{"--settings", "--", "tonewick://spotify-callback?code=x"}, Answer::passedOn, {}},
     };
     for (const auto &c : cases) {
         const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
@@ -275,7 +328,7 @@ TEST_F(AppProcessTest, CommandLineAnswersWithoutADisplay)
             break;
         case Answer::passedOn:
             EXPECT_EQ(process.exitCode(), 1) << line;
-            EXPECT_EQ(err, noDisplay) << line;
+            EXPECT_EQ(err.toStdString(), noDisplay.toStdString()) << line;
             break;
         }
     }
@@ -292,6 +345,67 @@ TEST_F(AppProcessTest, PlatformOptionStandsInForADisplay)
     ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
     app.signal(SIGTERM);
     EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
+}
+
+namespace {
+// An X display from `from` on where nothing listens: no socket and no server's lock file.
+QString unusedDisplay(int from)
+{
+    for (int number = from; number < from + 500; ++number) {
+        const QString n = QString::number(number);
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + n) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":") + n;
+    }
+    return {};
+}
+} // namespace
+
+// An X display that cannot be reached is named in one line, and the run fails with a plain
+// status (Qt would abort with a page of advice); a platform that needs no display runs.
+TEST_F(AppProcessTest, UnreachableDisplayIsNamedInOneLine)
+{
+    const QString display = unusedDisplay(99);
+    const QString other = unusedDisplay(display.mid(1).toInt() + 1);
+    ASSERT_FALSE(display.isEmpty() || other.isEmpty());
+    QProcessEnvironment base = environment();
+    for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        base.remove(QString::fromLatin1(name));
+    base.insert(QStringLiteral("DISPLAY"), display);
+    const QString named = QStringLiteral("Tonewick cannot open the X display \u201C%1\u201D that %2 names.\n");
+    const struct {
+        const char *name;
+        QString platform; // QT_QPA_PLATFORM, none when empty
+        QStringList arguments;
+        QString error; // empty: the run goes live
+    } cases[] = {
+        {"Qt's default", {}, {"--mock"}, named.arg(display, QStringLiteral("DISPLAY"))},
+        {"xcb chosen", "xcb", {"--mock"}, named.arg(display, QStringLiteral("DISPLAY"))},
+        {"-display before DISPLAY", {}, {"-display", other}, named.arg(other, QStringLiteral("-display"))},
+        {"offscreen needs none", "offscreen", {"--mock"}, {}},
+        {"-platform offscreen before xcb", "xcb", {"--mock", "-platform", "offscreen"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = base;
+        if (!c.platform.isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), c.platform);
+        AppProcess app(env, c.arguments);
+        if (c.error.isEmpty()) {
+            ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+            app.signal(SIGTERM);
+            EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
+        } else {
+            EXPECT_EQ(app.finish(), 1);
+            EXPECT_EQ(app.err().toStdString(), c.error.toStdString());
+        }
+    }
+    // xcb chosen where no X display is set.
+    QProcessEnvironment env = base;
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    AppProcess app(env, {});
+    EXPECT_EQ(app.finish(), 1);
+    EXPECT_EQ(app.err().toStdString(), "Tonewick needs an X display for the xcb platform, but DISPLAY is not set.\n");
 }
 
 namespace {

@@ -43,15 +43,15 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst)
         SingleInstance second(connection("tw-second"));
         ASSERT_EQ(second.claim(), SingleInstance::Role::secondary);
         const QStringList url{QStringLiteral("tonewick://spotify-callback?code=abc&state=x")};
-        EXPECT_EQ(test::await(second.handOver(url)), SingleInstance::HandOverResult::taken);
+        EXPECT_EQ(test::await(second.handOver(url)).result, SingleInstance::HandOverResult::taken);
         EXPECT_EQ(received, url);
-        EXPECT_EQ(test::await(second.handOver({})), SingleInstance::HandOverResult::taken);
+        EXPECT_EQ(test::await(second.handOver({})).result, SingleInstance::HandOverResult::taken);
         EXPECT_EQ(received, QStringList());
         EXPECT_EQ(calls, 2);
 
         // Over-long hand-overs are refused on both sides, and the primary sees nothing.
         const QStringList tooLong{QString(kMaxHandOverArgumentLength + 1, QLatin1Char('x'))};
-        EXPECT_EQ(test::await(second.handOver(tooLong)), SingleInstance::HandOverResult::refused);
+        EXPECT_EQ(test::await(second.handOver(tooLong)).result, SingleInstance::HandOverResult::refused);
         QDBusMessage raw = QDBusMessage::createMethodCall(
             QString::fromLatin1(kInstanceServiceName), QString::fromLatin1(kInstanceObjectPath),
             QString::fromLatin1(kInstanceInterface), QStringLiteral("HandOver"));
@@ -73,7 +73,42 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst)
 TEST_F(SingleInstanceTest, HandOverWithoutAPrimaryFails)
 {
     SingleInstance lonely(connection("tw-second"));
-    EXPECT_EQ(test::await(lonely.handOver({})), SingleInstance::HandOverResult::unanswered);
+    EXPECT_EQ(test::await(lonely.handOver({})).result, SingleInstance::HandOverResult::unanswered);
+}
+
+// The first instance's check decides before anything is received: a declined hand-over
+// reaches the later launch with the sentence, as an error of its own for any caller.
+TEST_F(SingleInstanceTest, DeclinedHandOverCarriesTheSentenceAndReachesNothing)
+{
+    const QString sentence = QStringLiteral("Tonewick is already running without --read-only; quit it first.");
+    SingleInstance first(connection("tw-first"));
+    first.setHandOverCheck([&sentence](const QStringList &arguments) {
+        return arguments.contains(QStringLiteral("--read-only")) ? sentence : QString();
+    });
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    SingleInstance second(connection("tw-second"));
+    ASSERT_EQ(second.claim(), SingleInstance::Role::secondary);
+    const SingleInstance::HandOverOutcome declined =
+        test::await(second.handOver({QStringLiteral("--read-only"), QStringLiteral("--settings")}));
+    EXPECT_EQ(declined.result, SingleInstance::HandOverResult::declined);
+    EXPECT_EQ(declined.sentence, sentence);
+    EXPECT_EQ(received.count(), 0);
+
+    QDBusMessage raw = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kInstanceServiceName), QString::fromLatin1(kInstanceObjectPath),
+        QString::fromLatin1(kInstanceInterface), QStringLiteral("HandOver"));
+    raw << QStringList{QStringLiteral("--read-only")};
+    const QDBusMessage reply = connection("tw-raw").call(raw, QDBus::BlockWithGui, 2000);
+    EXPECT_EQ(reply.errorName(), QString::fromLatin1(kInstanceNotTakenError));
+    EXPECT_EQ(reply.errorMessage(), sentence);
+    EXPECT_EQ(received.count(), 0);
+
+    // What the check lets through arrives as before.
+    EXPECT_EQ(test::await(second.handOver({QStringLiteral("--settings")})).result,
+              SingleInstance::HandOverResult::taken);
+    EXPECT_EQ(received.count(), 1);
 }
 
 TEST(SingleInstanceNoBus, WithoutASessionBusRunsAlone)

@@ -29,6 +29,9 @@ TEST(LaunchOptions, ParsesWholeArgumentsAndTestRunVariables)
         {"mock and read-only", {"tonewick", "--mock", "--read-only"}, env({}), true, true, false},
         {"discovery-empty is not mock", {"tonewick", "--mock-discovery-empty"}, env({}), false, false, false},
         {"prefix is not a match", {"tonewick", "--mockery", "--read-only=1"}, env({}), false, false, false},
+        {"nothing after -- is a switch", {"tonewick", "--", "--mock", "--read-only"}, env({}), false, false, false},
+        {"a value of Qt's is no switch", {"tonewick", "-qwindowtitle", "--mock"}, env({}), false, false, false},
+        {"switches before --", {"tonewick", "--read-only", "--", "tonewick://x"}, env({}), false, true, false},
         {"empty bundle path counts", {"tonewick"}, env({{"XCTestBundlePath", ""}}), false, false, true},
         {"configuration path", {"tonewick"}, env({{"XCTestConfigurationFilePath", "/x"}}), false, false, true},
     };
@@ -50,6 +53,7 @@ TEST(LaunchOptions, MockAirPlayScenarioComesFromItsOwnArgument)
     EXPECT_TRUE(o.mock);
     EXPECT_EQ(o.mockAirPlay, QStringLiteral("network"));
     EXPECT_EQ(LaunchOptions::parse({"tonewick", "--mock-airplay"}, env({})).mockAirPlay, std::nullopt);
+    EXPECT_EQ(LaunchOptions::parse({"tonewick", "--", "--mock-airplay=network"}, env({})).mockAirPlay, std::nullopt);
 }
 
 TEST(LaunchOptions, TestRunRuleTakesEitherValue)

@@ -1,0 +1,64 @@
+// The command line's one parser: what a launch hands on, and which start options a running
+// Tonewick declines from a later launch.
+#include "store/LaunchCommandLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+
+TEST(LaunchCommandLine, HandsOnOnlyTonewicksSwitchesAndLinks)
+{
+    const struct {
+        const char *name;
+        QStringList arguments;
+        QStringList handedOn;
+        LaunchCommand::Kind kind;
+    } cases[] = {
+        {"Qt's options stay Qt's", {"-style", "Fusion", "--settings", "--reverse"}, {"--settings"},
+         LaunchCommand::Kind::run},
+        {"a link after -- is a link", {"--spotify", "--", "TONEWICK://x"}, {"--spotify", "TONEWICK://x"},
+         LaunchCommand::Kind::run},
+        {"a switch after -- is refused", {"--", "--mock", "--mock-airplay=bogus"}, {}, LaunchCommand::Kind::refused},
+        {"a word is refused", {"--settings", "word"}, {"--settings"}, LaunchCommand::Kind::refused},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LaunchCommand command = readLaunchCommand(c.arguments);
+        EXPECT_EQ(command.arguments, c.handedOn);
+        EXPECT_EQ(command.kind, c.kind);
+    }
+    EXPECT_EQ(readLaunchCommand({"--", "--mock"}).error,
+              QStringLiteral("\u201C--mock\u201D follows \u201C--\u201D, where only a tonewick:// link may stand."));
+    const LaunchCommand qt = readLaunchCommand({"-platform", "offscreen", "--display", ":7", "-platform", "xcb"});
+    EXPECT_EQ(qt.platform, QStringLiteral("xcb"));
+    EXPECT_EQ(qt.display, QStringLiteral(":7"));
+}
+
+TEST(LaunchCommandLine, RunningTonewickDeclinesStartOptionsItLacks)
+{
+    const struct {
+        const char *name;
+        QStringList running;
+        QStringList later;
+        QString declined; // empty: taken
+    } cases[] = {
+        {"read-only into a writable run", {"--mock"}, {"--read-only"},
+         "Tonewick is already running without --read-only; quit it first."},
+        {"fixture mode into a real run", {}, {"--mock", "--settings"},
+         "Tonewick is already running without --mock; quit it first."},
+        {"another scenario", {"--mock", "--mock-airplay=busy"}, {"--mock", "--mock-airplay=network"},
+         "Tonewick is already running without --mock-airplay=network; quit it first."},
+        {"the last scenario counts", {"--mock-airplay=busy", "--mock-airplay=network"}, {"--mock-airplay=busy"},
+         "Tonewick is already running without --mock-airplay=busy; quit it first."},
+        {"several", {}, {"--read-only", "--mock", "--mock-discovery-empty"},
+         "Tonewick is already running without --read-only, --mock and --mock-discovery-empty; quit it first."},
+        {"the same modes", {"--mock", "--read-only", "--mock-airplay=busy"}, {"--read-only", "--mock-airplay=busy"}, {}},
+        {"window switches and links", {}, {"--settings", "--spotify", "tonewick://spotify-callback"}, {}},
+        {"nothing asked", {"--read-only"}, {}, {}},
+        {"no option after --", {}, {"--", "--read-only"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(startOptionsNotTaken(readLaunchCommand(c.running), c.later), c.declined);
+    }
+}
