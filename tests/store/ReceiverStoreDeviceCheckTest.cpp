@@ -7,6 +7,7 @@
 #include "StoreTestSupport.h"
 
 #include "platform/Detached.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

@@ -6,6 +6,7 @@
 #include "macaudio/MockForwardingBackend.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
