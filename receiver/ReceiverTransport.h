@@ -68,7 +68,11 @@ public:
     // Registers port for the receiver's UDP push events. Throws like fetchData.
     virtual QCoro::Task<void> subscribe(quint16 port) = 0;
 
-    // The album art at a play-info album-art value; absent on any failure. Never throws.
+    // The album art at a play-info album-art value; absent when there is none, it is no image,
+    // or it lives elsewhere and cannot be loaded. A request to the receiver's own address that
+    // gets no answer (no connection, none in time, cut off) throws its TransportError: that
+    // says the link is lost, as for any other request. The store's write gate turns it into
+    // no image after reporting it.
     virtual QCoro::Task<std::optional<QImage>> albumArt(QString path) = 0;
 
     // The reply of a command read as T (DeviceInfo, ZoneStatus, PlayInfo, NameText, Features,

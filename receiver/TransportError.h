@@ -28,6 +28,12 @@ public:
     }
 
     Kind kind() const { return kind_; }
+    // No answer came: no connection, none in time, or the connection ended before the reply.
+    bool isNoAnswer() const
+    {
+        return kind_ == Kind::timedOut || kind_ == Kind::cannotConnect || kind_ == Kind::hostNotFound
+            || kind_ == Kind::connectionLost;
+    }
 
 private:
     Kind kind_;

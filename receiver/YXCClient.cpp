@@ -268,6 +268,13 @@ std::optional<QUrl> YXCClient::artworkURL(const QString &path) const
     return url;
 }
 
+bool YXCClient::isOwnAddress(const QUrl &url) const
+{
+    const std::optional<QUrl> base = baseURL();
+    return base && url.scheme() == QLatin1String("http")
+        && url.host().compare(base->host(), Qt::CaseInsensitive) == 0 && url.port(80) == base->port(80);
+}
+
 QCoro::Task<std::optional<QImage>> YXCClient::albumArt(QString path)
 {
     const YXCClient client = *this;
@@ -276,18 +283,22 @@ QCoro::Task<std::optional<QImage>> YXCClient::albumArt(QString path)
     if (!url)
         co_return std::nullopt;
     QPointer<QNetworkAccessManager> session = client.session_;
+    GetReply reply;
     try {
         // Art often lives on a server that moves it elsewhere (to https, to another host);
         // only a step down from https to http is refused.
-        const GetReply reply = co_await boundedGet(
-            session, QNetworkRequest(*url),
-            GetLimits{kAlbumArtTimeout, kMaxAlbumArtBytes,
-                      QNetworkRequest::NoLessSafeRedirectPolicy});
-        co_return co_await decodeImage(reply.body, kAlbumArtDecoding);
+        reply = co_await boundedGet(session, QNetworkRequest(*url),
+                                    GetLimits{kAlbumArtTimeout, kMaxAlbumArtBytes,
+                                              QNetworkRequest::NoLessSafeRedirectPolicy});
     } catch (const TransportError &error) {
+        // The receiver itself not answering is no missing cover: the link to it is lost.
+        if (error.isNoAnswer() && client.isOwnAddress(*url))
+            throw;
         qCInfo(lcReceiver) << "album art not loaded:" << error.what();
         co_return std::nullopt;
     }
+    const std::optional<QImage> image = co_await decodeImage(reply.body, kAlbumArtDecoding);
+    co_return image;
 }
 
 } // namespace tw

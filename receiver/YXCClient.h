@@ -54,6 +54,8 @@ public:
     QCoro::Task<QByteArray> fetchDataChecked(YXCCommand command, WriteCheck check) override;
     QCoro::Task<YXCCommand> sendChecked(YXCCommand command, WriteCheck check) override;
     QCoro::Task<void> subscribe(quint16 port) override;
+    // Throws the TransportError of an art request to the receiver's own address that got no
+    // answer; any other failure gives no image.
     QCoro::Task<std::optional<QImage>> albumArt(QString path) override;
     // Shared by the client's copies.
     void setLeaveGuard(LeaveGuard guard) override;
@@ -69,6 +71,8 @@ public:
     QNetworkRequest request(const YXCCommand &command, std::optional<quint16> eventPort) const;
     // Where the album art of a play-info value is; absent for an empty or unusable value.
     std::optional<QUrl> artworkURL(const QString &path) const;
+    // Whether a URL is on the receiver's own address (host and port of the control interface).
+    bool isOwnAddress(const QUrl &url) const;
     // The turns of this client's requests (shared by its copies).
     const TaskSlots &requestSlots() const;
     // Reads waiting for their turn that a like read would join.

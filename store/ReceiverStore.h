@@ -222,6 +222,9 @@ public:
     QCoro::Task<void> scan();
     // One pass over the receiver's state; throws the error that ended it.
     QCoro::Task<void> connect(TimePoint now);
+    // After a failure: a scan for the saved receiver, then a connect to it. Found at the
+    // address of the current link, the link stays (whoever holds it goes on once the check
+    // passes); found elsewhere, a new link takes its place and the old one's holders are refused.
     QCoro::Task<void> recover();
     void reconnect();
     void selectReceiver(const DiscoveredReceiver &receiver);

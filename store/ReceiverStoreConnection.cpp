@@ -289,7 +289,12 @@ QCoro::Task<void> ReceiverStore::recover()
     if (found == foundReceivers_.cend())
         co_return;
     selectReceiver(*found);
-    setTransport(newTransport(), settings_->host());
+    // Found at the address the current link talks to: the link stays, and the connect checks
+    // who answers there again, so that whoever holds it (a session sending audio) goes on
+    // once the saved receiver has answered. Found elsewhere: a new link, and the old one's
+    // holders are refused.
+    if (settings_->host() != transportHost_)
+        setTransport(newTransport(), settings_->host());
 
     const std::exception_ptr failure = co_await failureOf(connect(clock_()));
     if (!self || startGeneration_ != generation)

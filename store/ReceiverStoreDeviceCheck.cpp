@@ -13,6 +13,31 @@
 #include "store/StoreLogging.h"
 
 namespace tw {
+namespace {
+
+// What a request that waited for the device check of its link hears when the check did not
+// pass; checkFailure is empty when the check was still unanswered at the end of the wait. A
+// check that has not answered in time is one reason, whichever request waited for it and
+// however long: the request was not sent. A refusal or any other failure of the check is
+// heard as it is.
+std::exception_ptr uncheckedRefusal(const std::exception_ptr &checkFailure)
+{
+    if (isSuperseded(checkFailure))
+        return std::make_exception_ptr(ReceiverStoreError::linkChanged());
+    if (!checkFailure)
+        return std::make_exception_ptr(ReceiverStoreError::deviceUnconfirmed());
+    try {
+        std::rethrow_exception(checkFailure);
+    } catch (const TransportError &e) {
+        // The check's own request found no turn in time, or no answer in time.
+        if (e.kind() == TransportError::Kind::busy || e.kind() == TransportError::Kind::timedOut)
+            return std::make_exception_ptr(ReceiverStoreError::deviceUnconfirmed());
+    } catch (...) {
+    }
+    return checkFailure;
+}
+
+} // namespace
 
 DeviceCheckHooks ReceiverStore::deviceCheckHooks(const QString &host)
 {
@@ -41,11 +66,17 @@ void ReceiverStore::guardLeaving(quint64 generation, const QString &host, const 
         return;
     if (refusedHost_ == host)
         throw ReceiverStoreError::deviceMismatch();
-    if (!checksDevice() || checkedLink_ == generation)
+    if (!checksDevice())
         return;
-    // The link was lost (or replaced) while the request waited for its turn: it is not sent
-    // to whatever answers there now.
-    if (linkFailure_ && generation == transportGeneration_)
+    // The link was replaced while the request waited for its turn: it is not sent, whether or
+    // not the new link has been checked yet.
+    if (generation != transportGeneration_)
+        throw ReceiverStoreError::linkChanged();
+    if (checkedLink_ == generation)
+        return;
+    // The link was lost while the request waited for its turn: it is not sent to whatever
+    // answers there now.
+    if (linkFailure_)
         std::rethrow_exception(linkFailure_);
     throw ReceiverStoreError::linkChanged();
 }
@@ -105,19 +136,18 @@ QCoro::Task<void> ReceiverStore::waitForDeviceCheck(QPointer<ReceiverStore> self
 {
     if (!self)
         throw ReceiverStoreError::deviceMismatch();
-    if (!self->checksDevice() || self->checkedLink_ == generation)
+    if (!self->checksDevice())
         co_return;
+    // A replaced link stays replaced, checked or not.
     if (self->transportGeneration_ != generation)
         throw ReceiverStoreError::linkChanged();
-    // The request waits as it would for a turn; the check's refusal or failure is its own.
+    if (self->checkedLink_ == generation)
+        co_return;
+    // The request waits as it would for a turn.
     const SharedOutcome<DeviceInfo> check = self->deviceCheck();
     const Outcome<std::optional<DeviceInfo>> checked = co_await outcomeOf(check.waitFor(kReceiverTurnWait));
-    if (isSuperseded(checked.failure))
-        throw ReceiverStoreError::linkChanged();
-    if (checked.failure)
-        std::rethrow_exception(checked.failure);
-    if (!*checked.value)
-        throw TransportError::busy();
+    if (checked.failure || !*checked.value)
+        std::rethrow_exception(uncheckedRefusal(checked.failure));
     if (!self)
         throw ReceiverStoreError::deviceMismatch();
     if (self->checkedLink_ != generation)

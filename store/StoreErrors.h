@@ -20,6 +20,12 @@ public:
     {
         return ReceiverStoreError(QStringLiteral("The saved address belongs to another receiver."));
     }
+    // A request that waited for the device check of its link, which did not answer in time.
+    static ReceiverStoreError deviceUnconfirmed()
+    {
+        return ReceiverStoreError(
+            QStringLiteral("The receiver did not say who it is in time, so the request was not sent."));
+    }
     // A request made for a link that was replaced (or lost) before it could leave.
     static ReceiverStoreError linkChanged()
     {

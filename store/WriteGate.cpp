@@ -149,8 +149,15 @@ QCoro::Task<std::optional<QImage>> WriteGate::albumArtThrough(SharedParts parts,
     const Failure unchecked = co_await failureOf(awaitDeviceCheck(*parts));
     if (unchecked)
         co_return std::nullopt;
-    const std::optional<QImage> art = co_await parts->inner->albumArt(std::move(path));
-    co_return art;
+    // A cover request that the receiver left unanswered is a failure of the link like any
+    // other request's; the cover is then simply missing.
+    const Outcome<std::optional<QImage>> art = co_await outcomeOf(parts->inner->albumArt(std::move(path)));
+    if (art.failure) {
+        reported(*parts, art.failure);
+        co_return std::nullopt;
+    }
+    const std::optional<QImage> image = *art.value;
+    co_return image;
 }
 
 } // namespace tw

@@ -63,7 +63,8 @@ public:
     // read-only transport throws its YXCError, a volume command comes back capped, and a raw
     // volume step without the zone's scale (which cannot be capped) throws noVolumeRange.
     // Main thread only. A registration for push events and album art are refused too, the art
-    // as no image.
+    // as no image; a cover request that the receiver left unanswered is reported as a failure
+    // of the link and gives no image.
     YXCCommand admitted(const YXCCommand &command) const { return admit(command, *parts_); }
 
     // The refusal of a raw volume step for a zone whose volume range is not known.

@@ -175,6 +175,10 @@ void FakeReceiver::respond(QPointer<QTcpSocket> socket, const RecordedRequest &r
     }
     if (auto it = canned_.constFind(request.path); it != canned_.constEnd()) {
         const CannedReply reply = *it;
+        if (reply.cutOff) {
+            socket->disconnectFromHost();
+            return;
+        }
         if (reply.chunkInterval) {
             socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " "
                           + reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType

@@ -50,6 +50,8 @@ struct CannedReply {
     std::optional<std::chrono::milliseconds> chunkInterval;
     qsizetype chunkBytes = 1;
     int repeat = 1;
+    // The connection is closed after the request, without a reply.
+    bool cutOff = false;
 };
 
 class FakeReceiver : public QObject {

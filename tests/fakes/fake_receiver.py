@@ -21,6 +21,8 @@ It prints "listening <address>:<port>" once ready. Control (GET, answers JSON):
   /__fake/fail?status=N            answer every request with HTTP N (0: off)
   /__fake/code?code=N              answer every request with {"response_code":N} (0: off)
   /__fake/hang?on=1                read requests, never answer (on=0: off)
+  /__fake/cut?path=P               close the connection after a request for the path P
+                                   (/AlbumART/1.jpg) without an answer (&on=0: off)
   /__fake/event?json=<datagram>    send one datagram to the registered X-AppPort
 """
 import argparse
@@ -59,6 +61,7 @@ class Fake:
         self.fail_status = 0
         self.response_code = 0
         self.hang = False
+        self.cut_paths = set()  # requests answered by closing the connection
         self.registered = None  # (address, port)
         self.first_status_file = None  # written once, at the first main/getStatus
         self.first_request_file = None  # written once, at the first control request
@@ -184,6 +187,11 @@ def make_handler(fake):
                     fake.response_code = int(value("code"))
                 elif name == "hang":
                     fake.hang = value("on") == "1"
+                elif name == "cut":
+                    if value("on", "1") == "1":
+                        fake.cut_paths.add(value("path", ""))
+                    else:
+                        fake.cut_paths.discard(value("path", ""))
                 elif name == "event":
                     if not fake.registered:
                         return self.reply(409, b'{"error":"no port registered"}')
@@ -209,6 +217,10 @@ def make_handler(fake):
                     fake.registered = (self.client_address[0], int(port))
                 command = url.path[len(PREFIX):] if url.path.startswith(PREFIX) else ""
                 hang, delay = fake.hang, fake.command_delays_ms.get(command, fake.delay_ms)
+                cut = url.path in fake.cut_paths
+            if cut:
+                self.close_connection = True
+                return
             if hang:
                 time.sleep(3600)
                 return

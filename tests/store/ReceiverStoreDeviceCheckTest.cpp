@@ -7,6 +7,7 @@
 #include "StoreTestSupport.h"
 
 #include "platform/Detached.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -223,4 +224,128 @@ TEST_F(ReceiverStoreDeviceCheck, AKnobDraggedOnASlowReceiverLeavesThePollItsTurn
     EXPECT_EQ(store.lastError(), std::nullopt);
     // One command on its way at a time: far fewer than one per move.
     EXPECT_LT(commandLog(fake, false).size(), 10);
+}
+
+TEST_F(ReceiverStoreDeviceCheck, ACoverRequestTheReceiverLeftUnansweredIsALostLinkAndAMissingCoverIsNot)
+{
+    FakeReceiver elsewhere{QString()};
+    ASSERT_TRUE(elsewhere.listen());
+    CannedReply cutOff;
+    cutOff.cutOff = true;
+    fake.setCannedReply(QStringLiteral("/art/cut.jpg"), cutOff);
+    elsewhere.setCannedReply(QStringLiteral("/art/cut.jpg"), cutOff);
+    CannedReply missing;
+    missing.status = 404;
+    missing.contentType = "text/html";
+    missing.body = "<html>not found</html>";
+    fake.setCannedReply(QStringLiteral("/art/missing.jpg"), missing);
+    CannedReply garbled;
+    garbled.contentType = "image/jpeg";
+    garbled.body = "no image at all";
+    fake.setCannedReply(QStringLiteral("/art/garbled.jpg"), garbled);
+
+    const struct {
+        const char *what;
+        QString path;
+        bool linkLost;
+    } cases[] = {
+        {"cut off by the receiver", QStringLiteral("/art/cut.jpg"), true},
+        {"not found", QStringLiteral("/art/missing.jpg"), false},
+        {"no image", QStringLiteral("/art/garbled.jpg"), false},
+        {"cut off by another server", QStringLiteral("http://") + elsewhere.host() + QStringLiteral("/art/cut.jpg"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        answerAs(kOwnID);
+        StoreRig local;
+        local.settings.settings.setHost(fake.host());
+        local.settings.settings.setDeviceID(kOwnID);
+        ReceiverStore &store = local.make();
+        await(store.start());
+        ASSERT_TRUE(store.connection().isConnected());
+        ASSERT_TRUE(waitUntil([&] { return local.time.waiting() == 2 && fake.registeredPort(); }));
+
+        await(store.loadAlbumArt(c.path));
+        EXPECT_FALSE(store.albumArt().has_value());
+        // Another receiver answers at the address from now on; a press and a poll follow.
+        answerAs(QStringLiteral("OTHER-ID"));
+        fake.clearRequests();
+        store.setLastError(std::nullopt);
+        if (c.linkLost)
+            store.togglePower();
+        local.time.releasePoll();
+        ASSERT_TRUE(waitUntil([&] { return !fake.requests().isEmpty() && local.time.waiting() == 2; }));
+        if (c.linkLost) {
+            EXPECT_TRUE(waitUntil([&] { return store.lastError() == kRefusal; }));
+            EXPECT_EQ(store.connection(), ConnectionState::failed(kRefusal));
+            EXPECT_TRUE(onlyAskedWhoItIs());
+        } else {
+            // The link stands: the poll reads the status without asking who answers.
+            EXPECT_TRUE(commandLog(fake).contains(QStringLiteral("main/getStatus")));
+            EXPECT_FALSE(commandLog(fake).contains(QStringLiteral("system/getDeviceInfo")));
+        }
+        store.cancelTasks();
+    }
+}
+
+TEST_F(ReceiverStoreDeviceCheck, ARequestOfAReplacedLinkNeverLeavesForTheOldAddress)
+{
+    // The user switches to another address while a command waits for its turn at the old one;
+    // the new address answers at once, or not at all.
+    FakeReceiver answering{fixturesFolder()};
+    FakeReceiver silent{fixturesFolder()};
+    ASSERT_TRUE(answering.listen());
+    ASSERT_TRUE(silent.listen());
+    silent.setHang(true);
+    for (FakeReceiver *next : {&answering, &silent}) {
+        SCOPED_TRACE(next == &silent ? "silent new address" : "answering new address");
+        StoreRig local;
+        local.settings.settings.setHost(fake.host());
+        local.settings.settings.setDeviceID(kOwnID);
+        ReceiverStore &store = local.make();
+        await(store.start());
+        ASSERT_TRUE(store.connection().isConnected());
+        ASSERT_TRUE(waitUntil([&] { return local.time.waiting() == 2; }));
+        const std::shared_ptr<ReceiverTransport> old = store.transport();
+
+        // Slow reads hold every turn at the old address; a command waits behind them.
+        fake.setDelay(std::chrono::milliseconds(800));
+        fake.clearRequests();
+        const YXCCommand reads[] = {YXCCommand::getPlayInfo(), YXCCommand::getStatus(Zone::main),
+                                    YXCCommand::getStatus(Zone::zone2), YXCCommand::getNetworkStatus()};
+        std::vector<QCoro::Task<std::optional<QString>>> holders;
+        for (const YXCCommand &read : reads)
+            holders.push_back(catchError(old->fetchData(read)));
+        auto waiting = catchError(old->send(YXCCommand::setPower(Zone::main, PowerState::standby)));
+        ASSERT_TRUE(waitUntil([&] { return fake.requests().size() == kMaxReceiverRequestsInFlight; }));
+
+        EXPECT_EQ(store.useManualAddress(next->host()), std::nullopt);
+        EXPECT_EQ(await(std::move(waiting)),
+                  QStringLiteral("The connection to the receiver changed, so the request was not sent."));
+        for (auto &holder : holders)
+            await(std::move(holder));
+        EXPECT_TRUE(commandLog(fake, false).isEmpty()) << commandLog(fake, false).join(' ').toStdString();
+        fake.setDelay(std::chrono::milliseconds(0));
+        store.cancelTasks();
+    }
+}
+
+TEST_F(ReceiverStoreDeviceCheck, ARequestWaitingForALateCheckHearsTheSameReasonWheneverItCame)
+{
+    // The device at the saved address takes longer to say who it is than a request may take.
+    // A command given at once gives up at the end of its wait; one given later hears the check
+    // itself fail. Neither was sent, and both say why in the same words.
+    fake.setDelay(QStringLiteral("system/getDeviceInfo"), std::chrono::milliseconds(5000));
+    ReceiverStore &store = make(kOwnID);
+    spawnDetached(store.start(), QStringLiteral("start"));
+    const std::shared_ptr<ReceiverTransport> transport = store.transport();
+    auto early = catchError(transport->send(YXCCommand::setMute(Zone::main, true)));
+    waitUntil([] { return false; }, kReceiverTurnWait + std::chrono::milliseconds(200));
+    auto late = catchError(transport->send(YXCCommand::setPower(Zone::main, PowerState::standby)));
+    const QString notSent = QStringLiteral("The receiver did not say who it is in time, so the request was not sent.");
+    EXPECT_EQ(await(std::move(early)), notSent);
+    EXPECT_EQ(await(std::move(late)), notSent);
+    EXPECT_TRUE(onlyAskedWhoItIs());
+    fake.setDelay(QStringLiteral("system/getDeviceInfo"), std::chrono::milliseconds(0));
+    ASSERT_TRUE(waitUntil([&] { return rig.time.waiting() == 2; }, std::chrono::seconds(10)));
 }

@@ -142,7 +142,8 @@ TEST_F(ReceiverStoreEvents, LateArtOfAnOlderPathIsDropped)
 TEST_F(ReceiverStoreEvents, LateArtOfThePreviousReceiverIsDroppedAndTheCurrentOneLoadsItsOwn)
 {
     // Both receivers announce the same cover path; the old one answers late. Whether the
-    // transport changes by a reconnect or by a recovery, the current receiver's cover shows.
+    // transport changes by a reconnect or by a recovery that finds the receiver at another
+    // address, the current receiver's cover shows.
     for (const bool recovery : {false, true}) {
         auto old = std::make_shared<ScriptedTransport>(fixturesFolder());
         auto next = std::make_shared<ScriptedTransport>(fixturesFolder());
@@ -153,7 +154,7 @@ TEST_F(ReceiverStoreEvents, LateArtOfThePreviousReceiverIsDroppedAndTheCurrentOn
         local.storeOptions.transportFactory = [next](const QString &) { return next; };
         local.settings.settings.setHost(QStringLiteral("127.0.0.1")); // nothing is sent there
         local.settings.settings.setDeviceID(QStringLiteral("MOCKA2A00001"));
-        local.discovery->results = {discovered("Den", QStringLiteral("127.0.0.1"), "MOCKA2A00001")};
+        local.discovery->results = {discovered("Den", QStringLiteral("127.0.0.2"), "MOCKA2A00001")};
         ReceiverStore &store = local.make();
         await(store.start());
         old->art.insert(QStringLiteral("/a.png"), solid(Qt::red));

@@ -6,6 +6,7 @@
 #include "macaudio/MockForwardingBackend.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -215,6 +216,56 @@ TEST_F(ReceiverStoreMacAudio, SendingZonesStatusIsPassedOnAfterEveryChange)
         c.change(store);
         EXPECT_EQ(store.macAudio().note(), c.note);
         EXPECT_EQ(store.macAudio().state(), c.note ? State::idle() : State::streaming());
+        store.macAudio().stop(std::nullopt, false);
+    }
+}
+
+TEST_F(ReceiverStoreMacAudio, ASessionKeepsItsVolumeControlAcrossARecoveryThatFindsTheSameReceiverThere)
+{
+    // A session holds the link that was current when it began. The link is lost (an HTTP
+    // error), and a recovery finds the saved receiver again: at the same address, at another
+    // one, or "at the same address" where another device answers by the time it is asked.
+    FakeReceiver moved{test::fixturesFolder()};
+    ASSERT_TRUE(moved.listen());
+    const QString linkChanged = QStringLiteral("The connection to the receiver changed, so the request was not sent.");
+    const QString otherDevice = QStringLiteral("The saved address belongs to another receiver.");
+    const struct {
+        const char *what;
+        bool toMoved;
+        bool anotherDeviceAnswers;
+        std::optional<QString> refusal; // absent: the session's control goes on
+    } cases[] = {
+        {"the same receiver at the same address", false, false, std::nullopt},
+        {"another device at the same address", false, true, otherDevice},
+        {"the same receiver at another address", true, false, linkChanged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.setState(QStringLiteral("system_getDeviceInfo"), moved.state(QStringLiteral("system_getDeviceInfo")));
+        ReceiverStore &store = connect();
+        ASSERT_TRUE(store.connection().isConnected());
+        const QString savedID = *store.settings().deviceID();
+        streamMain(store);
+        const std::shared_ptr<ReceiverVolumeControl> control = store.macAudio().target()->control;
+
+        fake.failWithHttpStatus(503);
+        EXPECT_TRUE(test::awaitError(store.transport()->fetchData(YXCCommand::getNetworkStatus())));
+        fake.failWithHttpStatus(0);
+        if (c.anotherDeviceAnswers) {
+            QJsonObject info = fake.state(QStringLiteral("system_getDeviceInfo"));
+            info.insert(QStringLiteral("device_id"), QStringLiteral("OTHER-ID"));
+            fake.setState(QStringLiteral("system_getDeviceInfo"), info);
+        }
+        rig->discovery->results = {test::discovered("Den", c.toMoved ? moved.host() : fake.host(), savedID)};
+        test::await(store.recover());
+        fake.clearRequests();
+        moved.clearRequests();
+
+        EXPECT_EQ(test::awaitError(control->readLevel()), c.refusal);
+        EXPECT_EQ(test::awaitError(control->lowerVolume(10)), c.refusal);
+        const QStringList lowered{QStringLiteral("main/setVolume?volume=10")};
+        EXPECT_EQ(test::commandLog(fake, false), c.refusal ? QStringList() : lowered);
+        EXPECT_TRUE(test::commandLog(moved, false).isEmpty());
         store.macAudio().stop(std::nullopt, false);
     }
 }
