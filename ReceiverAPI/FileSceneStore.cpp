@@ -67,8 +67,8 @@ FileSceneStore::FileSceneStore() : FileSceneStore(defaultFilePath()) {}
 QString FileSceneStore::defaultFilePath(const QString &fileName)
 {
     const QString dataFolder = xdgDataHome();
-    if (!QDir().mkpath(dataFolder))
-        throw SceneStoreError(QStringLiteral("The user data folder %1 could not be created.").arg(dataFolder));
+    if (const std::optional<QString> failure = makeUserFolders(dataFolder))
+        throw SceneStoreError(QStringLiteral("The user data folder could not be created: %1").arg(*failure));
     return QDir(dataFolder).filePath(kFolderName + QLatin1Char('/') + fileName);
 }
 
@@ -117,9 +117,8 @@ QList<ReceiverScene> FileSceneStore::loadLocked()
 void FileSceneStore::writeLocked(QList<ReceiverScene> scenes)
 {
     sortByName(scenes);
-    const QFileInfo info(filePath_);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw SceneStoreError(QStringLiteral("The scene folder %1 could not be created.").arg(info.absolutePath()));
+    if (const std::optional<QString> failure = makeUserFolders(QFileInfo(filePath_).absolutePath()))
+        throw SceneStoreError(QStringLiteral("The scene folder could not be created: %1").arg(*failure));
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly))
         throw SceneStoreError(QStringLiteral("The scene file could not be written: %1").arg(file.errorString()));

@@ -22,7 +22,8 @@ public:
     FileSceneStore();
 
     // <user data folder>/Tonewick/<fileName>; creates the user data folder when missing
-    // (not the "Tonewick" folder). Throws SceneStoreError when it cannot be made.
+    // (not the "Tonewick" folder), as every folder of ours, private to the user. Throws
+    // SceneStoreError when it cannot be made.
     static QString defaultFilePath(const QString &fileName = kDefaultFileName);
 
     const QString &filePath() const { return filePath_; }

@@ -4,7 +4,9 @@
 #include "automation/IntentOptions.h"
 #include "store/LaunchCommandLine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tw {
 namespace {
@@ -128,19 +130,29 @@ CtlParseResult parseList(const SplitArguments &args)
         return usage(QStringLiteral("list takes no --zone."));
     if (args.positionals.size() != 2)
         return usage(QStringLiteral("Say what to list: inputs, sound-modes or scenes."));
+    struct Listable {
+        const char *word;
+        const char *stem;     // of the interface's methods
+        const char *none;     // said when there is none
+        const char *noMatch;  // said when none matches, %1 the text
+    };
+    static constexpr Listable listables[] = {
+        {"inputs", "Inputs", "No inputs are known.", "No input matches \"%1\"."},
+        {"sound-modes", "SoundModes", "No sound modes are known.", "No sound mode matches \"%1\"."},
+        {"scenes", "Scenes", "No scenes are saved.", "No scene matches \"%1\"."},
+    };
     const QString what = args.positionals[1];
-    QString stem;
-    if (what == QLatin1String("inputs"))
-        stem = QStringLiteral("Inputs");
-    else if (what == QLatin1String("sound-modes"))
-        stem = QStringLiteral("SoundModes");
-    else if (what == QLatin1String("scenes"))
-        stem = QStringLiteral("Scenes");
-    else
+    const auto found = std::find_if(std::begin(listables), std::end(listables),
+                                    [&what](const Listable &l) { return what == QLatin1String(l.word); });
+    if (found == std::end(listables))
         return usage(QStringLiteral("Cannot list \"%1\": use inputs, sound-modes or scenes.").arg(what));
-    if (args.matchGiven)
-        return call(CtlRequest::Kind::list, stem + QStringLiteral("Matching"), {args.match});
-    return call(CtlRequest::Kind::list, QStringLiteral("Suggested") + stem, {});
+    const QString stem = QString::fromLatin1(found->stem);
+    CtlParseResult result = args.matchGiven
+        ? call(CtlRequest::Kind::list, stem + QStringLiteral("Matching"), {args.match})
+        : call(CtlRequest::Kind::list, QStringLiteral("Suggested") + stem, {});
+    result.request.emptyListText = args.matchGiven ? QString::fromLatin1(found->noMatch).arg(args.match)
+                                                   : QString::fromLatin1(found->none);
+    return result;
 }
 
 } // namespace

@@ -13,6 +13,7 @@ struct CtlRequest {
     Kind kind = Kind::help;
     QString method;          // the interface's method
     QVariantList arguments;  // its arguments, in order
+    QString emptyListText;   // a list's answer when it holds nothing ("No scenes are saved.")
 };
 
 struct CtlParseResult {

@@ -2,7 +2,6 @@
 
 #include "platform/StandardPaths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,19 +14,14 @@ QString settingsDomainPath(const QString &domain)
 
 std::unique_ptr<QSettings> openSettingsFile(const QString &path)
 {
-    const QFileInfo info(path);
-    QDir dir = info.absoluteDir();
-    if (!dir.exists()) {
-        if (!dir.mkpath(QStringLiteral(".")))
-            return nullptr;
-        QFile::setPermissions(dir.absolutePath(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    // The folders are made here, before QSettings would make any with the process's umask.
+    if (makeUserFolders(QFileInfo(path).absolutePath()))
+        return nullptr;
     // QSettings rewrites the file through a temporary copy that keeps the permissions of the
     // file it replaces, so creating it owner-only once keeps it owner-only.
     QFile file(path);
     if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return nullptr;
         file.close();
     }

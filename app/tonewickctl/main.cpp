@@ -123,7 +123,11 @@ int call(QDBusConnection &bus, const tw::CtlRequest &request)
     }
     const QVariant value = reply.arguments().value(0);
     if (request.kind == tw::CtlRequest::Kind::list) {
-        for (const QString &name : value.toStringList())
+        const QStringList names = value.toStringList();
+        // An empty list is said on stderr, so that a script reading the names reads none.
+        if (names.isEmpty())
+            printLine(stderr, request.emptyListText);
+        for (const QString &name : names)
             printLine(stdout, name);
     } else {
         printLine(stdout, value.toString());

@@ -5,6 +5,8 @@
 #include "ReceiverAPI/SceneList.h"
 
 #include "tests/support/Await.h"
+#include "tests/support/FolderModes.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,6 +225,26 @@ TEST_F(FileSceneStoreTest, AnEditMadeByAnotherProgramIsReadBeforeTheNextChange)
     EXPECT_TRUE(store.listNow().isEmpty());
     EXPECT_FALSE(store.removeNow(QStringLiteral("edited")));
     EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+// The default location in a home with no data folder yet: the data folder (made when the store
+// is set up) and the "Tonewick" folder (made by the first save) are the user's alone whatever
+// the umask, as each folder between them; the home keeps its own mode.
+TEST_F(FileSceneStoreTest, EachFolderMadeForTheSceneFileIsPrivateUnderAnyUmask)
+{
+    const test::ScopedUmask open(0);
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                      | QFile::ExeOther));
+    const test::ScopedEnvironment home("HOME", QFile::encodeName(dir.path()));
+    const test::ScopedEnvironment data("XDG_DATA_HOME", QByteArray());
+    FileSceneStore store;
+    EXPECT_EQ(store.filePath(), dir.filePath(QStringLiteral(".local/share/Tonewick/scenes.json")));
+    EXPECT_EQ(test::folderMode(dir.filePath(QStringLiteral(".local/share"))), 0700);
+    store.saveNow(named(QStringLiteral("Movie")));
+    EXPECT_EQ(test::folderMode(dir.path()), 0755);
+    for (const char *made : {".local", ".local/share", ".local/share/Tonewick"})
+        EXPECT_EQ(test::folderMode(dir.filePath(QLatin1String(made))), 0700) << made;
 }
 
 TEST(ReceiverScene, JsonReplyHasOnlyThePresentKeysInOrder)

@@ -143,6 +143,11 @@ class RealDataAPITest : public ::testing::Test {
 protected:
     static constexpr double kCap = -30.0;
 
+    explicit RealDataAPITest(const QString &folder = QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A"))
+        : receiver(folder)
+    {
+    }
+
     void startApp(const QStringList &arguments)
     {
         REQUIRE_APP();
@@ -178,7 +183,7 @@ protected:
         return reply;
     }
 
-    FakeReceiver receiver{QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A")};
+    FakeReceiver receiver;
     AppUnderTest app;
     PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
     QString base;
@@ -263,6 +268,49 @@ TEST_F(RealDataAPITest, EachCallSendsItsReceiverCommandAndNeverAboveTheCap)
 // A reply names the level that went to the receiver, not the one asked: a value a hair off
 // the 0.5 dB grid passes the grid check, is sent on the grid, and the reply (and a saved
 // scene) says so; a value that rounds to zero is 0, never -0.
+// The capture that the README offers the fake receiver for experiments; empty when the README
+// names none.
+QString readmeExperimentCapture()
+{
+    QFile readme(QStringLiteral(TONEWICK_SOURCE_DIR "/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression command(QStringLiteral("fake_receiver\\.py\\s+--folder\\s+tests/data/realdata/yxc/([\\w-]+)"));
+    return command.match(QString::fromUtf8(readme.readAll())).captured(1);
+}
+
+class ReadmeReceiverAPITest : public RealDataAPITest {
+protected:
+    ReadmeReceiverAPITest() : RealDataAPITest(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/") + readmeExperimentCapture()) {}
+};
+
+// A new user who follows the README's experiment gets answers from the API: the capture it names
+// serves every request the API makes (the receiver's names among them).
+TEST_F(ReadmeReceiverAPITest, TheReadmesFakeReceiverAnswersTheAPI)
+{
+    ASSERT_FALSE(readmeExperimentCapture().isEmpty()) << "the README names no capture for the fake receiver";
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    if (IsSkipped())
+        return;
+    const struct {
+        const char *method;
+        const char *path;
+        const char *body;
+    } calls[] = {
+        {"GET", "/status", ""},
+        {"GET", "/status?zone=zone2", ""},
+        {"GET", "/inputs", ""},
+        {"GET", "/sound-modes", ""},
+        {"POST", "/volume", R"({"db":-40})"},
+        {"POST", "/scenes", R"({"name":"Quiet","volumeDb":-45})"},
+        {"POST", "/scenes/Quiet/run", ""},
+    };
+    for (const auto &c : calls) {
+        const HttpReply reply = call(c.method, QString::fromLatin1(c.path), QByteArray(c.body), nullptr);
+        EXPECT_LT(reply.status, 300) << c.method << " " << c.path << ": " << reply.status << " " << reply.body.toStdString();
+    }
+}
+
 TEST_F(RealDataAPITest, RepliesNameTheLevelsThatWereSent)
 {
     ASSERT_NO_FATAL_FAILURE(startApp({}));

@@ -101,6 +101,23 @@ TEST_F(DBusIntentTest, TonewickctlPrintsDialogsAndRefusals)
 
 TEST_F(DBusIntentTest, ScenesRunAndListThroughTheBus)
 {
+    // An empty list says so on stderr and leaves stdout to the names.
+    const struct {
+        QStringList arguments;
+        const char *said;
+    } empty[] = {
+        {{"list", "scenes"}, "No scenes are saved.\n"},
+        {{"list", "scenes", "--match", "night"}, "No scene matches \"night\".\n"},
+        {{"list", "inputs", "--match", "gramophone"}, "No input matches \"gramophone\".\n"},
+    };
+    for (const auto &c : empty) {
+        const ProcessResult listed = ctl(c.arguments);
+        const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(listed.exitCode, 0) << line << ": " << listed.err.toStdString();
+        EXPECT_EQ(listed.out, QByteArray()) << line;
+        EXPECT_EQ(QString::fromUtf8(listed.err), QString::fromUtf8(c.said)) << line;
+    }
+
     const HttpReply saved = curlRequest(QStringLiteral("POST"), base + QStringLiteral("/scenes"),
                                         QString::fromLatin1(kMockToken), R"({"name":"Movie night","volumeDb":-33})");
     ASSERT_EQ(saved.status, 201) << saved.body.toStdString();

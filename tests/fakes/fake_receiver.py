@@ -5,7 +5,7 @@ Serves one folder of replies named like "main_getStatus.json" (a model of
 tests/data/realdata/yxc/ or resources/fixtures) under /YamahaExtendedControl/v1/, applies set
 commands to its state, records every request, and sends push events to the registered port.
 
-  tests/fakes/fake_receiver.py --folder tests/data/realdata/yxc/RX-A2070 [--address 127.0.0.1] [--port 0]
+  tests/fakes/fake_receiver.py --folder tests/data/realdata/yxc/RX-A4A [--address 127.0.0.1] [--port 0]
                                [--first-status-file PATH] [--first-request-file PATH]
 
 With --first-status-file it writes the wall-clock time (seconds since the epoch) at which the

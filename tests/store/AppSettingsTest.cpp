@@ -1,6 +1,8 @@
 #include "store/AppSettings.h"
 #include "store/SettingsDomain.h"
 
+#include "tests/support/FolderModes.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -57,6 +59,28 @@ TEST_F(AppSettingsTest, FileIsOwnerOnlyAndKeysAreTopLevel)
     EXPECT_EQ(again.deviceID(), QStringLiteral("ABC"));
     EXPECT_EQ(domain->childGroups(), QStringList());
     EXPECT_TRUE(domain->childKeys().contains(QStringLiteral("receiverHost")));
+}
+
+// The first launch makes the settings folders (~/.config among them) before QSettings writes:
+// each one made is the user's alone whatever the umask, and a folder that was there keeps its
+// mode.
+TEST_F(AppSettingsTest, EachFolderMadeForTheFileIsPrivateUnderAnyUmask)
+{
+    const tw::test::ScopedUmask open(0);
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                      | QFile::ExeOther));
+    const QString file = dir.filePath(QStringLiteral("home/.config/plomet/Tonewick.conf"));
+    {
+        auto domain = tw::openSettingsFile(file);
+        ASSERT_TRUE(domain);
+        AppSettings(*domain).setHost(QStringLiteral("receiver.local"));
+    }
+    EXPECT_EQ(tw::test::folderMode(dir.path()), 0755);
+    for (const char *made : {"home", "home/.config", "home/.config/plomet"})
+        EXPECT_EQ(tw::test::folderMode(dir.filePath(QLatin1String(made))), 0700) << made;
+    EXPECT_EQ(QFile::permissions(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                            | QFileDevice::WriteUser);
 }
 
 TEST_F(AppSettingsTest, MaxVolumeReadsOnlyFiniteNumbers)

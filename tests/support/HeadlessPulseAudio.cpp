@@ -18,6 +18,10 @@ namespace tw::test {
 namespace {
 
 constexpr int kRate = 44100;
+// How long a server may take to come up. A test machine running many tests at once starts a
+// server in well over the second it takes when idle.
+constexpr int kStartBoundMs = 30000;
+constexpr int kStartPollMs = 50;
 
 QByteArray wavOfTone(double hz, double amplitude, double seconds)
 {
@@ -91,14 +95,14 @@ bool HeadlessPulseAudio::startServer()
                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
                    QStringLiteral("--high-priority=no"), QStringLiteral("--log-level=error"),
                    QStringLiteral("--log-target=stderr")});
-    if (!daemon_.waitForStarted(5000))
+    const QDeadlineTimer deadline(kStartBoundMs);
+    if (!daemon_.waitForStarted(kStartBoundMs))
         return running_ = false;
     const QString socket = dir_.filePath(QStringLiteral("native"));
-    const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired() && daemon_.state() == QProcess::Running) {
         if (QFileInfo::exists(socket) && !pactl({QStringLiteral("info")}).isEmpty())
             return running_ = true;
-        QThread::msleep(20);
+        QThread::msleep(kStartPollMs);
     }
     return running_ = false;
 }

@@ -8,6 +8,8 @@
 #include "ui/Settings/LoginItemModel.h"
 #include "ui/Settings/LoginItemSection.h"
 #include "tests/support/PlantedLink.h"
+#include "tests/support/FolderModes.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -114,6 +116,22 @@ TEST_F(LoginItemTest, RegisterWritesAValidEntryAndUnregisterRemovesIt)
     EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
     EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
     EXPECT_EQ(item.unregisterItem(), std::nullopt) << "nothing to remove is no failure";
+}
+
+// A first "Open at login" in a home without a config folder: each folder made for the entry is
+// the user's alone whatever the umask; the folder that was there keeps its mode.
+TEST_F(LoginItemTest, EachFolderMadeForTheEntryIsPrivateUnderAnOpenUmask)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+    const tw::test::ScopedEnvironment config("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const tw::test::ScopedUmask open(0);
+    ASSERT_EQ(LoginItem(program).registerItem(), std::nullopt);
+    EXPECT_EQ(tw::test::folderMode(home.path()), 0755);
+    for (const char *made : {".config", ".config/autostart"})
+        EXPECT_EQ(tw::test::folderMode(home.filePath(QLatin1String(made))), 0700) << made;
 }
 
 // Another program may have put a link at our entry's path: turning "Open at login" on replaces
