@@ -26,21 +26,23 @@ class ReceiverStoreDeviceCheck : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fake.listen()); }
 
-    ReceiverStore &make(const QString &savedID)
+    ReceiverStore &make(const QString &savedID, StoreRig &on)
     {
-        rig.settings.settings.setHost(fake.host());
-        rig.settings.settings.setDeviceID(savedID);
-        return rig.make();
+        on.settings.settings.setHost(fake.host());
+        on.settings.settings.setDeviceID(savedID);
+        return on.make();
     }
+    ReceiverStore &make(const QString &savedID) { return make(savedID, rig); }
     // A store connected to its own receiver, its poller and registration loop asleep.
-    ReceiverStore &connected()
+    ReceiverStore &connected(StoreRig &on)
     {
-        ReceiverStore &store = make(kOwnID);
+        ReceiverStore &store = make(kOwnID, on);
         await(store.start());
         EXPECT_TRUE(store.connection().isConnected());
-        EXPECT_TRUE(waitUntil([&] { return rig.time.waiting() == 2 && fake.registeredPort(); }));
+        EXPECT_TRUE(waitUntil([&] { return on.time.waiting() == 2 && fake.registeredPort(); }));
         return store;
     }
+    ReceiverStore &connected() { return connected(rig); }
 
     // From now on the fake answers as the receiver with this id.
     void answerAs(const QString &id)
@@ -258,12 +260,8 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverRequestTheReceiverLeftUnansweredIsALostLi
         SCOPED_TRACE(c.what);
         answerAs(kOwnID);
         StoreRig local;
-        local.settings.settings.setHost(fake.host());
-        local.settings.settings.setDeviceID(kOwnID);
-        ReceiverStore &store = local.make();
-        await(store.start());
+        ReceiverStore &store = connected(local);
         ASSERT_TRUE(store.connection().isConnected());
-        ASSERT_TRUE(waitUntil([&] { return local.time.waiting() == 2 && fake.registeredPort(); }));
 
         await(store.loadAlbumArt(c.path));
         EXPECT_FALSE(store.albumArt().has_value());
@@ -300,12 +298,8 @@ TEST_F(ReceiverStoreDeviceCheck, ARequestOfAReplacedLinkNeverLeavesForTheOldAddr
     for (FakeReceiver *next : {&answering, &silent}) {
         SCOPED_TRACE(next == &silent ? "silent new address" : "answering new address");
         StoreRig local;
-        local.settings.settings.setHost(fake.host());
-        local.settings.settings.setDeviceID(kOwnID);
-        ReceiverStore &store = local.make();
-        await(store.start());
+        ReceiverStore &store = connected(local);
         ASSERT_TRUE(store.connection().isConnected());
-        ASSERT_TRUE(waitUntil([&] { return local.time.waiting() == 2; }));
         const std::shared_ptr<ReceiverTransport> old = store.transport();
 
         // Slow reads hold every turn at the old address; a command waits behind them.
