@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -199,6 +200,42 @@ QStringList selectedItems(QAccessibleInterface &picker)
 // Titled "Input", the picker still tells a screen reader which input is on, in what the
 // desktop's bridge carries (Qt's carries no value text): its description, and the selected
 // item of its list. Both follow the receiver.
+// A scene that comes or goes adds or takes its own button: the other buttons stay as they are
+// (focus, a screen reader's place), however many scenes there are.
+TEST(MenuBarView, AChangedSceneListTouchesOnlyItsOwnButtons)
+{
+    PanelRig p;
+    QList<ReceiverScene> scenes;
+    for (int i = 0; i < 300; ++i)
+        scenes << scene(QStringLiteral("Scene %1").arg(i, 3, 10, QLatin1Char('0')));
+    p.api.setScenes(scenes);
+    MenuBarView view(p.rig.store(), p.api);
+    view.show();
+    finishTurn();
+    const QList<HardwareButton *> before = view.sceneButtons();
+    ASSERT_EQ(before.size(), 300);
+    QList<QPointer<HardwareButton>> watched(before.cbegin(), before.cend());
+
+    scenes.insert(150, scene(QStringLiteral("Scene 149b")));
+    p.api.setScenes(scenes);
+    finishTurn();
+    QList<HardwareButton *> expected = before;
+    ASSERT_EQ(view.sceneButtons().size(), 301);
+    expected.insert(150, view.sceneButtons()[150]);
+    EXPECT_EQ(view.sceneButtons(), expected);
+    EXPECT_EQ(view.sceneButtons()[150]->labelText(), QStringLiteral("Scene 149b"));
+    EXPECT_FALSE(before.contains(view.sceneButtons()[150]));
+
+    scenes.removeAt(10);
+    p.api.setScenes(scenes);
+    finishTurn();
+    expected.removeAt(10);
+    EXPECT_EQ(view.sceneButtons(), expected);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < watched.size(); ++i)
+        EXPECT_EQ(watched[i].isNull(), i == 10) << i;
+}
+
 TEST(MenuBarView, TheInputPickerSaysWhichInputIsOn)
 {
     PanelRig p;

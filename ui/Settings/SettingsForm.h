@@ -8,8 +8,14 @@ class QWidget;
 
 namespace tw {
 
+class ElidedLabel;
+
 // A plain-text, wrapping, selectable label in the footnote size, in the secondary colour.
 QLabel *footnoteLabel(QWidget *parent, const QString &name = {});
+// The same text on one line that ends in "…" where its room ends (a screen reader reads it
+// whole): for a line of which a list shows many, since a wrapping label's height must be
+// worked out again for each layout of the list.
+ElidedLabel *footnoteLine(QWidget *parent, const QString &name = {});
 // Sets a footnote label's text colour (red for errors, green for a running server).
 void setTextColour(QLabel &label, const QColor &colour);
 // The colours of small text on the form. Each is at least 4.5:1 against what is painted behind
