@@ -41,14 +41,6 @@ QList<ReceiverScene> decodeSceneFile(const QByteArray &bytes)
     return scenes;
 }
 
-QByteArray encodeSceneFile(const QList<ReceiverScene> &scenes)
-{
-    QJsonArray array;
-    for (const ReceiverScene &scene : scenes)
-        array.append(scene.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
-}
-
 // The order of the file: names in the user's current locale, ignoring case.
 class NameOrder {
 public:
@@ -152,7 +144,7 @@ void FileSceneStore::writeLocked(QList<ReceiverScene> scenes, bool sorted)
     if (!file.open(QIODevice::WriteOnly))
         throw SceneStoreError(QStringLiteral("The scene file could not be written: %1").arg(file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = encodeSceneFile(scenes);
+    const QByteArray bytes = text_.encode(scenes);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw SceneStoreError(QStringLiteral("The scene file could not be written: %1").arg(file.errorString()));
     cache_ = std::move(scenes);

@@ -6,6 +6,7 @@
 #include "automation/APIController.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
+#include "ReceiverAPI/ReceiverAPIServer.h"
 #include "tests/support/Await.h"
 #include "ui/Controls/ElidedComboBox.h"
 #include "ui/Controls/ElidedLabel.h"
@@ -205,30 +206,27 @@ QStringList selectedItems(QAccessibleInterface &picker)
 TEST(MenuBarView, AChangedSceneListTouchesOnlyItsOwnButtons)
 {
     PanelRig p;
+    auto &file = dynamic_cast<FileSceneStore &>(*p.api.server().sceneStore());
     QList<ReceiverScene> scenes;
     for (int i = 0; i < 300; ++i)
         scenes << scene(QStringLiteral("Scene %1").arg(i, 3, 10, QLatin1Char('0')));
-    p.api.setScenes(scenes);
+    file.write(scenes);
     MenuBarView view(p.rig.store(), p.api);
-    view.show();
-    finishTurn();
+    view.show(); // lists the scenes as it shows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneButtons().size() == 300; }));
     const QList<HardwareButton *> before = view.sceneButtons();
-    ASSERT_EQ(before.size(), 300);
-    QList<QPointer<HardwareButton>> watched(before.cbegin(), before.cend());
+    const QList<QPointer<HardwareButton>> watched(before.cbegin(), before.cend());
 
-    scenes.insert(150, scene(QStringLiteral("Scene 149b")));
-    p.api.setScenes(scenes);
-    finishTurn();
+    file.saveNow(scene(QStringLiteral("Scene 149b")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneButtons().size() == 301; }));
     QList<HardwareButton *> expected = before;
-    ASSERT_EQ(view.sceneButtons().size(), 301);
     expected.insert(150, view.sceneButtons()[150]);
     EXPECT_EQ(view.sceneButtons(), expected);
     EXPECT_EQ(view.sceneButtons()[150]->labelText(), QStringLiteral("Scene 149b"));
     EXPECT_FALSE(before.contains(view.sceneButtons()[150]));
 
-    scenes.removeAt(10);
-    p.api.setScenes(scenes);
-    finishTurn();
+    file.removeNow(QStringLiteral("Scene 010"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneButtons().size() == 300; }));
     expected.removeAt(10);
     EXPECT_EQ(view.sceneButtons(), expected);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -530,6 +530,30 @@ TEST_F(ScenesSection, AChangedSceneTouchesOnlyItsOwnRow)
         EXPECT_EQ(watched[i].isNull(), i == 10) << i;
 }
 
+// Saves that keep coming, one a turn: the list is read at once for the first, then once per
+// reload spacing for all that came meanwhile, not once a save.
+TEST_F(ScenesSection, SavesThatKeepComingAreListedOncePerSpacing)
+{
+    ASSERT_TRUE(waitUntil([&] { return scenes->lists > 0; })) << "the section's first list";
+    const int listsBefore = scenes->lists;
+    api.setSceneReloadSpacing(std::chrono::hours(1));
+    for (int i = 0; i < 20; ++i) {
+        ReceiverScene scene;
+        scene.name = QStringLiteral("Scene %1").arg(i, 2, 10, QLatin1Char('0'));
+        scene.power = ReceiverAPI::PowerState::on;
+        scenes->saveNow(scene);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(scenes->lists, listsBefore + 1) << "the first save is listed at once, the others wait";
+    EXPECT_EQ(section.sceneRows().size(), 1);
+
+    api.setSceneReloadSpacing(std::chrono::milliseconds(0));
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 20; }));
+    EXPECT_EQ(scenes->lists, listsBefore + 2);
+}
+
 TEST_F(ScenesSection, StandbyRefusesOtherSettings)
 {
     // The fixture receiver's main zone is in standby.

@@ -87,7 +87,8 @@ QWidget *ScenesSettingsSection::makeRow(const ReceiverScene &scene)
     auto *row = new QWidget(rowsBox_);
     row->setObjectName(QStringLiteral("scene"));
     auto *name = new ElidedLabel(row);
-    auto *summary = footnoteLine(row, QStringLiteral("summary"));
+    auto *summary = footnoteLine(row, QStringLiteral("summary"), summaryColour_);
+    summaryColour_ = summary->palette().color(QPalette::WindowText);
     auto *run = new QPushButton(QStringLiteral("Run"), row);
     auto *trash = new QPushButton(row);
     trash->setIcon(IconRegistry::icon(QStringLiteral("trash"), QColor(0xc5, 0x22, 0x1f)));

@@ -4,8 +4,11 @@
 // save-scene sheet. It acts only through the APIController. The rows follow a SceneListModel:
 // a change to the scenes adds, removes or refills only the rows it touches, once per turn of
 // the event loop and only while the section is shown.
+#include <QColor>
 #include <QGroupBox>
 #include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -50,6 +53,7 @@ private:
     QWidget *rowsBox_;
     QVBoxLayout *rowsLayout_;
     QList<QWidget *> rows_;
+    std::optional<QColor> summaryColour_; // the rows' summaries' colour, once worked out
     QPushButton *save_;
     QLabel *message_;
     QPointer<SaveSceneSheet> sheet_;

@@ -20,13 +20,13 @@ constexpr double kReadableContrast = 4.5;
 } // namespace
 
 namespace {
-void setFootnoteLook(QLabel &label, const QString &name)
+void setFootnoteLook(QLabel &label, const QString &name, const std::optional<QColor> &colour = std::nullopt)
 {
     label.setObjectName(name);
     QFont font = label.font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label.setFont(font);
-    setTextColour(label, secondaryTextColour(label));
+    setTextColour(label, colour ? *colour : secondaryTextColour(label));
 }
 } // namespace
 
@@ -40,10 +40,10 @@ QLabel *footnoteLabel(QWidget *parent, const QString &name)
     return label;
 }
 
-ElidedLabel *footnoteLine(QWidget *parent, const QString &name)
+ElidedLabel *footnoteLine(QWidget *parent, const QString &name, const std::optional<QColor> &colour)
 {
     auto *label = new ElidedLabel(parent);
-    setFootnoteLook(*label, name);
+    setFootnoteLook(*label, name, colour);
     return label;
 }
 
