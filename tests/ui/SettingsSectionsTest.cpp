@@ -544,7 +544,7 @@ TEST_F(ScenesSection, SavesThatKeepComingAreListedOncePerSpacing)
         scenes->saveNow(scene);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !section.sceneRows().isEmpty(); }));
     QTest::qWait(50);
     EXPECT_EQ(scenes->lists, listsBefore + 1) << "the first save is listed at once, the others wait";
     EXPECT_EQ(section.sceneRows().size(), 1);
