@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,10 @@ TEST_F(FileSceneStoreTest, AHandWrittenFileKeepsItsOrderUntilTheNextChange)
 // sort the same in the order they came), though a change sorts only what it must.
 TEST_F(FileSceneStoreTest, EachChangeLeavesTheFileAsSortingTheWholeListWould)
 {
+    // A user's locale, where full-width letters sort as their ASCII twins.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
     writeFile(R"([{"name":"Zulu"},{"name":"beta"},{"name":"Alpha"}])");
     QList<ReceiverScene> expected{named(QStringLiteral("Zulu")), named(QStringLiteral("beta")),
                                   named(QStringLiteral("Alpha"))};
