@@ -41,21 +41,38 @@ QList<ReceiverScene> decodeSceneFile(const QByteArray &bytes)
     return scenes;
 }
 
-QByteArray encodeSceneFile(const QList<ReceiverScene> &scenes)
-{
-    QJsonArray array;
-    for (const ReceiverScene &scene : scenes)
-        array.append(scene.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
-}
+// The order of the file: names in the user's current locale, ignoring case.
+class NameOrder {
+public:
+    NameOrder() { collator_.setCaseSensitivity(Qt::CaseInsensitive); }
+    bool operator()(const ReceiverScene &a, const ReceiverScene &b) const
+    {
+        return collator_.compare(a.name, b.name) < 0;
+    }
+
+private:
+    QCollator collator_; // the user's current locale
+};
 
 void sortByName(QList<ReceiverScene> &scenes)
 {
-    QCollator collator; // the user's current locale
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(scenes.begin(), scenes.end(), [&collator](const ReceiverScene &a, const ReceiverScene &b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::stable_sort(scenes.begin(), scenes.end(), NameOrder());
+}
+
+// Adds a scene to a list sorted by name where sorting the list with the scene appended would
+// put it (after the scenes whose names sort the same), without sorting the whole list again.
+void insertByName(QList<ReceiverScene> &sorted, const ReceiverScene &scene)
+{
+    sorted.insert(std::upper_bound(sorted.cbegin(), sorted.cend(), scene, NameOrder()) - sorted.cbegin(), scene);
+}
+
+// Whether the scene at `at` of a list otherwise sorted by name still sorts between its
+// neighbours, so that sorting the list again would leave it as it is.
+bool staysInPlace(const QList<ReceiverScene> &scenes, qsizetype at)
+{
+    const NameOrder before;
+    return (at == 0 || !before(scenes.at(at), scenes.at(at - 1)))
+        && (at + 1 == scenes.size() || !before(scenes.at(at + 1), scenes.at(at)));
 }
 
 } // namespace
@@ -81,7 +98,7 @@ QList<ReceiverScene> FileSceneStore::load()
 void FileSceneStore::write(QList<ReceiverScene> scenes)
 {
     std::lock_guard lock(mutex_);
-    writeLocked(std::move(scenes));
+    writeLocked(std::move(scenes), false);
 }
 
 QList<ReceiverScene> FileSceneStore::loadLocked()
@@ -92,6 +109,7 @@ QList<ReceiverScene> FileSceneStore::loadLocked()
     if (!stamp.exists) {
         cache_ = QList<ReceiverScene>{};
         cacheStamp_ = stamp;
+        cacheSorted_ = true;
         return *cache_;
     }
     QFile file(filePath_);
@@ -111,23 +129,26 @@ QList<ReceiverScene> FileSceneStore::loadLocked()
         throw;
     }
     cacheStamp_ = stamp;
+    cacheSorted_ = false; // a file written by hand keeps its own order until the next change
     return *cache_;
 }
 
-void FileSceneStore::writeLocked(QList<ReceiverScene> scenes)
+void FileSceneStore::writeLocked(QList<ReceiverScene> scenes, bool sorted)
 {
-    sortByName(scenes);
+    if (!sorted)
+        sortByName(scenes);
     if (const std::optional<QString> failure = makeUserFolders(QFileInfo(filePath_).absolutePath()))
         throw SceneStoreError(QStringLiteral("The scene folder could not be created: %1").arg(*failure));
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly))
         throw SceneStoreError(QStringLiteral("The scene file could not be written: %1").arg(file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = encodeSceneFile(scenes);
+    const QByteArray bytes = text_.encode(scenes);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw SceneStoreError(QStringLiteral("The scene file could not be written: %1").arg(file.errorString()));
     cache_ = std::move(scenes);
     cacheStamp_ = fileStamp(filePath_);
+    cacheSorted_ = true;
     notifyChanged();
 }
 
@@ -150,14 +171,23 @@ bool FileSceneStore::saveNow(const ReceiverScene &scene)
 {
     std::lock_guard lock(mutex_);
     QList<ReceiverScene> scenes = loadLocked();
-    const auto existing = std::find_if(scenes.begin(), scenes.end(),
-                                       [&scene](const ReceiverScene &s) { return namesMatch(s.name, scene.name); });
-    const bool added = existing == scenes.end();
-    if (added)
+    // A list this store wrote is sorted already: the new scene goes into its place (the same
+    // place a sort would give it), and a replaced one stays where it is unless its new name
+    // sorts elsewhere.
+    bool sorted = cacheSorted_;
+    const qsizetype existing = std::find_if(scenes.cbegin(), scenes.cend(),
+                                            [&scene](const ReceiverScene &s) { return namesMatch(s.name, scene.name); })
+                               - scenes.cbegin();
+    const bool added = existing == scenes.size();
+    if (added && sorted) {
+        insertByName(scenes, scene);
+    } else if (added) {
         scenes.append(scene);
-    else
-        *existing = scene;
-    writeLocked(std::move(scenes));
+    } else {
+        scenes[existing] = scene;
+        sorted = sorted && staysInPlace(scenes, existing);
+    }
+    writeLocked(std::move(scenes), sorted);
     return added;
 }
 
@@ -168,7 +198,7 @@ bool FileSceneStore::removeNow(const QString &name)
     const qsizetype removed = scenes.removeIf([&name](const ReceiverScene &s) { return namesMatch(s.name, name); });
     if (removed == 0)
         return false;
-    writeLocked(std::move(scenes));
+    writeLocked(std::move(scenes), cacheSorted_);
     return true;
 }
 

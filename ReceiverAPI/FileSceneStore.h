@@ -5,6 +5,7 @@
 // the next operation, so an edit never overwrites it unseen. Every successful write tells the
 // change listener.
 
+#include "ReceiverAPI/SceneFileText.h"
 #include "ReceiverAPI/SceneStore.h"
 #include "platform/FileStamp.h"
 
@@ -47,12 +48,16 @@ public:
 
 private:
     QList<ReceiverScene> loadLocked();
-    void writeLocked(QList<ReceiverScene> scenes);
+    // sorted: the list is in the file's order already (as this store wrote it, then changed
+    // in place); otherwise it is sorted first.
+    void writeLocked(QList<ReceiverScene> scenes, bool sorted);
 
     const QString filePath_;
     std::mutex mutex_;
     std::optional<QList<ReceiverScene>> cache_;
     FileStamp cacheStamp_; // the file as it was when cache_ was read or written
+    bool cacheSorted_ = false; // cache_ is sorted by name (this store wrote it, or it is empty)
+    SceneFileText text_;       // each scene's piece of the file, kept for the next write
 };
 
 } // namespace tw

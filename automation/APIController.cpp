@@ -21,6 +21,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 
 #include <algorithm>
@@ -82,8 +83,13 @@ std::unique_ptr<APIController> APIController::make(ReceiverStore &store, QSettin
 
 APIController::APIController(ReceiverStore &store, QSettings &defaults, std::shared_ptr<APITokenStore> tokenStore,
                              std::shared_ptr<SceneStore> sceneStore, QObject *parent)
-    : QObject(parent), defaults_(&defaults), adapter_(std::make_shared<ReceiverControlAdapter>(store))
+    : QObject(parent),
+      defaults_(&defaults),
+      adapter_(std::make_shared<ReceiverControlAdapter>(store)),
+      sceneReloadTimer_(new QTimer(this))
 {
+    sceneReloadTimer_->setSingleShot(true);
+    connect(sceneReloadTimer_, &QTimer::timeout, this, &APIController::runQueuedSceneReload);
     enabled_ = readBoolSetting(defaults, kAPIEnabledKey, kDefaultAPIEnabled);
     port_ = readNumberSetting(defaults, kAPIPortKey, kDefaultAPIPort);
     localhostOnly_ = readBoolSetting(defaults, kAPILocalhostOnlyKey, kDefaultAPILocalhostOnly);
@@ -350,14 +356,34 @@ void APIController::queueSceneReload()
 {
     if (sceneReloadQueued_.exchange(true))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // Cleared before the list is read: a change made from here on queues the next reload.
-            sceneReloadQueued_ = false;
-            spawnDetached(reloadScenes(), QStringLiteral("scene list"));
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &APIController::scheduleSceneReload, Qt::QueuedConnection);
+}
+
+void APIController::scheduleSceneReload()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = lastSceneReload_ ? *lastSceneReload_ + sceneReloadSpacing_ : now;
+    if (due <= now)
+        runQueuedSceneReload();
+    else
+        sceneReloadTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(due - now));
+}
+
+void APIController::runQueuedSceneReload()
+{
+    // Cleared before the list is read: a change made from here on queues the next reload.
+    sceneReloadQueued_ = false;
+    lastSceneReload_ = std::chrono::steady_clock::now();
+    spawnDetached(reloadScenes(), QStringLiteral("scene list"));
+}
+
+void APIController::setSceneReloadSpacing(std::chrono::milliseconds spacing)
+{
+    sceneReloadSpacing_ = spacing;
+    if (sceneReloadTimer_->isActive()) {
+        sceneReloadTimer_->stop();
+        scheduleSceneReload();
+    }
 }
 
 QCoro::Task<void> APIController::reloadScenes()

@@ -15,12 +15,14 @@
 #include <QCoroTask>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
 
 class QSettings;
+class QTimer;
 
 namespace tw {
 
@@ -111,8 +113,14 @@ public:
     // Stores a scene, then reloads scenes; returns the failure's text, absent on success.
     QCoro::Task<std::optional<QString>> saveScene(ReceiverScene scene);
     // Loads scenes, or puts the failure's text into sceneMessage. Also runs by itself once
-    // after each burst of changes to the scene store, whichever thread made them.
+    // after each burst of changes to the scene store, whichever thread made them: at once
+    // after a quiet spell, and while changes keep coming at most once per reload spacing, so
+    // that the windows follow a stream of saves without reading and laying out the whole
+    // list for each one.
     QCoro::Task<void> reloadScenes();
+    static constexpr std::chrono::milliseconds kSceneReloadSpacing{100};
+    // Another spacing (tests); a reload that waits is due at once by the new spacing.
+    void setSceneReloadSpacing(std::chrono::milliseconds spacing);
 
     // The user's text for a failure.
     static QString message(std::exception_ptr error);
@@ -142,6 +150,9 @@ private:
     QString runningURL(quint16 boundPort) const;
     // Any thread: one reload on the main thread for all the changes made until it runs.
     void queueSceneReload();
+    // Main thread: the reload queued, now or once the spacing since the last has passed.
+    void scheduleSceneReload();
+    void runQueuedSceneReload();
 
     QSettings *defaults_;
     std::shared_ptr<ReceiverControlAdapter> adapter_;
@@ -155,6 +166,9 @@ private:
     QList<ReceiverScene> scenes_;
     std::optional<QString> sceneMessage_;
     std::atomic_bool sceneReloadQueued_ = false;
+    std::chrono::milliseconds sceneReloadSpacing_ = kSceneReloadSpacing;
+    std::optional<std::chrono::steady_clock::time_point> lastSceneReload_;
+    QTimer *sceneReloadTimer_;
 
     // apply's queue: each call takes a ticket and runs when it is served.
     quint64 nextApplyTicket_ = 0;

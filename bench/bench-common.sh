@@ -62,17 +62,20 @@ start_private_display() {
     Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     pids+=($!)
     export DISPLAY=$display
+    private_display=$display
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 }
 
-# start_app_on_fake_receiver <tonewick binary> <script name>: the fake receiver (RX-A4A's
-# replies) on loopback and the app connected to it with its local API on, inside the private
-# Secret Service the caller runs in. Sets receiver, api_port, app_pid and token; the app has
-# registered for push events and settled when it returns.
+# start_app_on_fake_receiver <tonewick binary> <script name> [app argument...]: the fake
+# receiver (RX-A4A's replies) on loopback and the app connected to it with its local API on,
+# inside the private Secret Service the caller runs in; on the private display when one runs,
+# offscreen otherwise. Sets receiver, api_port, app_pid and token; the app has registered for
+# push events and settled when it returns.
 start_app_on_fake_receiver() {
     local app=$1 name=$2 source_dir registered
+    shift 2
     source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-    export QT_QPA_PLATFORM=offscreen
+    if [[ -n ${private_display:-} ]]; then export QT_QPA_PLATFORM=xcb; else export QT_QPA_PLATFORM=offscreen; fi
     mkdir -p "$XDG_CONFIG_HOME/plomet" "$XDG_DATA_HOME"
     python3 "$source_dir/tests/fakes/fake_receiver.py" --folder "$source_dir/tests/data/realdata/yxc/RX-A4A" \
         >"$work/fake.out" 2>&1 &
@@ -82,7 +85,7 @@ start_app_on_fake_receiver() {
     api_port=$(free_port)
     printf '[General]\nreceiverHost=%s\napiEnabled=true\napiPort=%s\n' "$receiver" "$api_port" \
         >"$XDG_CONFIG_HOME/plomet/Tonewick.conf"
-    "$app" >"$work/tonewick.log" 2>&1 &
+    "$app" "$@" >"$work/tonewick.log" 2>&1 &
     app_pid=$!
     pids+=("$app_pid")
     token=

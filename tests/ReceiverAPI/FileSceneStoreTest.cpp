@@ -8,13 +8,19 @@
 #include "tests/support/FolderModes.h"
 #include "tests/support/ScopedEnvironment.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -152,6 +158,57 @@ TEST_F(FileSceneStoreTest, AHandWrittenFileKeepsItsOrderUntilTheNextChange)
     EXPECT_TRUE(store.removeNow(QStringLiteral("jazz")));
     EXPECT_EQ(names(store.listNow()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(namesInFile(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// Saves and deletes in any order, from a hand-written file on: after each change the file holds
+// what sorting the whole changed list would give (names in the locale, ignoring case, names that
+// sort the same in the order they came), though a change sorts only what it must.
+TEST_F(FileSceneStoreTest, EachChangeLeavesTheFileAsSortingTheWholeListWould)
+{
+    // A user's locale, where full-width letters sort as their ASCII twins.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    writeFile(R"([{"name":"Zulu"},{"name":"beta"},{"name":"Alpha"}])");
+    QList<ReceiverScene> expected{named(QStringLiteral("Zulu")), named(QStringLiteral("beta")),
+                                  named(QStringLiteral("Alpha"))};
+    // Spellings that match one another, sort the same without matching (full-width letters),
+    // or sort elsewhere when they replace a scene (a leading space).
+    const QStringList pool{"Jazz",  "jazz",   "\uff4a\uff41\uff5a\uff5a", " Jazz", "Caf\u00e9", "CAFE\u0301", "cafe",
+                           "Beta",  "beta",   "alpha",                      "Zulu",  "Movie",      "movie 2",    "Movie 10"};
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto sortAll = [&collator](QList<ReceiverScene> &scenes) {
+        std::stable_sort(scenes.begin(), scenes.end(), [&collator](const ReceiverScene &a, const ReceiverScene &b) {
+            return collator.compare(a.name, b.name) < 0;
+        });
+    };
+    FileSceneStore store(path());
+    QRandomGenerator random(7);
+    for (int step = 0; step < 400; ++step) {
+        const QString name = pool[random.bounded(static_cast<int>(pool.size()))];
+        const auto match = [&name](const ReceiverScene &s) { return SceneStore::namesMatch(s.name, name); };
+        if (random.bounded(4) == 0) {
+            const bool removed = expected.removeIf(match) > 0;
+            ASSERT_EQ(store.removeNow(name), removed);
+            if (!removed)
+                continue;
+        } else {
+            ReceiverScene scene = named(name);
+            scene.volumeDb = step;
+            const auto existing = std::find_if(expected.begin(), expected.end(), match);
+            const bool isNew = existing == expected.end();
+            if (isNew)
+                expected.append(scene);
+            else
+                *existing = scene;
+            ASSERT_EQ(store.saveNow(scene), isNew);
+        }
+        sortAll(expected);
+        ASSERT_EQ(names(store.listNow()), names(expected)) << "step " << step << ": " << name.toStdString();
+        ASSERT_EQ(namesInFile(), names(expected)) << "step " << step;
+    }
+    EXPECT_EQ(FileSceneStore(path()).listNow(), expected);
 }
 
 TEST_F(FileSceneStoreTest, AnInvalidFileFailsEveryOperationUntilItIsRepaired)

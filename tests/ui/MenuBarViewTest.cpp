@@ -6,6 +6,7 @@
 #include "automation/APIController.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
+#include "ReceiverAPI/ReceiverAPIServer.h"
 #include "tests/support/Await.h"
 #include "ui/Controls/ElidedComboBox.h"
 #include "ui/Controls/ElidedLabel.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -199,6 +201,39 @@ QStringList selectedItems(QAccessibleInterface &picker)
 // Titled "Input", the picker still tells a screen reader which input is on, in what the
 // desktop's bridge carries (Qt's carries no value text): its description, and the selected
 // item of its list. Both follow the receiver.
+// A scene that comes or goes adds or takes its own button: the other buttons stay as they are
+// (focus, a screen reader's place), however many scenes there are.
+TEST(MenuBarView, AChangedSceneListTouchesOnlyItsOwnButtons)
+{
+    PanelRig p;
+    auto &file = dynamic_cast<FileSceneStore &>(*p.api.server().sceneStore());
+    QList<ReceiverScene> scenes;
+    for (int i = 0; i < 300; ++i)
+        scenes << scene(QStringLiteral("Scene %1").arg(i, 3, 10, QLatin1Char('0')));
+    file.write(scenes);
+    MenuBarView view(p.rig.store(), p.api);
+    view.show(); // lists the scenes as it shows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneButtons().size() == 300; }));
+    const QList<HardwareButton *> before = view.sceneButtons();
+    const QList<QPointer<HardwareButton>> watched(before.cbegin(), before.cend());
+
+    file.saveNow(scene(QStringLiteral("Scene 149b")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneButtons().size() == 301; }));
+    QList<HardwareButton *> expected = before;
+    expected.insert(150, view.sceneButtons()[150]);
+    EXPECT_EQ(view.sceneButtons(), expected);
+    EXPECT_EQ(view.sceneButtons()[150]->labelText(), QStringLiteral("Scene 149b"));
+    EXPECT_FALSE(before.contains(view.sceneButtons()[150]));
+
+    file.removeNow(QStringLiteral("Scene 010"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sceneButtons().size() == 300; }));
+    expected.removeAt(10);
+    EXPECT_EQ(view.sceneButtons(), expected);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < watched.size(); ++i)
+        EXPECT_EQ(watched[i].isNull(), i == 10) << i;
+}
+
 TEST(MenuBarView, TheInputPickerSaysWhichInputIsOn)
 {
     PanelRig p;

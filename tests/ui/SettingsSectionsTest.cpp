@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -484,6 +485,73 @@ TEST_F(ScenesSection, FollowsScenesSavedAndDeletedThroughTheAPI)
     ASSERT_EQ(curlBurst(unchanged, token), (QList<int>{400, 404}));
     QCoreApplication::processEvents();
     EXPECT_EQ(scenes->lists, listsBefore + 1);
+}
+
+// A change to a long list touches only its own row: a new scene adds one, a scene stored anew
+// refills its texts, a deleted one takes its row; every other row stays the widget it was
+// (focus and a screen reader's place stay, and the work does not grow with the list).
+TEST_F(ScenesSection, AChangedSceneTouchesOnlyItsOwnRow)
+{
+    QList<ReceiverScene> stored;
+    for (int i = 0; i < 200; ++i) {
+        ReceiverScene scene;
+        scene.name = QStringLiteral("Scene %1").arg(i, 3, 10, QLatin1Char('0'));
+        scene.power = ReceiverAPI::PowerState::on;
+        stored << scene;
+    }
+    scenes->write(stored);
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 200; }));
+    QList<QWidget *> expected = section.sceneRows();
+    const QList<QPointer<QWidget>> watched(expected.cbegin(), expected.cend());
+
+    ReceiverScene added;
+    added.name = QStringLiteral("Scene 099b");
+    added.power = ReceiverAPI::PowerState::on;
+    scenes->saveNow(added);
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 201; }));
+    expected.insert(100, section.sceneRows()[100]);
+    EXPECT_EQ(section.sceneRows(), expected);
+    EXPECT_EQ(rowTexts()[100], QStringLiteral("Scene 099b | On"));
+    EXPECT_FALSE(watched.contains(section.sceneRows()[100]));
+
+    ReceiverScene changed = stored[5];
+    changed.volumeDb = -30;
+    scenes->saveNow(changed);
+    ASSERT_TRUE(waitUntil([&] { return rowTexts()[5] == QStringLiteral("Scene 005 | On \u00b7 -30.0 dB"); }))
+        << rowTexts()[5].toStdString();
+    EXPECT_EQ(section.sceneRows(), expected);
+
+    scenes->removeNow(QStringLiteral("Scene 010"));
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 200; }));
+    expected.removeAt(10);
+    EXPECT_EQ(section.sceneRows(), expected);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < watched.size(); ++i)
+        EXPECT_EQ(watched[i].isNull(), i == 10) << i;
+}
+
+// Saves that keep coming, one a turn: the list is read at once for the first, then once per
+// reload spacing for all that came meanwhile, not once a save.
+TEST_F(ScenesSection, SavesThatKeepComingAreListedOncePerSpacing)
+{
+    ASSERT_TRUE(waitUntil([&] { return scenes->lists > 0; })) << "the section's first list";
+    const int listsBefore = scenes->lists;
+    api.setSceneReloadSpacing(std::chrono::hours(1));
+    for (int i = 0; i < 20; ++i) {
+        ReceiverScene scene;
+        scene.name = QStringLiteral("Scene %1").arg(i, 2, 10, QLatin1Char('0'));
+        scene.power = ReceiverAPI::PowerState::on;
+        scenes->saveNow(scene);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !section.sceneRows().isEmpty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(scenes->lists, listsBefore + 1) << "the first save is listed at once, the others wait";
+    EXPECT_EQ(section.sceneRows().size(), 1);
+
+    api.setSceneReloadSpacing(std::chrono::milliseconds(0));
+    ASSERT_TRUE(waitUntil([&] { return section.sceneRows().size() == 20; }));
+    EXPECT_EQ(scenes->lists, listsBefore + 2);
 }
 
 TEST_F(ScenesSection, StandbyRefusesOtherSettings)

@@ -1,9 +1,14 @@
 #pragma once
 // The settings window's "Scenes" section: the stored scenes with a summary each, "Run" and a
 // trash button per scene, the outcome of the last scene action, and the button that opens the
-// save-scene sheet. It acts only through the APIController.
+// save-scene sheet. It acts only through the APIController. The rows follow a SceneListModel:
+// a change to the scenes adds, removes or refills only the rows it touches, once per turn of
+// the event loop and only while the section is shown.
+#include <QColor>
 #include <QGroupBox>
 #include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -13,6 +18,8 @@ namespace tw {
 
 class APIController;
 class SaveSceneSheet;
+class SceneListModel;
+struct ReceiverScene;
 
 class ScenesSettingsSection : public QGroupBox {
     Q_OBJECT
@@ -27,19 +34,26 @@ public:
     const QList<QWidget *> &sceneRows() const { return rows_; }
     // The open save-scene sheet, if any.
     SaveSceneSheet *sheet() const;
+    const SceneListModel &model() const { return *model_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuildRows();
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
+    void refillRows(int first, int last);
+    QWidget *makeRow(const ReceiverScene &scene);
     void refreshMessage();
     void openSheet();
 
     APIController &api_;
+    SceneListModel *model_;
     QLabel *empty_;
+    QWidget *rowsBox_;
     QVBoxLayout *rowsLayout_;
     QList<QWidget *> rows_;
+    std::optional<QColor> summaryColour_; // the rows' summaries' colour, once worked out
     QPushButton *save_;
     QLabel *message_;
     QPointer<SaveSceneSheet> sheet_;

@@ -1,5 +1,7 @@
 #include "ui/Settings/SettingsForm.h"
 
+#include "ui/Controls/ElidedLabel.h"
+
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -17,17 +19,31 @@ constexpr double kSecondaryFade = 0.45;
 constexpr double kReadableContrast = 4.5;
 } // namespace
 
+namespace {
+void setFootnoteLook(QLabel &label, const QString &name, const std::optional<QColor> &colour = std::nullopt)
+{
+    label.setObjectName(name);
+    QFont font = label.font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label.setFont(font);
+    setTextColour(label, colour ? *colour : secondaryTextColour(label));
+}
+} // namespace
+
 QLabel *footnoteLabel(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
-    label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    setTextColour(*label, secondaryTextColour(*label));
+    setFootnoteLook(*label, name);
+    return label;
+}
+
+ElidedLabel *footnoteLine(QWidget *parent, const QString &name, const std::optional<QColor> &colour)
+{
+    auto *label = new ElidedLabel(parent);
+    setFootnoteLook(*label, name, colour);
     return label;
 }
 

@@ -3,13 +3,22 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QWidget;
 
 namespace tw {
 
+class ElidedLabel;
+
 // A plain-text, wrapping, selectable label in the footnote size, in the secondary colour.
 QLabel *footnoteLabel(QWidget *parent, const QString &name = {});
+// The same text on one line that ends in "…" where its room ends (a screen reader reads it
+// whole): for a line of which a list shows many, since a wrapping label's height must be
+// worked out again for each layout of the list. colour: the secondary colour, when the caller
+// has worked it out already for the place (the same for every line of a list).
+ElidedLabel *footnoteLine(QWidget *parent, const QString &name = {}, const std::optional<QColor> &colour = std::nullopt);
 // Sets a footnote label's text colour (red for errors, green for a running server).
 void setTextColour(QLabel &label, const QColor &colour);
 // The colours of small text on the form. Each is at least 4.5:1 against what is painted behind

@@ -7,6 +7,7 @@
 #include "ui/Controls/ElidedComboBox.h"
 #include "ui/Controls/ElidedLabel.h"
 #include "ui/Controls/FocusRing.h"
+#include "ui/Controls/HeldLayout.h"
 #include "ui/Controls/HardwareButton.h"
 #include "ui/Controls/IconRegistry.h"
 #include "ui/Controls/NamedComboAccessible.h"
@@ -15,6 +16,7 @@
 #include "ui/Controls/PanelSlider.h"
 #include "ui/Controls/ReadingOrder.h"
 #include "ui/Controls/ShownRefresh.h"
+#include "ui/SceneListModel.h"
 #include "ui/Tray/MacAudioMenuRow.h"
 #include "ui/StoreStartTask.h"
 #include "ui/StoreWatch.h"
@@ -123,6 +125,7 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
       input_(new ElidedComboBox(this)),
       scenesBlock_(new QWidget(this)),
       sceneList_(new QVBoxLayout),
+      sceneModel_(new SceneListModel(this)),
       sceneMessage_(plainLabel(panelLabelTertiary(), 0.85, scenesBlock_)),
       macAudio_(new MacAudioMenuRow(store, this)),
       macAudioDivider_(new PanelDivider(this)),
@@ -245,6 +248,10 @@ MenuBarView::MenuBarView(ReceiverStore &store, APIController &api, QWidget *pare
     connect(open, &QAbstractButton::clicked, this, &MenuBarView::openMainWindowRequested);
     connect(settings, &QAbstractButton::clicked, this, &MenuBarView::settingsRequested);
     connect(quit, &QAbstractButton::clicked, this, &MenuBarView::quitRequested);
+    connect(sceneModel_, &SceneListModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { insertSceneButtons(first, last); });
+    connect(sceneModel_, &SceneListModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { removeSceneButtons(first, last); });
     ShownRefresh *shown = watchStore(store, this, [this] { refresh(); });
     for (auto signal : {&APIController::stateChanged, &APIController::scenesChanged, &APIController::sceneMessageChanged})
         connect(&api_, signal, shown, &ShownRefresh::request);
@@ -262,7 +269,6 @@ void MenuBarView::refresh()
 {
     MenuBarState next = menuBarState(store_, api_);
     const bool zonesChanged = firstRefresh_ || next.zones != state_.zones;
-    const bool scenesChanged = firstRefresh_ || next.scenes != state_.scenes;
     const bool inputsChanged = firstRefresh_ || next.inputs != state_.inputs;
     firstRefresh_ = false;
     state_ = std::move(next);
@@ -288,8 +294,7 @@ void MenuBarView::refresh()
     if (inputsChanged)
         rebuildInputs();
     input_->setCurrentIndex(input_->findData(state_.selectedInput));
-    if (scenesChanged)
-        rebuildScenes();
+    sceneModel_->setScenes(api_.scenes()); // only the buttons of scenes that came or went
     scenesBlock_->setVisible(!state_.scenes.isEmpty());
     sceneMessage_->setVisible(state_.sceneMessage.has_value());
     sceneMessage_->setText(state_.sceneMessage.value_or(QString()));
@@ -328,14 +333,11 @@ void MenuBarView::rebuildInputs()
         input_->addItem(entry.name, entry.id);
 }
 
-void MenuBarView::rebuildScenes()
+void MenuBarView::insertSceneButtons(int first, int last)
 {
-    for (QWidget *old : sceneButtons_) {
-        old->hide();
-        old->deleteLater();
-    }
-    sceneButtons_.clear();
-    for (const QString &name : state_.scenes) {
+    const HeldLayout held(*sceneContent_);
+    for (int i = first; i <= last; ++i) {
+        const QString name = sceneModel_->scene(i).name;
         auto *button = new HardwareButton(QString(), sceneContent_);
         button->setLabelText(name);
         button->setSymbol(QStringLiteral("play.circle"));
@@ -343,8 +345,18 @@ void MenuBarView::rebuildScenes()
         // The run goes on after the panel closes; its outcome arrives as the scene message.
         connect(button, &QAbstractButton::clicked, this,
                 [this, name] { spawnDetached(runScene(&api_, name), QStringLiteral("scene run")); });
-        sceneList_->addWidget(button);
-        sceneButtons_.append(button);
+        sceneList_->insertWidget(i, button);
+        sceneButtons_.insert(i, button);
+        button->show();
+    }
+}
+
+void MenuBarView::removeSceneButtons(int first, int last)
+{
+    for (int i = last; i >= first; --i) {
+        HardwareButton *old = sceneButtons_.takeAt(i);
+        old->hide();
+        old->deleteLater(); // it may be the button whose click brought this change
     }
 }
 

@@ -19,6 +19,7 @@ class HardwareButton;
 class MacAudioMenuRow;
 class PanelDivider;
 class ReceiverStore;
+class SceneListModel;
 class StoreStartTask;
 class VolumeSlider;
 
@@ -55,7 +56,8 @@ protected:
 private:
     void refresh();
     void rebuildZones();
-    void rebuildScenes();
+    void insertSceneButtons(int first, int last);
+    void removeSceneButtons(int first, int last);
     void rebuildInputs();
 
     ReceiverStore &store_;
@@ -75,6 +77,7 @@ private:
     ElidedComboBox *input_;
     QWidget *scenesBlock_;
     QVBoxLayout *sceneList_;
+    SceneListModel *sceneModel_;
     QWidget *sceneContent_ = nullptr;
     QList<HardwareButton *> sceneButtons_;
     QLabel *sceneMessage_;
