@@ -17,9 +17,8 @@ namespace {
 // How far secondary text fades towards the background, and the least contrast it keeps.
 constexpr double kSecondaryFade = 0.45;
 constexpr double kReadableContrast = 4.5;
-} // namespace
 
-namespace {
+// A footnote's name, smaller type and secondary colour (worked out from the label unless given).
 void setFootnoteLook(QLabel &label, const QString &name, const std::optional<QColor> &colour = std::nullopt)
 {
     label.setObjectName(name);
