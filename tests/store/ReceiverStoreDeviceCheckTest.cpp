@@ -274,7 +274,9 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverRequestTheReceiverLeftUnansweredIsALostLi
         local.time.releasePoll();
         ASSERT_TRUE(waitUntil([&] { return !fake.requests().isEmpty() && local.time.waiting() == 2; }));
         if (c.linkLost) {
+            // The press hears the refusal first; the poll's connect then marks the connection.
             EXPECT_TRUE(waitUntil([&] { return store.lastError() == kRefusal; }));
+            EXPECT_TRUE(waitUntil([&] { return store.connection() == ConnectionState::failed(kRefusal); }));
             EXPECT_EQ(store.connection(), ConnectionState::failed(kRefusal));
             EXPECT_TRUE(onlyAskedWhoItIs());
         } else {
