@@ -1,15 +1,15 @@
 #include "ReceiverAPI/FileSceneStore.h"
 
+#include "platform/NoFollowWrite.h"
+#include "platform/RegularFile.h"
 #include "platform/StandardPaths.h"
 
 #include <QCollator>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -112,18 +112,15 @@ QList<ReceiverScene> FileSceneStore::loadLocked()
         cacheSorted_ = true;
         return *cache_;
     }
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read (a FIFO or a device there is refused without waiting), and
+    // only up to a size no scene file of people reaches.
+    const RegularFileRead read = readRegularFile(filePath_, kLargestFile);
+    if (read.result == RegularFileRead::Result::failed) {
         cache_.reset();
-        throw SceneStoreError(QStringLiteral("The scene file could not be read: %1").arg(file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        cache_.reset();
-        throw SceneStoreError(QStringLiteral("The scene file could not be read: %1").arg(file.errorString()));
+        throw SceneStoreError(QStringLiteral("The scene file could not be read: %1.").arg(read.error));
     }
     try {
-        cache_ = decodeSceneFile(bytes);
+        cache_ = decodeSceneFile(read.bytes);
     } catch (const SceneStoreError &) {
         cache_.reset();
         throw;
@@ -139,13 +136,10 @@ void FileSceneStore::writeLocked(QList<ReceiverScene> scenes, bool sorted)
         sortByName(scenes);
     if (const std::optional<QString> failure = makeUserFolders(QFileInfo(filePath_).absolutePath()))
         throw SceneStoreError(QStringLiteral("The scene folder could not be created: %1").arg(*failure));
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly))
-        throw SceneStoreError(QStringLiteral("The scene file could not be written: %1").arg(file.errorString()));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = text_.encode(scenes);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw SceneStoreError(QStringLiteral("The scene file could not be written: %1").arg(file.errorString()));
+    // Every write, the sync, the close and the rename are checked: a file system that is full
+    // leaves the old file in place and this change unmade.
+    if (const std::optional<QString> failure = replaceRegularFile(filePath_, text_.encode(scenes), kPrivateFileMode))
+        throw SceneStoreError(QStringLiteral("The scene file could not be written: %1.").arg(*failure));
     cache_ = std::move(scenes);
     cacheStamp_ = fileStamp(filePath_);
     cacheSorted_ = true;

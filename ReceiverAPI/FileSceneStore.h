@@ -1,7 +1,8 @@
 #pragma once
 // FileSceneStore: keeps every scene in one JSON file (an array of scene objects, written
 // pretty-printed with sorted keys, sorted by name, atomically and readable by the owner only).
-// Operations are serialised; a file changed on disk by someone else is read again before
+// Only a regular file (or a link to one) counts as the scene file: anything else there is
+// refused at once with an error. Operations are serialised; a file changed on disk by someone else is read again before
 // the next operation, so an edit never overwrites it unseen. Every successful write tells the
 // change listener.
 
@@ -17,6 +18,8 @@ class FileSceneStore : public SceneStore {
 public:
     static inline const QString kDefaultFileName = QStringLiteral("scenes.json");
     static inline const QString kFolderName = QStringLiteral("Tonewick");
+    // The largest scene file read: far above any real one (250,000 scenes take about 17 MB).
+    static constexpr qint64 kLargestFile = qint64(256) << 20;
 
     explicit FileSceneStore(QString filePath);
     // On defaultFilePath(); throws SceneStoreError when it cannot be found.

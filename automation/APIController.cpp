@@ -4,6 +4,8 @@
 #include "platform/Detached.h"
 #include "platform/Outcome.h"
 #include "platform/RunOn.h"
+#include "platform/Logging.h"
+#include "platform/SettingsFile.h"
 #include "platform/SettingsValues.h"
 #include "platform/SignalWait.h"
 #include "platform/UserFacingError.h"
@@ -20,7 +22,6 @@
 #include <QHostInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 
 
@@ -52,7 +53,7 @@ ReceiverAPIConfiguration baseConfiguration()
     return configuration;
 }
 
-qint64 readNumberSetting(QSettings &defaults, const char *key, qint64 fallback)
+qint64 readNumberSetting(SettingsFile &defaults, const char *key, qint64 fallback)
 {
     const QString name = QString::fromLatin1(key);
     if (!defaults.contains(name))
@@ -60,7 +61,7 @@ qint64 readNumberSetting(QSettings &defaults, const char *key, qint64 fallback)
     return defaults.value(name).toLongLong();
 }
 
-std::optional<QString> mockToken(QSettings &defaults)
+std::optional<QString> mockToken(SettingsFile &defaults)
 {
     const QVariant value = defaults.value(QString::fromLatin1(kAPIMockTokenKey));
     if (value.typeId() != QMetaType::QString)
@@ -72,7 +73,7 @@ std::optional<QString> mockToken(QSettings &defaults)
 
 // ---- construction ----
 
-std::unique_ptr<APIController> APIController::make(ReceiverStore &store, QSettings &defaults)
+std::unique_ptr<APIController> APIController::make(ReceiverStore &store, SettingsFile &defaults)
 {
     if (!store.launch().mock)
         return std::make_unique<APIController>(store, defaults);
@@ -81,7 +82,7 @@ std::unique_ptr<APIController> APIController::make(ReceiverStore &store, QSettin
                                            std::make_shared<FileSceneStore>(sceneFile));
 }
 
-APIController::APIController(ReceiverStore &store, QSettings &defaults, std::shared_ptr<APITokenStore> tokenStore,
+APIController::APIController(ReceiverStore &store, SettingsFile &defaults, std::shared_ptr<APITokenStore> tokenStore,
                              std::shared_ptr<SceneStore> sceneStore, QObject *parent)
     : QObject(parent),
       defaults_(&defaults),
@@ -121,25 +122,42 @@ void APIController::setShared(APIController *controller)
 
 // ---- settings ----
 
+// Only a change is written: the settings window showing the stored values writes nothing.
+void APIController::store(const char *key, const QVariant &value)
+{
+    const std::optional<QString> failure = defaults_->setValue(QString::fromLatin1(key), value);
+    if (!failure)
+        return;
+    const QString message = unsavedSettingMessage(QString::fromLatin1(key), *failure);
+    qCWarning(lcSettings).noquote() << message;
+    Q_EMIT writeFailed(message);
+}
+
 void APIController::setEnabled(bool value)
 {
-    defaults_->setValue(QString::fromLatin1(kAPIEnabledKey), value);
-    if (std::exchange(enabled_, value) != value)
-        Q_EMIT enabledChanged();
+    if (value == enabled_)
+        return;
+    enabled_ = value;
+    store(kAPIEnabledKey, value);
+    Q_EMIT enabledChanged();
 }
 
 void APIController::setPort(qint64 value)
 {
-    defaults_->setValue(QString::fromLatin1(kAPIPortKey), value);
-    if (std::exchange(port_, value) != value)
-        Q_EMIT portChanged();
+    if (value == port_)
+        return;
+    port_ = value;
+    store(kAPIPortKey, value);
+    Q_EMIT portChanged();
 }
 
 void APIController::setLocalhostOnly(bool value)
 {
-    defaults_->setValue(QString::fromLatin1(kAPILocalhostOnlyKey), value);
-    if (std::exchange(localhostOnly_, value) != value)
-        Q_EMIT localhostOnlyChanged();
+    if (value == localhostOnly_)
+        return;
+    localhostOnly_ = value;
+    store(kAPILocalhostOnlyKey, value);
+    Q_EMIT localhostOnlyChanged();
 }
 
 ReceiverAPIConfiguration APIController::configuration() const

@@ -21,12 +21,12 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
 class QTimer;
 
 namespace tw {
 
 class APITokenStore;
+class SettingsFile;
 class ReceiverAPIServer;
 class ReceiverControlAdapter;
 class ReceiverStore;
@@ -59,11 +59,11 @@ public:
     // the controller keeps a reference, so it must outlive the controller. In a mock launch the
     // token lives in memory (seeded from "apiMockToken") and the scenes in "scenes-mock.json".
     // Throws when the scene file's location cannot be established.
-    static std::unique_ptr<APIController> make(ReceiverStore &store, QSettings &defaults);
+    static std::unique_ptr<APIController> make(ReceiverStore &store, SettingsFile &defaults);
 
     // Without a token store, the keychain item "bearer-token"; without a scene store, the
     // default scene file. Throws when that file's location cannot be established.
-    APIController(ReceiverStore &store, QSettings &defaults, std::shared_ptr<APITokenStore> tokenStore = nullptr,
+    APIController(ReceiverStore &store, SettingsFile &defaults, std::shared_ptr<APITokenStore> tokenStore = nullptr,
                   std::shared_ptr<SceneStore> sceneStore = nullptr, QObject *parent = nullptr);
     ~APIController() override;
 
@@ -134,6 +134,9 @@ Q_SIGNALS:
     void tokenErrorChanged();
     void scenesChanged();
     void sceneMessageChanged();
+    // A changed setting could not be written to the file: it holds for this run only. The
+    // message is a sentence for the user.
+    void writeFailed(const QString &message);
     // Internal: an apply finished and the next one may go.
     void applyTurnChanged();
 
@@ -142,6 +145,7 @@ protected:
     virtual QCoro::Task<quint16> startServer();
 
 private:
+    void store(const char *key, const QVariant &value);
     QCoro::Task<void> applyNow();
     QCoro::Task<void> takeToken(QCoro::Task<QString> made);
     void setState(State state);
@@ -154,7 +158,7 @@ private:
     void scheduleSceneReload();
     void runQueuedSceneReload();
 
-    QSettings *defaults_;
+    SettingsFile *defaults_;
     std::shared_ptr<ReceiverControlAdapter> adapter_;
     std::unique_ptr<ReceiverAPIServer> server_;
     bool enabled_ = kDefaultAPIEnabled;

@@ -1,6 +1,7 @@
 #include "platform/SettingsValues.h"
 
 #include "platform/Logging.h"
+#include "platform/SettingsFile.h"
 
 namespace tw {
 
@@ -32,7 +33,13 @@ std::optional<bool> settingBool(const QVariant &value)
     return std::nullopt;
 }
 
-bool readBoolSetting(const QSettings &settings, const char *key, bool fallback)
+QString unsavedSettingMessage(const QString &key, const QString &failure)
+{
+    return QStringLiteral("The setting “%1” could not be saved, so it holds only until Tonewick quits: %2.")
+        .arg(key, failure);
+}
+
+bool readBoolSetting(const SettingsFile &settings, const char *key, bool fallback)
 {
     const QString name = QString::fromLatin1(key);
     if (!settings.contains(name))

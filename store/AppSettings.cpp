@@ -1,5 +1,7 @@
 #include "store/AppSettings.h"
 
+#include "platform/Logging.h"
+#include "platform/SettingsFile.h"
 #include "platform/SettingsValues.h"
 
 #include <cmath>
@@ -12,7 +14,7 @@ const QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-std::optional<QString> readString(const QSettings &defaults, const char *name)
+std::optional<QString> readString(const SettingsFile &defaults, const char *name)
 {
     const QVariant value = defaults.value(key(name));
     if (!value.isValid() || value.typeId() == QMetaType::QStringList
@@ -23,7 +25,7 @@ std::optional<QString> readString(const QSettings &defaults, const char *name)
 
 // A stored value is a cap only when it reads as a finite number; anything else (absent,
 // text, nan, inf) is the default, so every reader of the cap agrees on one number.
-double readMaxVolume(const QSettings &defaults)
+double readMaxVolume(const SettingsFile &defaults)
 {
     const QVariant value = defaults.value(key(kMaxVolumeDBKey));
     if (!value.isValid())
@@ -37,7 +39,7 @@ double readMaxVolume(const QSettings &defaults)
 
 } // namespace
 
-AppSettings::AppSettings(QSettings &defaults, QObject *parent) : QObject(parent), defaults_(&defaults)
+AppSettings::AppSettings(SettingsFile &defaults, QObject *parent) : QObject(parent), defaults_(&defaults)
 {
     frontPanelDisplay_ = readBoolSetting(defaults, kFrontPanelDisplayKey, kDefaultFrontPanelDisplay);
     deviceID_ = readString(defaults, kReceiverDeviceIDKey);
@@ -47,34 +49,42 @@ AppSettings::AppSettings(QSettings &defaults, QObject *parent) : QObject(parent)
         readString(defaults, kSpotifyClientIDKey).value_or(QString::fromLatin1(kBuiltInSpotifyClientID));
 }
 
+void AppSettings::store(const char *name, const std::optional<QVariant> &value)
+{
+    const std::optional<QString> failure =
+        value ? defaults_->setValue(key(name), *value) : defaults_->remove(key(name));
+    if (!failure)
+        return;
+    const QString message = unsavedSettingMessage(key(name), *failure);
+    qCWarning(lcSettings).noquote() << message;
+    Q_EMIT writeFailed(message);
+}
+
 void AppSettings::setFrontPanelDisplay(bool value)
 {
-    const bool changed = value != frontPanelDisplay_;
+    if (value == frontPanelDisplay_)
+        return;
     frontPanelDisplay_ = value;
-    defaults_->setValue(key(kFrontPanelDisplayKey), value);
-    if (changed)
-        Q_EMIT frontPanelDisplayChanged();
+    store(kFrontPanelDisplayKey, value);
+    Q_EMIT frontPanelDisplayChanged();
 }
 
 void AppSettings::setHost(const QString &value)
 {
-    const bool changed = value != host_;
+    if (value == host_)
+        return;
     host_ = value;
-    defaults_->setValue(key(kReceiverHostKey), value);
-    if (changed)
-        Q_EMIT hostChanged();
+    store(kReceiverHostKey, value);
+    Q_EMIT hostChanged();
 }
 
 void AppSettings::setDeviceID(const std::optional<QString> &value)
 {
-    const bool changed = value != deviceID_;
+    if (value == deviceID_)
+        return;
     deviceID_ = value;
-    if (value)
-        defaults_->setValue(key(kReceiverDeviceIDKey), *value);
-    else
-        defaults_->remove(key(kReceiverDeviceIDKey));
-    if (changed)
-        Q_EMIT deviceIDChanged();
+    store(kReceiverDeviceIDKey, value ? std::optional<QVariant>(*value) : std::nullopt);
+    Q_EMIT deviceIDChanged();
 }
 
 double AppSettings::maxVolumeDB() const
@@ -85,20 +95,20 @@ double AppSettings::maxVolumeDB() const
 void AppSettings::setMaxVolumeDB(double value)
 {
     // NaN compares unequal to everything, itself included, so assigning it always notifies.
-    const bool changed = !(value == maxVolumeDB_);
+    if (value == maxVolumeDB_)
+        return;
     maxVolumeDB_ = value;
-    defaults_->setValue(key(kMaxVolumeDBKey), value);
-    if (changed)
-        Q_EMIT maxVolumeDBChanged();
+    store(kMaxVolumeDBKey, value);
+    Q_EMIT maxVolumeDBChanged();
 }
 
 void AppSettings::setSpotifyClientID(const QString &value)
 {
-    const bool changed = value != spotifyClientID_;
+    if (value == spotifyClientID_)
+        return;
     spotifyClientID_ = value;
-    defaults_->setValue(key(kSpotifyClientIDKey), value);
-    if (changed)
-        Q_EMIT spotifyClientIDChanged();
+    store(kSpotifyClientIDKey, value);
+    Q_EMIT spotifyClientIDChanged();
 }
 
 } // namespace tw

@@ -1,18 +1,20 @@
 #pragma once
 // AppSettings: the user's persistent settings (receiver address and id, volume cap,
-// front-panel switch, Spotify client id) over one settings domain; every assignment is
-// written back at once, observers hear only real changes.
+// front-panel switch, Spotify client id) over one settings domain. A change is written back at
+// once; an assignment of the value already held writes nothing, so a launch that changes
+// nothing leaves the file alone. Observers hear only real changes.
 
 #include "platform/SettingsKeys.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 
 #include <cmath>
 #include <optional>
 
 namespace tw {
+
+class SettingsFile;
 
 class AppSettings : public QObject {
     Q_OBJECT
@@ -22,9 +24,9 @@ class AppSettings : public QObject {
     Q_PROPERTY(QString spotifyClientID READ spotifyClientID WRITE setSpotifyClientID NOTIFY spotifyClientIDChanged)
 public:
     // Reads the five keys from `defaults`, which must outlive this object.
-    explicit AppSettings(QSettings &defaults, QObject *parent = nullptr);
+    explicit AppSettings(SettingsFile &defaults, QObject *parent = nullptr);
 
-    QSettings &defaults() const { return *defaults_; }
+    SettingsFile &defaults() const { return *defaults_; }
 
     bool frontPanelDisplay() const { return frontPanelDisplay_; }
     QString host() const { return host_; }
@@ -46,9 +48,14 @@ Q_SIGNALS:
     void deviceIDChanged();
     void maxVolumeDBChanged();
     void spotifyClientIDChanged();
+    // A change could not be written to the file: it holds for this run only. The message is a
+    // sentence for the user.
+    void writeFailed(const QString &message);
 
 private:
-    QSettings *defaults_;
+    void store(const char *key, const std::optional<QVariant> &value);
+
+    SettingsFile *defaults_;
     bool frontPanelDisplay_ = false;
     QString host_;
     std::optional<QString> deviceID_;

@@ -2,9 +2,6 @@
 
 #include "platform/StandardPaths.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 namespace tw {
 
 QString settingsDomainPath(const QString &domain)
@@ -12,27 +9,14 @@ QString settingsDomainPath(const QString &domain)
     return xdgConfigHome() + QStringLiteral("/plomet/") + domain + QStringLiteral(".conf");
 }
 
-std::unique_ptr<QSettings> openSettingsFile(const QString &path)
+std::unique_ptr<SettingsFile> openSettingsFile(const QString &path, QString *error)
 {
-    // The folders are made here, before QSettings would make any with the process's umask.
-    if (makeUserFolders(QFileInfo(path).absolutePath()))
-        return nullptr;
-    // QSettings rewrites the file through a temporary copy that keeps the permissions of the
-    // file it replaces, so creating it owner-only once keeps it owner-only.
-    QFile file(path);
-    if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return nullptr;
-        file.close();
-    }
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return nullptr;
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return SettingsFile::open(path, error);
 }
 
-std::unique_ptr<QSettings> openSettingsDomain(const QString &domain)
+std::unique_ptr<SettingsFile> openSettingsDomain(const QString &domain, QString *error)
 {
-    return openSettingsFile(settingsDomainPath(domain));
+    return openSettingsFile(settingsDomainPath(domain), error);
 }
 
 } // namespace tw

@@ -26,9 +26,6 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
     // 3. The settings domain: the "TonewickMock" suite in mock launches, else the standard one.
     const QString domain = QString::fromLatin1(launch_.mock ? kMockSettingsDomain : kStandardSettingsDomain);
     defaults_ = openDomain(domain);
-    if (!defaults_)
-        throw StartupFailure(QStringLiteral("Could not open the settings suite \"%1\" at %2.")
-                                 .arg(domain, settingsDomainPath(domain)));
 
     // 4. The user's settings over that domain.
     settings_ = std::make_unique<AppSettings>(*defaults_);
@@ -40,9 +37,6 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
     if (launch_.mock) {
         const QString standard = QString::fromLatin1(kStandardSettingsDomain);
         standardDefaults_ = openDomain(standard);
-        if (!standardDefaults_)
-            throw StartupFailure(QStringLiteral("Could not open the settings suite \"%1\" at %2.")
-                                     .arg(standard, settingsDomainPath(standard)));
     }
     try {
         api_ = seams_.makeAPI ? seams_.makeAPI(*store_, standardDefaults())
@@ -89,14 +83,20 @@ TonewickApp::~TonewickApp()
     // the receiver store, the settings before their domains.
 }
 
-QSettings &TonewickApp::standardDefaults() const
+SettingsFile &TonewickApp::standardDefaults() const
 {
     return standardDefaults_ ? *standardDefaults_ : *defaults_;
 }
 
-std::unique_ptr<QSettings> TonewickApp::openDomain(const QString &domain) const
+std::unique_ptr<SettingsFile> TonewickApp::openDomain(const QString &domain) const
 {
-    return seams_.openDomain ? seams_.openDomain(domain) : openSettingsDomain(domain);
+    QString reason;
+    std::unique_ptr<SettingsFile> file =
+        seams_.openDomain ? seams_.openDomain(domain, &reason) : openSettingsDomain(domain, &reason);
+    if (!file)
+        throw StartupFailure(QStringLiteral("Could not open the settings suite \"%1\": %2.")
+                                 .arg(domain, reason.isEmpty() ? settingsDomainPath(domain) : reason));
+    return file;
 }
 
 bool TonewickApp::openLink(const QUrl &link)

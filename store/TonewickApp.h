@@ -2,11 +2,11 @@
 // TonewickApp: builds the long-lived objects of the process once, in a fixed order — launch
 // options, settings domain, AppSettings, the receiver store, the API controller, the Spotify
 // service and store — publishes the API controller and schedules applying its settings.
+#include "platform/SettingsFile.h"
 #include "store/LaunchOptions.h"
 #include "store/ReceiverStore.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -45,8 +45,8 @@ class TonewickApp : public QObject {
 public:
     // What tests may replace; start-up itself leaves every member at its default.
     struct Seams {
-        std::function<std::unique_ptr<QSettings>(const QString &domain)> openDomain;
-        std::function<std::unique_ptr<APIController>(ReceiverStore &, QSettings &)> makeAPI;
+        std::function<std::unique_ptr<SettingsFile>(const QString &domain, QString *error)> openDomain;
+        std::function<std::unique_ptr<APIController>(ReceiverStore &, SettingsFile &)> makeAPI;
         ReceiverStore::Options storeOptions;
         // The program that the tonewick: link handler registered at sign-in starts (when the
         // desktop has none); empty: this process's own.
@@ -66,7 +66,7 @@ public:
     SpotifyStore &spotify() const { return *spotify_; }
     SpotifyServicing &spotifyService() const { return *spotifyService_; }
     // The settings file the API controller reads (the standard one, in mock launches too).
-    QSettings &standardDefaults() const;
+    SettingsFile &standardDefaults() const;
 
     // A tonewick: link from a launch: the browser's hand-back of a Spotify sign-in, taken only
     // while one waits for it. False when the link was dropped.
@@ -76,13 +76,14 @@ public:
     bool applyScheduled() const { return applyScheduled_; }
 
 private:
-    std::unique_ptr<QSettings> openDomain(const QString &domain) const;
+    // Throws StartupFailure with the reason when the domain's file cannot be read.
+    std::unique_ptr<SettingsFile> openDomain(const QString &domain) const;
     void applyAPISettings();
 
     Seams seams_;
     LaunchOptions launch_;
-    std::unique_ptr<QSettings> defaults_;         // the domain AppSettings uses
-    std::unique_ptr<QSettings> standardDefaults_; // mock launches only: the API's domain
+    std::unique_ptr<SettingsFile> defaults_;        // the domain AppSettings uses
+    std::unique_ptr<SettingsFile> standardDefaults_; // mock launches only: the API's domain
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<ReceiverStore> store_;
     std::unique_ptr<APIController> api_;

@@ -7,6 +7,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/FolderModes.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QCollator>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -261,6 +263,76 @@ TEST_F(FileSceneStoreTest, AFailedWriteKeepsTheOldFileAndTheOldListAndTellsNoLis
     EXPECT_THROW(store.removeNow(QStringLiteral("old")), SceneStoreError);
     EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("old")});
     EXPECT_EQ(heard, 0);
+}
+
+// A full file system under the scene file: each save and delete fails with the reason, the file
+// on disk and the list stay as they were, and a store opened afterwards (a restart) finds every
+// scene.
+TEST_F(FileSceneStoreTest, ASaveOnAFullFileSystemFailsAndLosesNothing)
+{
+    writeFile(R"([{"name":"Alpha","input":"Tuner"},{"name":"Beta"}])");
+    const QByteArray before = readFile();
+    FileSceneStore store(path());
+    int heard = 0;
+    store.setChangeListener([&heard] { ++heard; });
+    ASSERT_EQ(names(store.listNow()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    {
+        const test::ScopedFileSizeLimit full(16); // less than any scene list takes
+        for (const QString &name : {QStringLiteral("Gamma"), QStringLiteral("Delta")}) {
+            try {
+                store.saveNow(named(name));
+                ADD_FAILURE() << "saving " << name.toStdString() << " answered success";
+            } catch (const SceneStoreError &e) {
+                EXPECT_TRUE(e.description().startsWith(QStringLiteral("The scene file could not be written: ") + path()))
+                    << e.what();
+            }
+        }
+        EXPECT_THROW(store.removeNow(QStringLiteral("Alpha")), SceneStoreError);
+        EXPECT_EQ(names(store.listNow()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    }
+    EXPECT_EQ(readFile(), before);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("scenes.json")});
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(names(FileSceneStore(path()).listNow()), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+}
+
+// A FIFO (that nobody writes), a device that never ends, or a folder at the scene file, or at
+// the end of a link from it: every operation fails at once with the reason, and the node stays.
+TEST_F(FileSceneStoreTest, AnythingButARegularFileFailsEveryOperationAtOnce)
+{
+    QDir().mkpath(folder());
+    for (const test::SpecialFile kind : {test::SpecialFile::fifo, test::SpecialFile::zeroDevice, test::SpecialFile::folder}) {
+        for (const bool throughLink : {false, true}) {
+            SCOPED_TRACE(std::string(test::specialFileName(kind)) + (throughLink ? " behind a link" : ""));
+            const QString node = throughLink ? dir.filePath(QStringLiteral("node")) : path();
+            if (!test::makeSpecialFile(node, kind))
+                continue; // a device needs root
+            if (throughLink)
+                ASSERT_TRUE(QFile::link(node, path()));
+            FileSceneStore store(path());
+            const QString reason = QStringLiteral("The scene file could not be read: %1 is %2, not a regular file.")
+                                       .arg(path(), QString::fromLatin1(test::specialFileName(kind)));
+            const auto expectRefused = [&reason](const std::function<void()> &operation, const char *what) {
+                try {
+                    operation();
+                    ADD_FAILURE() << what << " answered success";
+                } catch (const SceneStoreError &e) {
+                    EXPECT_EQ(e.description(), reason) << what;
+                }
+            };
+            expectRefused([&] { store.listNow(); }, "list");
+            expectRefused([&] { store.sceneNow(QStringLiteral("x")); }, "scene");
+            expectRefused([&] { store.saveNow(named(QStringLiteral("y"))); }, "save");
+            expectRefused([&] { store.removeNow(QStringLiteral("x")); }, "remove");
+            EXPECT_TRUE(test::await(failsWithStoreError(store.list())));
+            QFileInfo info(node);
+            EXPECT_EQ(info.isDir(), kind == test::SpecialFile::folder);
+            EXPECT_FALSE(info.isFile());
+            QFile::remove(path());
+            QDir(node).removeRecursively();
+            QFile::remove(node);
+        }
+    }
 }
 
 TEST_F(FileSceneStoreTest, AnEditMadeByAnotherProgramIsReadBeforeTheNextChange)

@@ -132,7 +132,6 @@ TEST_F(ShellTest, FrontPanelToggleIsBoundToTheSetting)
 
     toggle.trigger();
     EXPECT_TRUE(app_.settings().frontPanelDisplay());
-    app_.settings().defaults().sync();
     EXPECT_TRUE(QSettings(app_.settings().defaults().fileName(), QSettings::IniFormat)
                     .value("frontPanelDisplay")
                     .toBool());

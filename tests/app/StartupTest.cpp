@@ -78,7 +78,6 @@ TEST_F(StartupTest, MockLaunchKeepsSettingsInTheMockSuiteAndTheApiInTheStandardO
     EXPECT_EQ(app.standardDefaults().fileName(), standardFile);
 
     app.settings().setFrontPanelDisplay(true);
-    app.settings().defaults().sync();
     EXPECT_TRUE(QSettings(mockFile, QSettings::IniFormat).value("frontPanelDisplay").toBool());
     EXPECT_FALSE(QSettings(standardFile, QSettings::IniFormat).contains("frontPanelDisplay"));
 
@@ -134,7 +133,6 @@ TEST_F(StartupTest, MockAirPlayScenarioSendsOnAFreshComputerAndWritesNoSettings)
     ASSERT_TRUE(app.settings().host().isEmpty());
 
     const QString mockFile = dirs_.configHome() + "/plomet/TonewickMock.conf";
-    app.settings().defaults().sync();
     const auto contents = [&] {
         QFile file(mockFile);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -147,7 +145,6 @@ TEST_F(StartupTest, MockAirPlayScenarioSendsOnAFreshComputerAndWritesNoSettings)
         << forwarder.state().text.toStdString();
     EXPECT_EQ(app.store().macAudioHost(), QStringLiteral("mock"));
 
-    app.settings().defaults().sync();
     EXPECT_EQ(contents(), before);
     EXPECT_FALSE(QSettings(mockFile, QSettings::IniFormat).contains("receiverHost"));
     EXPECT_TRUE(app.settings().host().isEmpty());
@@ -183,7 +180,7 @@ TEST_F(StartupTest, FatalStopsCarryTheirMessages)
 {
     {
         TonewickApp::Seams seams;
-        seams.makeAPI = [](ReceiverStore &, QSettings &) -> std::unique_ptr<APIController> {
+        seams.makeAPI = [](ReceiverStore &, SettingsFile &) -> std::unique_ptr<APIController> {
             throw std::runtime_error("The data folder is not writable.");
         };
         try {
@@ -196,13 +193,16 @@ TEST_F(StartupTest, FatalStopsCarryTheirMessages)
     }
     {
         TonewickApp::Seams seams;
-        seams.openDomain = [](const QString &) { return std::unique_ptr<QSettings>(); };
+        seams.openDomain = [](const QString &, QString *error) {
+            *error = QStringLiteral("/x/TonewickMock.conf is a FIFO, not a regular file");
+            return std::unique_ptr<SettingsFile>();
+        };
         try {
             TonewickApp app(testRun(true), seams);
             FAIL() << "start-up went on without its settings";
         } catch (const StartupFailure &failure) {
-            EXPECT_TRUE(failure.message().startsWith("Could not open the settings suite \"TonewickMock\""))
-                << failure.message().toStdString();
+            EXPECT_EQ(failure.message(), QStringLiteral("Could not open the settings suite \"TonewickMock\": "
+                                                        "/x/TonewickMock.conf is a FIFO, not a regular file."));
         }
     }
     // A failed start-up leaves no controller published.

@@ -91,7 +91,7 @@ protected:
     std::unique_ptr<APIController> makeController(const QMap<QString, QVariant> &stored = {})
     {
         for (auto it = stored.begin(); it != stored.end(); ++it)
-            defaults->setValue(it.key(), it.value());
+            EXPECT_EQ(defaults->setValue(it.key(), it.value()), std::nullopt);
         return std::make_unique<Controller>(*fixture.store, *defaults,
                                                std::make_shared<InMemoryTokenStore>(QStringLiteral("tok-1")),
                                                std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json")));
@@ -99,7 +99,7 @@ protected:
 
     test::StoreFixture fixture{std::make_shared<MockReceiver>(false)};
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
+    std::unique_ptr<SettingsFile> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
 };
 
 TEST_F(APIControllerTest, DefaultsAndStoredSettings)
@@ -142,7 +142,7 @@ TEST_F(APIControllerTest, BooleanSettingsReadWordsLikeTheUserDefaults)
         for (const char *key : {"apiEnabled", "apiLocalhostOnly", "frontPanelDisplay"})
             file.write(QByteArray(key) + '=' + c.text + '\n');
         file.close();
-        std::unique_ptr<QSettings> typed = openSettingsFile(path);
+        std::unique_ptr<SettingsFile> typed = openSettingsFile(path);
         APIController controller(*fixture.store, *typed, std::make_shared<InMemoryTokenStore>(QStringLiteral("tok")),
                                  std::make_shared<FileSceneStore>(dir.filePath(QStringLiteral("scenes.json"))));
         EXPECT_EQ(controller.enabled(), c.expected.value_or(false)) << c.text;
@@ -151,17 +151,21 @@ TEST_F(APIControllerTest, BooleanSettingsReadWordsLikeTheUserDefaults)
     }
 }
 
-TEST_F(APIControllerTest, SettersWriteEveryTimeAndNotifyOnChange)
+// A setter writes a change and nothing else: the settings window showing the stored values (or
+// the defaults of keys that are absent) leaves the file alone.
+TEST_F(APIControllerTest, SettersWriteOnlyChangesAndNotifyOnChange)
 {
     auto controller = makeController();
     QSignalSpy portSpy(controller.get(), &APIController::portChanged);
+    controller->setLocalhostOnly(true); // the default, absent from the file
+    controller->setEnabled(false);
+    controller->setPort(8765);
+    EXPECT_FALSE(QFile::exists(defaults->fileName()));
+    EXPECT_EQ(portSpy.count(), 0);
     controller->setPort(9001);
     controller->setPort(9001);
     EXPECT_EQ(portSpy.count(), 1);
-    defaults->remove(QStringLiteral("apiPort"));
-    controller->setPort(9001); // same value: written back all the same
     EXPECT_EQ(defaults->value(QStringLiteral("apiPort")).toLongLong(), 9001);
-    EXPECT_EQ(portSpy.count(), 1);
     controller->setEnabled(true);
     controller->setLocalhostOnly(false);
     EXPECT_EQ(defaults->value(QStringLiteral("apiEnabled")).toBool(), true);

@@ -1,6 +1,7 @@
 // The folders the real program makes in a fresh home, under a umask that would open them to
-// everyone: the settings folders at the first launch, the data folder and the scene folder
-// with the first saved scene. Each one it makes is the user's alone; the home keeps its mode.
+// everyone: the data folder at the first launch and the scene folder with the first saved
+// scene (the settings folders, made with the first changed setting, are the settings file's
+// own test). Each one it makes is the user's alone; the home keeps its mode.
 #include "tests/automation/AppUnderTest.h"
 #include "tests/support/Await.h"
 #include "tests/support/FolderModes.h"
@@ -30,16 +31,21 @@ TEST(PrivateFolders, EachFolderTheProgramMakesIsPrivateUnderAnOpenUmask)
     app.setEnvironment(QStringLiteral("XDG_DATA_HOME"), QString());
     const ScopedUmask open(0); // the program inherits it
 
-    // The first launch makes the settings and the data folders.
+    // The first launch makes the data folder; it changes no setting, so it writes no settings
+    // file and makes no folder for one.
     ASSERT_TRUE(app.start({QStringLiteral("--mock")}));
-    const QString conf = home + QStringLiteral("/.config/plomet/Tonewick.conf");
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(conf) && QFileInfo::exists(home + QStringLiteral("/.local/share")); },
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(home + QStringLiteral("/.local/share")); },
                           std::chrono::seconds(20)))
         << app.log().toStdString();
     app.stop();
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.config")));
 
-    // With the API on, the first saved scene makes the scene folder.
+    // With the API on (the settings written as a user would, with their own umask), the first
+    // saved scene makes the scene folder.
+    const QString conf = home + QStringLiteral("/.config/plomet/Tonewick.conf");
     {
+        const ScopedUmask users(022);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(conf).path()));
         QSettings settings(conf, QSettings::IniFormat);
         settings.setValue(QStringLiteral("apiEnabled"), true);
         settings.setValue(QStringLiteral("apiPort"), freeLoopbackPort());
@@ -54,7 +60,7 @@ TEST(PrivateFolders, EachFolderTheProgramMakesIsPrivateUnderAnOpenUmask)
     app.stop();
 
     EXPECT_EQ(folderMode(home), 0755);
-    for (const char *made : {"/.config", "/.config/plomet", "/.local", "/.local/share", "/.local/share/Tonewick"})
+    for (const char *made : {"/.local", "/.local/share", "/.local/share/Tonewick"})
         EXPECT_EQ(folderMode(home + QLatin1String(made)), 0700) << made;
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.local/share/Tonewick/scenes-mock.json")));
 }

@@ -30,7 +30,7 @@ struct StoreFixture {
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> defaults;
+    std::unique_ptr<SettingsFile> defaults;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<ReceiverStore> store;
 };

@@ -319,10 +319,10 @@ TEST(SpotifyStoreState, ClientIDAndPreviewCancel)
     QSignalSpy changed(&settings, &AppSettings::spotifyClientIDChanged);
     s.setClientID(QStringLiteral(" abc "));
     EXPECT_EQ(s.clientID(), QStringLiteral(" abc "));
-    rig.storeRig.settings.domain->remove(QStringLiteral("spotifyClientID"));
-    s.setClientID(s.clientID()); // unchanged: nobody told, the key written again
+    ASSERT_EQ(rig.storeRig.settings.domain->remove(QStringLiteral("spotifyClientID")), std::nullopt);
+    s.setClientID(s.clientID()); // unchanged: nobody told, nothing written
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(rig.storeRig.settings.domain->value(QStringLiteral("spotifyClientID")).toString(), QStringLiteral(" abc "));
+    EXPECT_FALSE(rig.storeRig.settings.domain->contains(QStringLiteral("spotifyClientID")));
 
     s.cancelSeekPreview();
     EXPECT_EQ(s.seekRevision(), 1);

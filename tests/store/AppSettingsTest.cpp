@@ -4,6 +4,7 @@
 #include "tests/support/FolderModes.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -20,7 +21,7 @@ class AppSettingsTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("plomet/Tonewick.conf")); }
-    std::unique_ptr<QSettings> open() { return tw::openSettingsFile(path()); }
+    std::unique_ptr<tw::SettingsFile> open() { return tw::openSettingsFile(path()); }
 };
 
 } // namespace
@@ -57,8 +58,12 @@ TEST_F(AppSettingsTest, FileIsOwnerOnlyAndKeysAreTopLevel)
     EXPECT_EQ(again.maxVolumeDB(), -15.5);
     EXPECT_TRUE(again.frontPanelDisplay());
     EXPECT_EQ(again.deviceID(), QStringLiteral("ABC"));
-    EXPECT_EQ(domain->childGroups(), QStringList());
-    EXPECT_TRUE(domain->childKeys().contains(QStringLiteral("receiverHost")));
+    // As QSettings reads it: every key at the top level, in its "[General]" section.
+    QSettings qt(path(), QSettings::IniFormat);
+    EXPECT_EQ(qt.childGroups(), QStringList());
+    EXPECT_EQ(qt.value(QStringLiteral("receiverHost")).toString(), QStringLiteral(" 192.168.1.20 "));
+    EXPECT_EQ(qt.value(QStringLiteral("maxVolumeDB")).toDouble(), -15.5);
+    EXPECT_TRUE(qt.value(QStringLiteral("frontPanelDisplay")).toBool());
 }
 
 // The first launch makes the settings folders (~/.config among them) before QSettings writes:
@@ -100,14 +105,13 @@ TEST_F(AppSettingsTest, MaxVolumeReadsOnlyFiniteNumbers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         auto domain = open();
-        domain->setValue(QStringLiteral("maxVolumeDB"), c.stored);
-        domain->sync();
+        ASSERT_EQ(domain->setValue(QStringLiteral("maxVolumeDB"), c.stored), std::nullopt);
         auto reread = open();
         EXPECT_EQ(AppSettings(*reread).maxVolumeDB(), c.expected);
     }
 }
 
-TEST_F(AppSettingsTest, AssignmentWritesAlwaysAndNotifiesOnChange)
+TEST_F(AppSettingsTest, AssignmentWritesAndNotifiesOnlyOnChange)
 {
     auto domain = open();
     AppSettings s(*domain);
@@ -116,8 +120,10 @@ TEST_F(AppSettingsTest, AssignmentWritesAlwaysAndNotifiesOnChange)
     QSignalSpy idSpy(&s, &AppSettings::deviceIDChanged);
 
     s.setHost(QString());
+    s.setMaxVolumeDB(-20.0);
+    s.setFrontPanelDisplay(false);
     EXPECT_EQ(hostSpy.count(), 0);
-    EXPECT_TRUE(domain->contains(QStringLiteral("receiverHost"))); // written anyway
+    EXPECT_FALSE(QFile::exists(path())); // the values held already: nothing is written
     s.setHost(QStringLiteral("amp.local"));
     EXPECT_EQ(hostSpy.count(), 1);
 
@@ -140,8 +146,8 @@ TEST_F(AppSettingsTest, AssignmentWritesAlwaysAndNotifiesOnChange)
 TEST_F(AppSettingsTest, StoredClientIDWinsOverTheBuiltInOne)
 {
     auto domain = open();
-    domain->setValue(QStringLiteral("spotifyClientID"), QStringLiteral("mine"));
+    ASSERT_EQ(domain->setValue(QStringLiteral("spotifyClientID"), QStringLiteral("mine")), std::nullopt);
     EXPECT_EQ(AppSettings(*domain).spotifyClientID(), QStringLiteral("mine"));
-    domain->setValue(QStringLiteral("spotifyClientID"), QString());
+    ASSERT_EQ(domain->setValue(QStringLiteral("spotifyClientID"), QString()), std::nullopt);
     EXPECT_EQ(AppSettings(*domain).spotifyClientID(), QString());
 }

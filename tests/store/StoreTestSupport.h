@@ -183,7 +183,7 @@ class TestSettings {
 public:
     TestSettings() : domain(openSettingsFile(dir.filePath(QStringLiteral("Tonewick.conf")))), settings(*domain) {}
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> domain;
+    std::unique_ptr<SettingsFile> domain;
     AppSettings settings;
 };
 

@@ -47,7 +47,7 @@ struct APIRig {
     }
     test::StoreFixture fixture{std::make_shared<MockReceiver>(false)};
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
+    std::unique_ptr<SettingsFile> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
     APIController api;
 };
 

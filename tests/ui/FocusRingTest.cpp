@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include "store/SettingsDomain.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,8 +162,8 @@ TEST(FocusRing, TheTrayPanel)
 {
     FaceplateRig rig;
     QTemporaryDir dir;
-    QSettings defaults(dir.filePath(QStringLiteral("api.conf")), QSettings::IniFormat);
-    APIController api(rig.store(), defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")),
+    const auto defaults = openSettingsFile(dir.filePath(QStringLiteral("api.conf")));
+    APIController api(rig.store(), *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")),
                       std::make_shared<FileSceneStore>(dir.filePath(QStringLiteral("scenes.json"))));
     ReceiverScene evening;
     evening.name = QStringLiteral("Evening");

@@ -6,6 +6,8 @@
 #include "macaudio/MacAudioForwarder.h"
 #include "ui/Tray/MenuBarModel.h"
 
+#include "store/SettingsDomain.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -17,7 +19,7 @@ using tw::test::FaceplateRig;
 namespace {
 struct ApiRig {
     QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("api.conf")), QSettings::IniFormat};
+    std::unique_ptr<SettingsFile> defaults{openSettingsFile(dir.filePath(QStringLiteral("api.conf")))};
 };
 
 void setVolume(FaceplateRig &rig, double dB)
@@ -44,7 +46,7 @@ TEST(MenuBarModel, VolumeRunsOverTheGridUpToTheCap)
     };
     FaceplateRig rig;
     ApiRig api;
-    APIController controller(rig.store(), api.defaults);
+    APIController controller(rig.store(), *api.defaults);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cap);
         rig.store().settings().setMaxVolumeDB(c.cap);
@@ -67,7 +69,7 @@ TEST(MenuBarModel, HeaderZonesSwitchesAndInputs)
 {
     FaceplateRig rig;
     ApiRig api;
-    APIController controller(rig.store(), api.defaults);
+    APIController controller(rig.store(), *api.defaults);
     MenuBarState s = menuBarState(rig.store(), controller);
     EXPECT_EQ(s.title, rig.store().zoneTitle());
     ASSERT_EQ(s.zones.size(), 2);

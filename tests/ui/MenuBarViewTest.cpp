@@ -25,6 +25,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include "store/SettingsDomain.h"
+
 #include <QSettings>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -40,8 +42,8 @@ TEST(MenuBarView, VolumeSliderSpeaksDecibelsAndTogglesFollowTheStore)
 {
     FaceplateRig rig;
     QTemporaryDir dir;
-    QSettings defaults(dir.filePath(QStringLiteral("api.conf")), QSettings::IniFormat);
-    APIController api(rig.store(), defaults);
+    const auto defaults = openSettingsFile(dir.filePath(QStringLiteral("api.conf")));
+    APIController api(rig.store(), *defaults);
     MenuBarView view(rig.store(), api);
     view.show(); // the panel follows the store while it is open
 
@@ -82,8 +84,8 @@ namespace {
 struct PanelRig {
     FaceplateRig rig;
     QTemporaryDir dir;
-    QSettings defaults{dir.filePath(QStringLiteral("api.conf")), QSettings::IniFormat};
-    APIController api{rig.store(), defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")),
+    std::unique_ptr<SettingsFile> defaults{openSettingsFile(dir.filePath(QStringLiteral("api.conf")))};
+    APIController api{rig.store(), *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")),
                       std::make_shared<FileSceneStore>(dir.filePath(QStringLiteral("scenes.json")))};
 
     // Saved as the API saves them: the panel reloads its list from the store when it shows.

@@ -29,7 +29,7 @@ namespace {
 struct SettingsRig {
     test::StoreFixture fixture{std::make_shared<MockReceiver>(false)};
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
+    std::unique_ptr<SettingsFile> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
     APIController api{*fixture.store, *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("tok-secret-1")),
                       std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json"))};
     SpotifyStore spotify{*fixture.store, std::make_shared<MockSpotifyService>(false, [] { return std::nullopt; })};

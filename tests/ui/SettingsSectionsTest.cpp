@@ -392,7 +392,7 @@ protected:
     } real;
     ReceiverStore &store = real.rig.make();
     QTemporaryDir dir;
-    std::unique_ptr<QSettings> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
+    std::unique_ptr<SettingsFile> defaults{openSettingsFile(dir.path() + QStringLiteral("/Tonewick.conf"))};
     std::shared_ptr<ListCountingSceneStore> scenes =
         std::make_shared<ListCountingSceneStore>(dir.path() + QStringLiteral("/scenes.json"));
     APIController api{store, *defaults, std::make_shared<InMemoryTokenStore>(QStringLiteral("t")), scenes};

@@ -1,5 +1,6 @@
 #include "ui/Settings/SettingsView.h"
 
+#include "automation/APIController.h"
 #include "store/AppSettings.h"
 #include "store/ReceiverStore.h"
 #include "ui/Settings/APISettingsSection.h"
@@ -39,6 +40,18 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
     form_ = new QVBoxLayout(content);
     form_->setContentsMargins(16, 16, 16, 16);
     form_->setSpacing(14);
+
+    // A change that could not be written to the settings file holds for this run only.
+    saveProblem_ = footnoteLabel(content, QStringLiteral("settingsSaveProblem"));
+    setTextColour(*saveProblem_, errorTextColour(*saveProblem_));
+    saveProblem_->hide();
+    form_->addWidget(saveProblem_);
+    const auto showSaveProblem = [this](const QString &message) {
+        saveProblem_->setText(message);
+        saveProblem_->show();
+    };
+    connect(&store.settings(), &AppSettings::writeFailed, this, showSaveProblem);
+    connect(&api, &APIController::writeFailed, this, showSaveProblem);
 
     receiver_ = new ReceiverDiscoverySection(store, content);
     form_->addWidget(receiver_);

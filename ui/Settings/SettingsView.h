@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 class QCheckBox;
+class QLabel;
 class QVBoxLayout;
 
 namespace tw {
@@ -30,6 +31,8 @@ public:
 
     ReceiverDiscoverySection &receiverSection() const { return *receiver_; }
     QCheckBox &frontPanelBox() const { return *frontPanel_; }
+    // Says that a changed setting could not be saved; hidden until one could not.
+    QLabel &saveProblemLabel() const { return *saveProblem_; }
     MaxVolumeStepper &maxVolumeStepper() const { return *maxVolume_; }
     APISettingsSection &apiSection() const { return *api_; }
     ScenesSettingsSection &scenesSection() const { return *scenes_; }
@@ -42,6 +45,7 @@ private:
     QWidget *safetySection(ReceiverStore &store);
 
     QVBoxLayout *form_;
+    QLabel *saveProblem_ = nullptr;
     ReceiverDiscoverySection *receiver_;
     QCheckBox *frontPanel_ = nullptr;
     MaxVolumeStepper *maxVolume_ = nullptr;

@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         launch.mockAirPlay = parser.value(QStringLiteral("mock-airplay"));
 
     const QString domain = QString::fromLatin1(launch.mock ? kMockSettingsDomain : kStandardSettingsDomain);
-    std::unique_ptr<QSettings> defaults = openSettingsDomain(domain);
+    std::unique_ptr<SettingsFile> defaults = openSettingsDomain(domain);
     if (!defaults) {
         std::fprintf(stderr, "macaudio-session: cannot open the settings at %s\n",
                      qPrintable(settingsDomainPath(domain)));

@@ -58,7 +58,7 @@ int shoot(const QString &dir, const QString &suffix)
     };
 
     QTemporaryDir home;
-    const std::unique_ptr<QSettings> domain = openSettingsFile(home.filePath(QStringLiteral("TonewickMock.conf")));
+    const std::unique_ptr<SettingsFile> domain = openSettingsFile(home.filePath(QStringLiteral("TonewickMock.conf")));
     AppSettings settings(*domain);
     LaunchOptions launch;
     launch.mock = true;
