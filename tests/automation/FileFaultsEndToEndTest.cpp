@@ -5,6 +5,7 @@
 // file (a save fails on every path and loses nothing, also across a restart).
 #include "tests/automation/AppUnderTest.h"
 #include "tests/support/Await.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SpecialFiles.h"
 
@@ -32,12 +33,6 @@ constexpr auto kToken = "file-faults-token";
 bool haveTools()
 {
     return !builtProgram(QStringLiteral("tonewick")).isEmpty() && !builtProgram(QStringLiteral("tonewickctl")).isEmpty();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // Ends the program with SIGTERM; whether it was gone within the bound (a loaded machine's
@@ -162,7 +157,7 @@ TEST(FileFaults, ALaunchLeavesALinkedSettingsFileAlone)
 
     struct stat after {};
     ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &after), 0);
-    EXPECT_EQ(readAll(mine), text);
+    EXPECT_EQ(fileBytes(mine), text);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
@@ -222,7 +217,7 @@ TEST(FileFaults, ASaveOnAFullFileSystemFailsAndLosesNothing)
     };
     EXPECT_EQ(names(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
     app.stop();
-    EXPECT_EQ(readAll(sceneFile), two);
+    EXPECT_EQ(fileBytes(sceneFile), two);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("filler"), QStringLiteral("scenes-mock.json")}));
 

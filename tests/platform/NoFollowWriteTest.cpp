@@ -2,6 +2,7 @@
 // file, a link to another file, a dangling link) ends as our regular file with the new
 // contents; a link's target is left byte for byte as it was, and no scratch file stays behind.
 #include "platform/NoFollowWrite.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -17,19 +18,6 @@
 using namespace tw;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writePlain(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class NoFollowWriteTest : public ::testing::Test {
 protected:
@@ -57,11 +45,11 @@ TEST_F(NoFollowWriteTest, WhateverLiesAtThePathBecomesOurRegularFile)
         bool targetExists;
     } cases[] = {
         {"nothing", [] {}, false},
-        {"our old file", [&] { writePlain(path, "old\n"); }, false},
-        {"a link to another file", [&] { writePlain(target, keys); ASSERT_TRUE(QFile::link(target, path)); }, true},
+        {"our old file", [&] { test::writeFileBytes(path, "old\n"); }, false},
+        {"a link to another file", [&] { test::writeFileBytes(target, keys); ASSERT_TRUE(QFile::link(target, path)); }, true},
         {"a dangling link", [&] { ASSERT_TRUE(QFile::link(target, path)); }, false},
         {"a link to a link", [&] {
-             writePlain(target, keys);
+             test::writeFileBytes(target, keys);
              ASSERT_TRUE(QFile::link(target, elsewhere.filePath(QStringLiteral("hop"))));
              ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("hop")), path));
          }, true},
@@ -78,10 +66,10 @@ TEST_F(NoFollowWriteTest, WhateverLiesAtThePathBecomesOurRegularFile)
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode)) << "the path is still a link";
         EXPECT_EQ(info.st_mode & 07777, 0644u);
-        EXPECT_EQ(readAll(path), QByteArray("[Desktop Entry]\n"));
+        EXPECT_EQ(test::fileBytes(path), QByteArray("[Desktop Entry]\n"));
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("entry.desktop")}) << "a scratch file stayed";
         if (c.targetExists)
-            EXPECT_EQ(readAll(target), keys) << "the link's target was written";
+            EXPECT_EQ(test::fileBytes(target), keys) << "the link's target was written";
         else
             EXPECT_FALSE(QFile::exists(target)) << "the dangling link's target was created";
     }
@@ -107,7 +95,7 @@ TEST_F(NoFollowWriteTest, AFailureLeavesThePathAndTheFolderAsTheyWere)
         {"a folder's own name", folder.path() + QStringLiteral("/.")},
     };
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("taken")));
-    writePlain(folder.filePath(QStringLiteral("taken/inside")), "kept");
+    test::writeFileBytes(folder.filePath(QStringLiteral("taken/inside")), "kept");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const std::optional<QString> error = writeFileNoFollow(c.path, "x", 0644);
@@ -115,7 +103,7 @@ TEST_F(NoFollowWriteTest, AFailureLeavesThePathAndTheFolderAsTheyWere)
         EXPECT_FALSE(error->isEmpty());
         EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("taken")});
     }
-    EXPECT_EQ(readAll(folder.filePath(QStringLiteral("taken/inside"))), QByteArray("kept"));
+    EXPECT_EQ(test::fileBytes(folder.filePath(QStringLiteral("taken/inside"))), QByteArray("kept"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // atomically through the link; anything else at the path is refused at once and left as it
 // is; a write that the file system refuses leaves the old file and no scratch file.
 #include "platform/RegularFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SpecialFiles.h"
 
@@ -18,19 +19,6 @@ using namespace tw;
 using tw::test::SpecialFile;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writePlain(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 mode_t nodeType(const QString &path)
 {
@@ -88,7 +76,7 @@ TEST_F(RegularFileTest, AnythingButARegularFileIsRefusedAtOnceAndLeftAlone)
 TEST_F(RegularFileTest, ReadsUpToTheBoundAndNoFurther)
 {
     EXPECT_EQ(readRegularFile(path, 16).result, RegularFileRead::Result::missing);
-    writePlain(path, "0123456789abcdef");
+    test::writeFileBytes(path, "0123456789abcdef");
     const RegularFileRead whole = readRegularFile(path, 16);
     EXPECT_EQ(whole.result, RegularFileRead::Result::read);
     EXPECT_EQ(whole.bytes, QByteArray("0123456789abcdef"));
@@ -103,7 +91,7 @@ TEST_F(RegularFileTest, ALinkToARegularFileIsReadAndWrittenThrough)
 {
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("dotfiles/config")));
     const QString target = folder.filePath(QStringLiteral("dotfiles/config/scenes.json"));
-    writePlain(target, "[]\n");
+    test::writeFileBytes(target, "[]\n");
     ASSERT_TRUE(QFile::link(QStringLiteral("config/scenes.json"), folder.filePath(QStringLiteral("dotfiles/current"))));
     ASSERT_EQ(::symlink("dotfiles/current", QFile::encodeName(path).constData()), 0);
 
@@ -114,7 +102,7 @@ TEST_F(RegularFileTest, ALinkToARegularFileIsReadAndWrittenThrough)
     ASSERT_EQ(replaceRegularFile(path, "[{}]\n", 0600), std::nullopt);
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("dotfiles/current"))).isSymLink());
-    EXPECT_EQ(readAll(target), QByteArray("[{}]\n"));
+    EXPECT_EQ(test::fileBytes(target), QByteArray("[{}]\n"));
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("dotfiles/config"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("scenes.json")});
 }
@@ -124,7 +112,7 @@ TEST_F(RegularFileTest, ALinkToARegularFileIsReadAndWrittenThrough)
 TEST_F(RegularFileTest, AWriteTheFileSystemRefusesLeavesTheOldFile)
 {
     const QByteArray old = QByteArray(3000, 'o');
-    writePlain(path, old);
+    test::writeFileBytes(path, old);
     std::optional<QString> failure;
     {
         const test::ScopedFileSizeLimit full(4096);
@@ -132,11 +120,11 @@ TEST_F(RegularFileTest, AWriteTheFileSystemRefusesLeavesTheOldFile)
     }
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->startsWith(path + QStringLiteral(": "))) << failure->toStdString();
-    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(test::fileBytes(path), old);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("scenes.json")});
 
     ASSERT_EQ(replaceRegularFile(path, "new\n", 0600), std::nullopt);
-    EXPECT_EQ(readAll(path), QByteArray("new\n"));
+    EXPECT_EQ(test::fileBytes(path), QByteArray("new\n"));
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);

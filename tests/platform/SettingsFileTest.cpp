@@ -1,6 +1,7 @@
 // The settings file: read once, written only for a change, through a user's link, never
 // through anything but a regular file, and never left worse by a write that failed.
 #include "platform/SettingsFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SpecialFiles.h"
 
@@ -17,19 +18,6 @@ using namespace tw;
 using tw::test::SpecialFile;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writePlain(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 struct stat statusOf(const QString &path)
 {
@@ -54,7 +42,7 @@ TEST_F(SettingsFileTest, ALinkedFileIsWrittenThroughOnlyForAChange)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("plomet")));
     const QString mine = dir.filePath(QStringLiteral("dotfiles-Tonewick.conf"));
     const QByteArray text = "# my settings\n[General]\nmaxVolumeDB=-30\nreceiverHost=amp.local\n";
-    writePlain(mine, text);
+    test::writeFileBytes(mine, text);
     ::chmod(QFile::encodeName(mine).constData(), 0644);
     ASSERT_TRUE(QFile::link(mine, path));
     const struct stat before = statusOf(mine);
@@ -69,11 +57,11 @@ TEST_F(SettingsFileTest, ALinkedFileIsWrittenThroughOnlyForAChange)
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(readAll(mine), text);
+    EXPECT_EQ(test::fileBytes(mine), text);
 
     EXPECT_EQ(file->setValue(QStringLiteral("maxVolumeDB"), -25.0), std::nullopt);
     EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(readAll(mine), QByteArray("# my settings\n[General]\nmaxVolumeDB=-25\nreceiverHost=amp.local\n"));
+    EXPECT_EQ(test::fileBytes(mine), QByteArray("# my settings\n[General]\nmaxVolumeDB=-25\nreceiverHost=amp.local\n"));
     EXPECT_EQ(SettingsFile::open(path)->value(QStringLiteral("maxVolumeDB")).toDouble(), -25.0);
 }
 
@@ -86,7 +74,7 @@ TEST_F(SettingsFileTest, NothingIsMadeUntilAValueChanges)
     EXPECT_EQ(file->remove(QStringLiteral("apiEnabled")), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).path()));
     EXPECT_EQ(file->setValue(QStringLiteral("apiEnabled"), true), std::nullopt);
-    EXPECT_EQ(readAll(path), QByteArray("[General]\napiEnabled=true\n"));
+    EXPECT_EQ(test::fileBytes(path), QByteArray("[General]\napiEnabled=true\n"));
     EXPECT_EQ(statusOf(path).st_mode & 07777, 0600u);
 }
 
@@ -111,7 +99,7 @@ TEST_F(SettingsFileTest, AFailedWriteLeavesTheFileAndTheValueAsTheyWere)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("plomet")));
     const QByteArray text = "[General]\nreceiverHost=amp.local\n" + QByteArray(5000, ';') + '\n';
-    writePlain(path, text);
+    test::writeFileBytes(path, text);
     auto file = SettingsFile::open(path);
     ASSERT_TRUE(file);
     std::optional<QString> failure;
@@ -121,11 +109,11 @@ TEST_F(SettingsFileTest, AFailedWriteLeavesTheFileAndTheValueAsTheyWere)
     }
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->startsWith(path)) << failure->toStdString();
-    EXPECT_EQ(readAll(path), text);
+    EXPECT_EQ(test::fileBytes(path), text);
     EXPECT_EQ(file->value(QStringLiteral("receiverHost")).toString(), QStringLiteral("amp.local"));
     EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tonewick.conf")});
 
-    writePlain(path, "[General]\nreceiverHost=amp.local\napiPort=9000\n");
+    test::writeFileBytes(path, "[General]\nreceiverHost=amp.local\napiPort=9000\n");
     EXPECT_EQ(file->setValue(QStringLiteral("maxVolumeDB"), -30.0), std::nullopt);
-    EXPECT_EQ(readAll(path), QByteArray("[General]\nreceiverHost=amp.local\napiPort=9000\nmaxVolumeDB=-30\n"));
+    EXPECT_EQ(test::fileBytes(path), QByteArray("[General]\nreceiverHost=amp.local\napiPort=9000\nmaxVolumeDB=-30\n"));
 }
