@@ -103,8 +103,9 @@ TEST_F(AppProcessTest, MockLaunchGoesLiveAndASecondLaunchHandsOver)
     AppProcess first(environment(), {QStringLiteral("--mock")});
     ASSERT_TRUE(first.waitForErr(QString::fromUtf8(kLiveMockStatus))) << first.err().toStdString();
     EXPECT_TRUE(first.err().contains("This process is the Tonewick instance"));
-    // The mock launch keeps its settings in the mock suite.
-    EXPECT_TRUE(QFile::exists(config_.path() + "/plomet/TonewickMock.conf"));
+    // A launch that changes no setting writes no settings file, the mock one included.
+    EXPECT_FALSE(QFile::exists(config_.path() + "/plomet/TonewickMock.conf"));
+    EXPECT_FALSE(QFile::exists(config_.path() + "/plomet/Tonewick.conf"));
 
     AppProcess second(environment(), {QStringLiteral("--settings")});
     EXPECT_EQ(second.finish(), 0) << second.err().toStdString();
