@@ -398,11 +398,20 @@ TEST_F(APIControllerTest, AStartThatFailedAtTheKeychainRunsOnceTheKeychainAnswer
         controller.setKeychainRetrySpacing(c.first, c.first * 4);
         StateLog log;
         await(controller.apply());
-        EXPECT_EQ(log.take().filter(QStringLiteral("API state: ")),
+        QStringList records = log.take();
+        EXPECT_EQ(records.filter(QStringLiteral("API state: ")),
                   QStringList({QStringLiteral("API state: API starting\u2026"), QStringLiteral("API state: ") + failed}));
-        if (!c.readForTheWindows) // several tries, none of them answered
-            EXPECT_TRUE(test::waitUntil([&] { return keychain->reads >= 4; }));
-        EXPECT_TRUE(controller.keychainRetryWaiting() || controller.statusText() != failed);
+        if (c.readForTheWindows) {
+            EXPECT_TRUE(controller.keychainRetryWaiting()); // an hour away
+        } else {
+            // Several tries, none of them answered, each after twice the spacing of the one
+            // before, up to the longest.
+            EXPECT_TRUE(test::waitUntil([&] { return keychain->reads >= 5; }));
+            records += log.take();
+            const QString again = QStringLiteral("The API tries the keychain again in %1 ms.");
+            EXPECT_EQ(records.filter(QStringLiteral("again in")).mid(0, 4),
+                      QStringList({again.arg(20), again.arg(40), again.arg(80), again.arg(80)}));
+        }
         EXPECT_FALSE(controller.server().isRunning());
 
         keychain->answering = true;
