@@ -41,6 +41,12 @@ APIError invalidZone()
     return {400, QStringLiteral("invalid_zone"), QStringLiteral("zone must be \"main\" or \"zone2\".")};
 }
 
+// Two zones asked at once: neither is taken for the other.
+APIError repeatedZone()
+{
+    return {400, QStringLiteral("invalid_zone"), QStringLiteral("zone must be given once, as \"main\" or \"zone2\".")};
+}
+
 // The segment that a "*" of the path matched (empty when none), or nothing when the path does
 // not match.
 std::optional<QString> matchPath(const QStringList &path, const QStringList &segments)
@@ -137,7 +143,10 @@ QCoro::Task<HTTPResponse> APIRouter::route(HTTPRequest request, QStringList segm
 
 ReceiverAPI::Zone APIRouter::zoneFromQuery(const HTTPRequest &request)
 {
-    const auto it = request.query.constFind(QStringLiteral("zone"));
+    const QString key = QStringLiteral("zone");
+    if (request.repeatedQueryKeys.contains(key))
+        throw repeatedZone();
+    const auto it = request.query.constFind(key);
     if (it == request.query.constEnd())
         return ReceiverAPI::Zone::main;
     const auto zone = ReceiverAPI::zoneFromRaw(it->toLower());

@@ -45,7 +45,8 @@ public:
     // router's rate limit).
     const SceneService &scenes() const { return scenes_; }
 
-    // The zone of the "zone" query item: main when there is none.
+    // The zone of the "zone" query item: main when there is none; refused when it is given
+    // more than once.
     static ReceiverAPI::Zone zoneFromQuery(const HTTPRequest &request);
     static APIError methodNotAllowed(const QString &allowed);
     static HTTPResponse jsonResponse(const JSONValue &value, int status);

@@ -12,6 +12,7 @@ struct HTTPRequest {
     QString method;                  // upper-cased
     QStringList pathSegments;        // split at "/", empty segments dropped, percent-decoded
     QMap<QString, QString> query;    // decoded; a repeated key keeps its last value
+    QStringList repeatedQueryKeys;   // decoded keys given more than once, each named once
     QMap<QString, QString> headers;  // by lower-cased name, values trimmed
     QByteArray body;                 // exactly Content-Length bytes
 

@@ -120,7 +120,10 @@ HTTPRequestParser::State HTTPRequestParser::evaluate()
 
     HTTPRequest request;
     request.method = head.method.toUpper();
-    std::tie(request.pathSegments, request.query) = parseTarget(head.target);
+    Target target = parseTarget(head.target);
+    request.pathSegments = std::move(target.pathSegments);
+    request.query = std::move(target.query);
+    request.repeatedQueryKeys = std::move(target.repeatedQueryKeys);
     request.headers = head.headers;
     request.body = buffer_.mid(head.bodyOffset, head.contentLength);
     return State::complete(std::move(request));

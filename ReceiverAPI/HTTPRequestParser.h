@@ -54,8 +54,13 @@ public:
     qsizetype maxBodyBytes() const { return maxBodyBytes_; }
     const QByteArray &buffer() const { return buffer_; }
 
-    // Splits a request target into percent-decoded path segments and decoded query items.
-    static std::pair<QStringList, QMap<QString, QString>> parseTarget(const QString &target);
+    // A request target's percent-decoded path segments and decoded query items.
+    struct Target {
+        QStringList pathSegments;
+        QMap<QString, QString> query;
+        QStringList repeatedQueryKeys;
+    };
+    static Target parseTarget(const QString &target);
 
 private:
     struct Head {

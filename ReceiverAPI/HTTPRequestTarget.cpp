@@ -57,25 +57,26 @@ QString decodedQueryPart(const QString &text)
 
 } // namespace
 
-std::pair<QStringList, QMap<QString, QString>> HTTPRequestParser::parseTarget(const QString &target)
+HTTPRequestParser::Target HTTPRequestParser::parseTarget(const QString &target)
 {
     const qsizetype mark = target.indexOf(u'?');
     const QString path = mark < 0 ? target : target.left(mark);
 
-    QStringList segments;
+    Target parsed;
     for (const QString &piece : path.split(u'/', Qt::SkipEmptyParts))
-        segments.append(percentDecoded(piece).value_or(piece));
+        parsed.pathSegments.append(percentDecoded(piece).value_or(piece));
 
-    QMap<QString, QString> query;
     if (mark >= 0) {
         for (const QString &item : target.mid(mark + 1).split(u'&', Qt::SkipEmptyParts)) {
             const qsizetype equals = item.indexOf(u'=');
-            const QString key = equals < 0 ? item : item.left(equals);
+            const QString key = decodedQueryPart(equals < 0 ? item : item.left(equals));
             const QString value = equals < 0 ? QString() : item.mid(equals + 1);
-            query.insert(decodedQueryPart(key), decodedQueryPart(value));
+            if (parsed.query.contains(key) && !parsed.repeatedQueryKeys.contains(key))
+                parsed.repeatedQueryKeys.append(key);
+            parsed.query.insert(key, decodedQueryPart(value));
         }
     }
-    return {segments, query};
+    return parsed;
 }
 
 HTTPRequest::HTTPRequest(const QString &method, const QString &target, const QMap<QString, QString> &headers,
@@ -83,7 +84,10 @@ HTTPRequest::HTTPRequest(const QString &method, const QString &target, const QMa
     : method(method.toUpper())
     , body(std::move(body))
 {
-    std::tie(pathSegments, query) = HTTPRequestParser::parseTarget(target);
+    HTTPRequestParser::Target parsed = HTTPRequestParser::parseTarget(target);
+    pathSegments = std::move(parsed.pathSegments);
+    query = std::move(parsed.query);
+    repeatedQueryKeys = std::move(parsed.repeatedQueryKeys);
     for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
         this->headers.insert(it.key().toLower(), it.value());
 }

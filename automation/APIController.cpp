@@ -12,6 +12,7 @@
 #include "ReceiverAPI/APILogging.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
+#include "ReceiverAPI/KeychainError.h"
 #include "ReceiverAPI/KeychainTokenStore.h"
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "ReceiverAPI/SceneStore.h"
@@ -61,6 +62,18 @@ qint64 readNumberSetting(SettingsFile &defaults, const char *key, qint64 fallbac
     return defaults.value(name).toLongLong();
 }
 
+// Whether a start failed at the keychain, which may answer on a later try.
+bool isKeychainFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KeychainError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 std::optional<QString> mockToken(SettingsFile &defaults)
 {
     const QVariant value = defaults.value(QString::fromLatin1(kAPIMockTokenKey));
@@ -87,10 +100,13 @@ APIController::APIController(ReceiverStore &store, SettingsFile &defaults, std::
     : QObject(parent),
       defaults_(&defaults),
       adapter_(std::make_shared<ReceiverControlAdapter>(store)),
-      sceneReloadTimer_(new QTimer(this))
+      sceneReloadTimer_(new QTimer(this)),
+      keychainRetryTimer_(new QTimer(this))
 {
     sceneReloadTimer_->setSingleShot(true);
     connect(sceneReloadTimer_, &QTimer::timeout, this, &APIController::runQueuedSceneReload);
+    keychainRetryTimer_->setSingleShot(true);
+    connect(keychainRetryTimer_, &QTimer::timeout, this, &APIController::retryAfterKeychainFailure);
     enabled_ = readBoolSetting(defaults, kAPIEnabledKey, kDefaultAPIEnabled);
     port_ = readNumberSetting(defaults, kAPIPortKey, kDefaultAPIPort);
     localhostOnly_ = readBoolSetting(defaults, kAPILocalhostOnlyKey, kDefaultAPILocalhostOnly);
@@ -257,6 +273,10 @@ QCoro::Task<void> APIController::apply()
 QCoro::Task<void> APIController::applyNow()
 {
     QPointer<APIController> self(this);
+    // This apply is the try a waiting retry would have made: the retry is off, and the spacing
+    // grows on only when this try fails at the keychain too.
+    keychainRetryTimer_->stop();
+    const std::chrono::milliseconds retrySpacing = std::exchange(keychainRetryNext_, keychainRetryFirst_);
     server_->stop();
     if (!enabled_) {
         setState(State::off());
@@ -279,6 +299,10 @@ QCoro::Task<void> APIController::applyNow()
         co_return;
     if (bound.failure) {
         setState(State::failed(message(bound.failure)));
+        if (isKeychainFailure(bound.failure)) {
+            keychainRetryNext_ = retrySpacing;
+            scheduleKeychainRetry();
+        }
         co_return;
     }
     // The start read the token (off the main thread): the one in force is the stored one.
@@ -290,6 +314,31 @@ QCoro::Task<void> APIController::applyNow()
 QCoro::Task<quint16> APIController::startServer()
 {
     return server_->start();
+}
+
+void APIController::scheduleKeychainRetry()
+{
+    qCInfo(lcAPIServer, "The API tries the keychain again in %lld ms.",
+           static_cast<long long>(keychainRetryNext_.count()));
+    keychainRetryTimer_->start(keychainRetryNext_);
+    keychainRetryNext_ = std::min(keychainRetryNext_ * 2, keychainRetryLongest_);
+}
+
+void APIController::retryAfterKeychainFailure()
+{
+    spawnDetached(apply(), QStringLiteral("API start after a keychain failure"));
+}
+
+void APIController::setKeychainRetrySpacing(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    keychainRetryFirst_ = first;
+    keychainRetryLongest_ = longest;
+    keychainRetryNext_ = first;
+}
+
+bool APIController::keychainRetryWaiting() const
+{
+    return keychainRetryTimer_->isActive();
 }
 
 QString APIController::runningURL(quint16 boundPort) const
@@ -321,6 +370,11 @@ QCoro::Task<void> APIController::takeToken(QCoro::Task<QString> made)
     }
     setToken(*token.value);
     setTokenError(std::nullopt);
+    // The keychain answers again: the start that failed there need not wait for its retry.
+    if (keychainRetryTimer_->isActive()) {
+        keychainRetryTimer_->stop();
+        spawnDetached(apply(), QStringLiteral("API start after a keychain failure"));
+    }
 }
 
 // ---- scenes ----

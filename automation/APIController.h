@@ -98,7 +98,17 @@ public:
 
     // (Re)starts or stops the server from the settings; never fails. Overlapping calls run
     // one after the other, so the last call's settings win and the state is the server's.
+    // A start that fails at the keychain (no Secret Service, one that did not answer in time,
+    // a locked keyring) is tried again by itself: first after the first retry spacing, then
+    // after twice as long each time, up to the longest spacing, until it starts or another
+    // apply comes. A token read or made for the windows meanwhile starts it at once.
     QCoro::Task<void> apply();
+    static constexpr std::chrono::milliseconds kKeychainRetryFirst{5000};
+    static constexpr std::chrono::milliseconds kKeychainRetryLongest{60000};
+    // Other spacings (tests); a retry already waiting keeps its time.
+    void setKeychainRetrySpacing(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    // Whether a retry after a keychain failure is waiting.
+    bool keychainRetryWaiting() const;
     // token ← the server's token (made when none is stored); a failure goes to tokenError.
     // The keychain is read off the main thread.
     QCoro::Task<void> refreshToken();
@@ -152,6 +162,9 @@ private:
     void setToken(const std::optional<QString> &value);
     void setTokenError(const std::optional<QString> &value);
     QString runningURL(quint16 boundPort) const;
+    // After a start that failed at the keychain: the next try, one spacing later.
+    void scheduleKeychainRetry();
+    void retryAfterKeychainFailure();
     // Any thread: one reload on the main thread for all the changes made until it runs.
     void queueSceneReload();
     // Main thread: the reload queued, now or once the spacing since the last has passed.
@@ -173,6 +186,12 @@ private:
     std::chrono::milliseconds sceneReloadSpacing_ = kSceneReloadSpacing;
     std::optional<std::chrono::steady_clock::time_point> lastSceneReload_;
     QTimer *sceneReloadTimer_;
+    QTimer *keychainRetryTimer_;
+    std::chrono::milliseconds keychainRetryFirst_ = kKeychainRetryFirst;
+    std::chrono::milliseconds keychainRetryLongest_ = kKeychainRetryLongest;
+    // The spacing before the next retry; back to the first after a start that did not fail
+    // at the keychain.
+    std::chrono::milliseconds keychainRetryNext_ = kKeychainRetryFirst;
 
     // apply's queue: each call takes a ticket and runs when it is served.
     quint64 nextApplyTicket_ = 0;

@@ -73,6 +73,12 @@ SplitArguments split(const QStringList &tokens)
                 value = tokens[++i];
             }
             if (name == QLatin1String("--zone") || name == QLatin1String("-z")) {
+                // One call goes to one zone: a second choice is refused, not taken for the first.
+                if (out.zoneGiven) {
+                    out.error = QStringLiteral("--zone is given twice (\"%1\", then \"%2\"); give it once.")
+                                    .arg(out.zone, value);
+                    return out;
+                }
                 out.zone = value;
                 out.zoneGiven = true;
             } else {

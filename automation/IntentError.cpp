@@ -45,6 +45,8 @@ QString sentenceDb(double db)
 QString IntentError::sentence() const
 {
     switch (kind_) {
+    case Kind::notANumber:
+        return QStringLiteral("The volume is not a number of dB.");
     case Kind::aboveCap:
         return sentenceDb(value_) + QStringLiteral(" dB is above the volume cap of ") + sentenceDb(cap_)
             + QStringLiteral(" dB.");
@@ -59,6 +61,8 @@ QString IntentError::sentence() const
 QString IntentError::name() const
 {
     switch (kind_) {
+    case Kind::notANumber:
+        return QStringLiteral("NotANumber");
     case Kind::aboveCap:
         return QStringLiteral("AboveCap");
     case Kind::outOfRange:

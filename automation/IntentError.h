@@ -1,6 +1,6 @@
 #pragma once
-// IntentError: the intents' own failures (volume above the cap, below the receiver's range,
-// application still starting) with the sentences the user sees.
+// IntentError: the intents' own failures (a volume that is no number, above the cap, below the
+// receiver's range, application still starting) with the sentences the user sees.
 
 #include "platform/UserFacingError.h"
 
@@ -26,8 +26,9 @@ QString sentenceDb(double db);
 
 class IntentError : public UserFacingError {
 public:
-    enum class Kind { aboveCap, outOfRange, notReady };
+    enum class Kind { notANumber, aboveCap, outOfRange, notReady };
 
+    static IntentError notANumber() { return {Kind::notANumber, 0, 0}; }
     static IntentError aboveCap(double value, double cap) { return {Kind::aboveCap, value, cap}; }
     static IntentError outOfRange(double value) { return {Kind::outOfRange, value, 0}; }
     static IntentError notReady() { return {Kind::notReady, 0, 0}; }

@@ -56,6 +56,10 @@ QCoro::Task<QString> IntentRunner::setVolume(double db, ZoneOption zone)
 {
     co_await runOnMain();
     const std::shared_ptr<IntentTargets> t = targets();
+    // A number that is none compares with nothing: it is no volume at all, neither too loud
+    // nor too quiet.
+    if (std::isnan(db))
+        throw IntentError::notANumber();
     const double v = snapToHalfDb(db);
     const double cap = t->maxVolumeDb();
     if (!(v <= cap))

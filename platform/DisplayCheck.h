@@ -15,8 +15,10 @@ struct DisplayChoice {
     QString display;
 };
 
-// None when the run can go on: the X display answers, or the platform chosen (offscreen,
-// wayland, a list with a fall-back) is left to Qt. Otherwise the one line to print.
+// None when the run can go on: the X display answers, a Wayland compositor takes connections
+// where Qt will look for one first (WAYLAND_DISPLAY set, or a Wayland session), or the
+// platform chosen (offscreen, wayland, a list with a fall-back) is left to Qt. Otherwise the
+// one line to print.
 std::optional<QString> displayProblem(const DisplayChoice &choice, const QProcessEnvironment &environment);
 
 } // namespace tw

@@ -88,17 +88,25 @@ QCoro::Task<QUrl> SystemSpotifyWebAuth::authenticate(QUrl url, QString callbackS
     co_return co_await waiting->outcome.wait();
 }
 
-bool SystemSpotifyWebAuth::deliver(const QUrl &link)
+QString SystemSpotifyWebAuth::linkRefusal(const QUrl &link) const
 {
     const QUrl redirect(QString::fromLatin1(kSpotifyRedirectURI));
-    const bool isCallback = waiting_ && link.scheme() == waiting_->scheme
-        && link.scheme() == redirect.scheme() && link.host() == redirect.host()
+    const bool callbackForm = link.scheme() == redirect.scheme() && link.host() == redirect.host()
         && (link.path().isEmpty() || link.path() == QLatin1String("/"));
-    if (!isCallback) {
+    if (!callbackForm)
+        return QStringLiteral("it is not the callback of a Spotify sign-in");
+    if (!waiting_ || link.scheme() != waiting_->scheme)
+        return QStringLiteral("no Spotify sign-in is waiting for it");
+    return {};
+}
+
+bool SystemSpotifyWebAuth::deliver(const QUrl &link)
+{
+    if (const QString refusal = linkRefusal(link); !refusal.isEmpty()) {
         // The query may hold a sign-in code: it is never logged.
         qCWarning(lcSpotify, "Ignored a %s: link (%s): %s", qUtf8Printable(link.scheme()),
                   qUtf8Printable(link.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)),
-                  waiting_ ? "it is not the sign-in's callback" : "no Spotify sign-in is waiting for one");
+                  qUtf8Printable(refusal));
         return false;
     }
     const std::shared_ptr<Waiting> waiting = std::move(waiting_);

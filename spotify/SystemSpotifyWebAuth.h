@@ -44,6 +44,9 @@ public:
     // A tonewick: link from a launch. True when it was the callback of the waiting sign-in;
     // otherwise it is dropped and logged without its query.
     bool deliver(const QUrl &link);
+    // Why deliver() would drop this link now, as the end of a sentence ("no Spotify sign-in
+    // is waiting for it"); empty when it would take it.
+    QString linkRefusal(const QUrl &link) const;
 
     bool isWaiting() const { return static_cast<bool>(waiting_); }
 

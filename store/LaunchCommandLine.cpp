@@ -89,6 +89,17 @@ QtOption qtOption(const QString &argument)
     return {};
 }
 
+bool isFixtureVariant(const QString &argument)
+{
+    return argument == QLatin1String(kMockDiscoveryEmptyArgument) || argument.startsWith(QLatin1String(kMockAirPlayPrefix));
+}
+
+bool isStartOption(const QString &argument)
+{
+    return argument == QLatin1String(kMockArgument) || argument == QLatin1String(kReadOnlyArgument)
+        || isFixtureVariant(argument);
+}
+
 // Qt reads the platform and the display from the value that follows the option's name.
 void noteQtValue(LaunchCommand &command, const QString &name, const QString &value)
 {
@@ -98,11 +109,31 @@ void noteQtValue(LaunchCommand &command, const QString &name, const QString &val
         command.display = value;
 }
 
-bool isStartOption(const QString &argument)
+
+// "a", "a and b", "a, b and c".
+QString namedTogether(QStringList names)
 {
-    return argument == QLatin1String(kMockArgument) || argument == QLatin1String(kReadOnlyArgument)
-        || argument == QLatin1String(kMockDiscoveryEmptyArgument)
-        || argument.startsWith(QLatin1String(kMockAirPlayPrefix));
+    QString named = names.takeLast();
+    if (!names.isEmpty())
+        named = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + named;
+    return named;
+}
+
+// The refusal of fixture variants without fixture mode, where they would change nothing;
+// empty when there are none or --mock is given.
+QString variantsWithoutMock(const QStringList &arguments)
+{
+    if (arguments.contains(QLatin1String(kMockArgument)))
+        return {};
+    QStringList variants;
+    for (const QString &argument : arguments) {
+        if (isFixtureVariant(argument) && !variants.contains(argument))
+            variants << argument;
+    }
+    if (variants.isEmpty())
+        return {};
+    const QString verb = variants.size() == 1 ? QStringLiteral("needs") : QStringLiteral("need");
+    return QStringLiteral("%1 %2 --mock.").arg(namedTogether(variants), verb);
 }
 
 } // namespace
@@ -160,6 +191,8 @@ LaunchCommand readLaunchCommand(const QStringList &arguments)
         }
         decide(command, LaunchCommand::Kind::refused, unknownOption(argument));
     }
+    if (const QString refusal = variantsWithoutMock(command.arguments); !refusal.isEmpty())
+        decide(command, LaunchCommand::Kind::refused, refusal);
     return command;
 }
 
@@ -182,6 +215,14 @@ bool isLaunchLink(const QString &argument)
     return argument.startsWith(QLatin1String(kUrlScheme) + QLatin1Char(':'), Qt::CaseInsensitive);
 }
 
+std::optional<QUrl> launchLinkUrl(const QString &argument)
+{
+    const QUrl url(argument, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String(kUrlScheme), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return url;
+}
+
 QString startOptionsNotTaken(const LaunchCommand &running, const QStringList &handedOver)
 {
     const QStringList own = running.startOptions();
@@ -192,10 +233,7 @@ QString startOptionsNotTaken(const LaunchCommand &running, const QStringList &ha
     }
     if (missing.isEmpty())
         return {};
-    QString named = missing.takeLast();
-    if (!missing.isEmpty())
-        named = missing.join(QStringLiteral(", ")) + QStringLiteral(" and ") + named;
-    return QStringLiteral("Tonewick is already running without %1; quit it first.").arg(named);
+    return QStringLiteral("Tonewick is already running without %1; quit it first.").arg(namedTogether(missing));
 }
 
 QString launchUsage()

@@ -6,6 +6,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <optional>
 
 namespace tw {
 
@@ -30,13 +33,16 @@ struct LaunchCommand {
 
 // `arguments` excludes the program name. The first of --help, --version and a refusal decides:
 // an option that is neither ours nor Qt's (one dash or two), an unknown --mock-airplay
-// scenario, or a word that is no tonewick: link. After "--" nothing is an option: a link is
+// scenario, or a word that is no tonewick: link; last, a fixture variant (--mock-airplay=,
+// --mock-discovery-empty) without --mock. After "--" nothing is an option: a link is
 // still a link, anything else is refused. Qt's own options (one dash or two, a value joined
 // by "=" or as the next argument) are left to Qt.
 LaunchCommand readLaunchCommand(const QStringList &arguments);
 
 // Whether an argument is a tonewick: link (the scheme in any case), which a launch hands on.
 bool isLaunchLink(const QString &argument);
+// The link such an argument names, read strictly; none when it is malformed.
+std::optional<QUrl> launchLinkUrl(const QString &argument);
 
 // The refusal of a later launch that asks for start options this run was not started with
 // ("Tonewick is already running without --read-only; quit it first."); empty when the run has

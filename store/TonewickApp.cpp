@@ -5,6 +5,7 @@
 #include "spotify/SpotifyStore.h"
 #include "spotify/SystemSpotifyWebAuth.h"
 #include "store/AppSettings.h"
+#include "store/LaunchCommandLine.h"
 #include "store/SettingsDomain.h"
 #include "store/SpotifyServiceFactory.h"
 
@@ -102,6 +103,22 @@ std::unique_ptr<SettingsFile> TonewickApp::openDomain(const QString &domain) con
 bool TonewickApp::openLink(const QUrl &link)
 {
     return spotifySignIn_->deliver(link);
+}
+
+QString TonewickApp::linksNotTaken(const QStringList &arguments) const
+{
+    for (const QString &argument : arguments) {
+        if (!isLaunchLink(argument))
+            continue;
+        const std::optional<QUrl> link = launchLinkUrl(argument);
+        if (!link)
+            return QStringLiteral("Tonewick is running but ignores a malformed tonewick:// link.");
+        if (const QString refusal = spotifySignIn_->linkRefusal(*link); !refusal.isEmpty()) {
+            const QString shown = link->toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+            return QStringLiteral("Tonewick is running but ignores the link \u201C%1\u201D: %2.").arg(shown, refusal);
+        }
+    }
+    return {};
 }
 
 void TonewickApp::applyAPISettings()

@@ -71,6 +71,10 @@ public:
     // A tonewick: link from a launch: the browser's hand-back of a Spotify sign-in, taken only
     // while one waits for it. False when the link was dropped.
     bool openLink(const QUrl &link);
+    // The sentence that declines a later launch whose tonewick: link would be dropped now
+    // (malformed, or no callback that a sign-in waits for); empty when every link of
+    // `arguments` would be taken. The sentence shows a link without its query.
+    QString linksNotTaken(const QStringList &arguments) const;
 
     // Whether applying the API settings was scheduled (never in a test run).
     bool applyScheduled() const { return applyScheduled_; }

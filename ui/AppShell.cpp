@@ -77,13 +77,12 @@ void AppShell::handleLaunchArguments(const QStringList &arguments)
         } else if (argument == QLatin1String(kSpotifyArgument)) {
             app_.spotify().openBrowser();
         } else if (isLaunchLink(argument)) {
-            const QUrl url(argument, QUrl::StrictMode);
-            const bool valid = url.isValid() && url.scheme().compare(QLatin1String(kUrlScheme), Qt::CaseInsensitive) == 0;
-            if (!valid)
+            const std::optional<QUrl> url = launchLinkUrl(argument);
+            if (!url)
                 qCWarning(lcUi, "Ignored a malformed tonewick: link.");
-            const bool signIn = valid && app_.openLink(url);
-            if (valid)
-                Q_EMIT urlReceived(url);
+            const bool signIn = url && app_.openLink(*url);
+            if (url)
+                Q_EMIT urlReceived(*url);
             if (signIn)
                 showSettings();
             else if (onlyLink)

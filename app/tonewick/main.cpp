@@ -91,6 +91,19 @@ int handOver(tw::SingleInstance &instance, const QStringList &arguments)
     return 1;
 }
 
+// The refusal of a later launch's links: by the running application, or all of them while it
+// is not there (still starting, or stopping).
+QString linksNotTaken(const tw::TonewickApp *running, const QStringList &handedOver)
+{
+    if (running)
+        return running->linksNotTaken(handedOver);
+    for (const QString &argument : handedOver) {
+        if (tw::isLaunchLink(argument))
+            return QStringLiteral("Tonewick is starting or stopping and cannot take a link now; try again.");
+    }
+    return {};
+}
+
 // How long each part of stopping takes, from the quit request on (logged at info level of
 // "com.plomet.Tonewick.app"; bench/quit.sh reads it).
 class StopClock {
@@ -169,11 +182,17 @@ int main(int argc, char **argv)
     tw::AutomationService automation(bus);
     if (bus.isConnected())
         automation.publish();
+    // Before the instance, whose hand-over check asks it about links.
+    std::unique_ptr<tw::TonewickApp> tonewick;
     tw::SingleInstance instance(bus);
     // A later launch that asks for what only a start takes (fixture mode, read-only mode) is
-    // declined unless this run has it.
-    instance.setHandOverCheck(
-        [&command](const QStringList &handedOver) { return tw::startOptionsNotTaken(command, handedOver); });
+    // declined unless this run has it; so is one whose link this run would drop.
+    instance.setHandOverCheck([&command, &tonewick](const QStringList &handedOver) {
+        QString declined = tw::startOptionsNotTaken(command, handedOver);
+        if (declined.isEmpty())
+            declined = linksNotTaken(tonewick.get(), handedOver);
+        return declined;
+    });
     if (instance.claim() == tw::SingleInstance::Role::secondary)
         return handOver(instance, arguments);
 
@@ -187,7 +206,6 @@ int main(int argc, char **argv)
     if (!tw::LaunchOptions::current().isTestRun())
         recoverSoundRouting();
 
-    std::unique_ptr<tw::TonewickApp> tonewick;
     try {
         tonewick = std::make_unique<tw::TonewickApp>(tw::LaunchOptions::current());
     } catch (const tw::StartupFailure &failure) {

@@ -84,6 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"zoneBeforeBody", "POST", "/api/v1/mute?zone=zone3", {}, 400,
              errorBody(400, "invalid_zone", "zone must be \"main\" or \"zone2\"."), {}},
         Case{"scenesIgnoreZone", "GET", "/api/v1/scenes?zone=zone3", {}, 200, R"({"scenes":[]})", {}},
+        // Two zones at once: neither is taken, whichever comes last, and nothing is sent.
+        Case{"zoneTwice", "POST", "/api/v1/mute?zone=main&zone=zone2", R"({"mute":true})", 400,
+             errorBody(400, "invalid_zone", "zone must be given once, as \"main\" or \"zone2\"."), {}},
+        Case{"zoneTwiceAlike", "GET", "/api/v1/status?zone=zone2&zone=zone2", {}, 400,
+             errorBody(400, "invalid_zone", "zone must be given once, as \"main\" or \"zone2\"."), {}},
+        Case{"zoneTwiceSpeltOtherwise", "GET", "/api/v1/inputs?zone=main&%7Aone=zone2", {}, 400,
+             errorBody(400, "invalid_zone", "zone must be given once, as \"main\" or \"zone2\"."), {}},
         Case{"receiverFailure", "GET", "/api/v1/status", {}, 502,
              errorBody(502, "receiver_error", "The receiver call failed: connection refused"), {"status main"},
              [](RouterHarness &h) {

@@ -190,6 +190,7 @@ struct TargetCase {
     const char *target;
     QStringList segments;
     QMap<QString, QString> query;
+    QStringList repeated = {}; // the keys given more than once
 };
 
 TEST(HTTPRequestParser, ParsesTargets)
@@ -203,7 +204,9 @@ TEST(HTTPRequestParser, ParsesTargets)
         {"/%c3%a9%", {"%c3%a9%"}, {}},
         {"/%ff", {"%ff"}, {}},
         {"/a+b", {"a+b"}, {}},
-        {"/x?a=1&a=2", {"x"}, {{"a", "2"}}},
+        {"/x?a=1&a=2", {"x"}, {{"a", "2"}}, {"a"}},
+        {"/x?zone=main&b&zone=zone2&%7Aone=main&b=", {"x"}, {{"zone", "main"}, {"b", ""}}, {"zone", "b"}},
+        {"/x?zone=main&Zone=zone2", {"x"}, {{"zone", "main"}, {"Zone", "zone2"}}},
         {"/x?q=a+b%2B", {"x"}, {{"q", "a b+"}}},
         {"/x?q=%zz+1", {"x"}, {{"q", "%zz+1"}}},
         {"/x?k=a=b&&", {"x"}, {{"k", "a=b"}}},
@@ -211,9 +214,10 @@ TEST(HTTPRequestParser, ParsesTargets)
         {"/x?a?b=c", {"x"}, {{"a?b", "c"}}},
     };
     for (const auto &c : cases) {
-        const auto [segments, query] = HTTPRequestParser::parseTarget(c.target);
-        EXPECT_EQ(segments, c.segments) << c.target;
-        EXPECT_EQ(query, c.query) << c.target;
+        const HTTPRequestParser::Target parsed = HTTPRequestParser::parseTarget(c.target);
+        EXPECT_EQ(parsed.pathSegments, c.segments) << c.target;
+        EXPECT_EQ(parsed.query, c.query) << c.target;
+        EXPECT_EQ(parsed.repeatedQueryKeys, c.repeated) << c.target;
     }
 }
 

@@ -113,11 +113,30 @@ TEST_F(AppProcessTest, MockLaunchGoesLiveAndASecondLaunchHandsOver)
         << first.err().toStdString();
     EXPECT_TRUE(first.isRunning());
 
-    // A link reaches the first instance the same way; its query is never logged.
-    AppProcess link(environment(), {QStringLiteral("tonewick://spotify-callback?code=SECRETCODE")});
-    EXPECT_EQ(link.finish(), 0);
-    EXPECT_TRUE(first.waitForErr(QStringLiteral("Ignored a tonewick: link")));
+    // A link the running one would drop (no sign-in waits for one) is declined: the later
+    // launch says so and fails, and nothing of it is carried out. A query is never shown nor
+    // logged.
+    const QString ignores = QStringLiteral("Tonewick is running but ignores ");
+    const struct {
+        QStringList arguments;
+        QString said;
+    } links[] = {
+        {{"tonewick://spotify-callback?code=SECRETCODE"},
+         ignores + "the link \u201Ctonewick://spotify-callback\u201D: no Spotify sign-in is waiting for it.\n"},
+        {{"--settings", "TONEWICK://elsewhere/page?code=SECRETCODE"},
+         ignores + "the link \u201Ctonewick://elsewhere/page\u201D: it is not the callback of a Spotify sign-in.\n"},
+        {{"tonewick://a b%zz"}, ignores + "a malformed tonewick:// link.\n"},
+    };
+    for (const auto &c : links) {
+        const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
+        AppProcess link(environment(), c.arguments);
+        EXPECT_EQ(link.finish(), 1) << line;
+        EXPECT_TRUE(link.err().endsWith(c.said)) << line << ": " << link.err().toStdString();
+        EXPECT_FALSE(link.err().contains("SECRETCODE")) << line;
+    }
+    EXPECT_TRUE(first.waitForErr(QStringLiteral("Declined a later launch: ") + ignores));
     EXPECT_FALSE(first.err().contains("SECRETCODE"));
+    EXPECT_EQ(first.err().count(QStringLiteral("A later launch handed over")), 1) << first.err().toStdString();
 
     // A launch with too many arguments says so, and only so: the running one did answer.
     AppProcess refused(environment(), QStringList(kMaxHandOverArguments + 1, QStringLiteral("--settings")));
@@ -160,7 +179,7 @@ TEST_F(AppProcessTest, SecondLaunchSaysWhichStartOptionsTheRunningOneLacks)
         {{"--mock", "--read-only", "--settings"}, readOnly},
         {{"--mock", "--mock-airplay=network"},
          "Tonewick is already running without --mock-airplay=network; quit it first.\n"},
-        {{"--mock-discovery-empty", "--spotify"},
+        {{"--mock", "--mock-discovery-empty", "--spotify"},
          "Tonewick is already running without --mock-discovery-empty; quit it first.\n"},
         {{"--mock", "--settings"}, {}},
     };
@@ -278,7 +297,13 @@ TEST_F(AppProcessTest, CommandLineAnswersWithoutADisplay)
         {{"--mock-airplay="}, Answer::refused, "unknown scenario \u201C\u201D for --mock-airplay."},
         {{"--mock", "--read-only", "--mock-airplay=network", "--mock-discovery-empty", "--settings", "--spotify"},
          Answer::passedOn, {}},
-        {{"--mock-airplay=not-found", "--mock-airplay=notFound", "--mock-airplay=takeover"}, Answer::passedOn, {}},
+        {{"--mock-airplay=not-found", "--mock-airplay=notFound", "--mock-airplay=takeover", "--mock"},
+         Answer::passedOn, {}},
+        // The fixture variants need fixture mode: without it they would change nothing.
+        {{"--mock-airplay=ok"}, Answer::refused, "--mock-airplay=ok needs --mock."},
+        {{"--read-only", "--mock-discovery-empty"}, Answer::refused, "--mock-discovery-empty needs --mock."},
+        {{"--mock-discovery-empty", "--mock-airplay=busy", "--settings"}, Answer::refused,
+         "--mock-discovery-empty and --mock-airplay=busy need --mock."},
         {{"tonewick://spotify-callback?code=x"}, Answer::passedOn, {}},
         {{"--style", "Fusion", "-style", "Fusion", "--style=Fusion", "-stylesheet", "--not-ours.qss", "--reverse",
           "-reverse", "-qwindowtitle", "T", "--qwindowgeometry=10x10", "-session", "s1", "-name", "n"},
@@ -407,6 +432,35 @@ TEST_F(AppProcessTest, UnreachableDisplayIsNamedInOneLine)
     AppProcess app(env, {});
     EXPECT_EQ(app.finish(), 1);
     EXPECT_EQ(app.err().toStdString(), "Tonewick needs an X display for the xcb platform, but DISPLAY is not set.\n");
+
+    // WAYLAND_DISPLAY names a display where no compositor listens: Qt would try it, then X,
+    // and abort with its page of advice when neither opens.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString wayland =
+        QStringLiteral("Tonewick cannot open the Wayland display \u201Cwayland-none\u201D that WAYLAND_DISPLAY names");
+    const struct {
+        const char *name;
+        QString x; // DISPLAY, none when empty
+        QString error;
+    } waylandCases[] = {
+        {"without X", {}, wayland + QStringLiteral(", and DISPLAY is not set.\n")},
+        {"X unreachable", display,
+         wayland + QStringLiteral(", nor the X display \u201C%1\u201D that DISPLAY names.\n").arg(display)},
+    };
+    for (const auto &c : waylandCases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment waylandEnv = base;
+        waylandEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        waylandEnv.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-none"));
+        if (c.x.isEmpty())
+            waylandEnv.remove(QStringLiteral("DISPLAY"));
+        else
+            waylandEnv.insert(QStringLiteral("DISPLAY"), c.x);
+        AppProcess waylandApp(waylandEnv, {QStringLiteral("--mock")});
+        EXPECT_EQ(waylandApp.finish(), 1);
+        EXPECT_EQ(waylandApp.err().toStdString(), c.error.toStdString());
+    }
 }
 
 namespace {
@@ -507,6 +561,22 @@ TEST_F(XvfbAppTest, WindowIsDrawnAndClosingItQuitsWithoutATray)
     EXPECT_GT(bright, 20);
 
     ASSERT_FALSE(x11Tool(x_.display(), {"close", "class:tonewick"}).isNull());
+    EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
+}
+
+// A WAYLAND_DISPLAY where no compositor listens does not stop a run that X can take: Qt falls
+// back to the X display, and so does the display check.
+TEST_F(XvfbAppTest, ADeadWaylandDisplayFallsBackToX)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment env = xEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-none"));
+    AppProcess app(env, {QStringLiteral("--mock")});
+    ASSERT_TRUE(app.waitForErr(QString::fromUtf8(kLiveMockStatus))) << app.err().toStdString();
+    app.signal(SIGTERM);
     EXPECT_EQ(app.finish(), 0) << app.err().toStdString();
 }
 

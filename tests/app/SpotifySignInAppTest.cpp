@@ -125,6 +125,8 @@ struct RunningApp {
         app = std::make_unique<TonewickApp>(LaunchOptions(), seams);
         shell = std::make_unique<AppShell>(*app, fixedTray(false));
         instance = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
+        // A later launch's link that no sign-in waits for is declined, as main() declines it.
+        instance->setHandOverCheck([this](const QStringList &arguments) { return app->linksNotTaken(arguments); });
         EXPECT_EQ(instance->claim(), SingleInstance::Role::primary);
         QObject::connect(instance.get(), &SingleInstance::argumentsReceived, shell.get(), &AppShell::handleLaunchArguments);
     }
@@ -180,7 +182,7 @@ TEST(SpotifySignInApp, SignsInKeepsRefreshesAndSurvivesARestart)
     }
 
     // The real program, started again: signed in from the keychain; a callback that no
-    // sign-in waits for is dropped without its query and changes nothing.
+    // sign-in waits for is declined, shown without its query, and changes nothing.
     const QString before = storedSignIn();
     {
         QProcess app;
@@ -200,9 +202,12 @@ TEST(SpotifySignInApp, SignsInKeepsRefreshesAndSurvivesARestart)
         QProcess stray;
         stray.start(kProgram, {QStringLiteral("tonewick://spotify-callback?code=STRAYCODE&state=STRAYSTATE")});
         ASSERT_TRUE(stray.waitForFinished(20000));
-        EXPECT_EQ(stray.exitCode(), 0) << stray.readAllStandardError().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return err.contains(QStringLiteral("no Spotify sign-in is waiting")); }))
-            << err.toStdString();
+        const QString said = QString::fromUtf8(stray.readAllStandardError());
+        EXPECT_EQ(stray.exitCode(), 1) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("Tonewick is running but ignores the link \u201Ctonewick://spotify-callback"
+                                                 "\u201D: no Spotify sign-in is waiting for it.\n")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("STRAY"))) << said.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("STRAY"))) << err.toStdString();
         app.terminate();
         EXPECT_TRUE(app.waitForFinished(10000));

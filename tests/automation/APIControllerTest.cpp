@@ -2,6 +2,7 @@
 // token and the scene feedback for the windows.
 #include "automation/APIController.h"
 #include "automation/ReceiverControlAdapter.h"
+#include "platform/KeychainThread.h"
 #include "platform/Sleep.h"
 #include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/FileSceneStore.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -356,6 +358,90 @@ TEST_F(APIControllerTest, TokenFailureKeepsTheShownTokenUntilTheNextRead)
     await(controller.refreshToken());
     EXPECT_EQ(controller.token(), QStringLiteral("tok-1"));
     EXPECT_EQ(controller.tokenError(), std::nullopt);
+}
+
+// A keychain that does not answer (in time) until it is told to; it counts the reads, which
+// come on the keychain's thread.
+class LateKeychain : public APITokenStore {
+public:
+    std::optional<QString> load() override
+    {
+        ++reads;
+        if (!answering)
+            throw KeychainError(keychain::kTimedOutStatus, QStringLiteral("The Secret Service did not answer in time."));
+        return QStringLiteral("late-token");
+    }
+    void save(const QString &) override { throw KeychainError(-1, QStringLiteral("not expected")); }
+    std::atomic_int reads = 0;
+    std::atomic_bool answering = false;
+};
+
+// A start that failed at the keychain is tried again on a growing spacing, and the API runs
+// once the keychain answers, without another apply; a token read for the windows starts it at
+// once; an apply that turns the API off ends the retries.
+TEST_F(APIControllerTest, AStartThatFailedAtTheKeychainRunsOnceTheKeychainAnswers)
+{
+    const quint16 port = freePort();
+    defaults->setValue(QStringLiteral("apiEnabled"), true);
+    defaults->setValue(QStringLiteral("apiPort"), port);
+    const QString failed = QStringLiteral("API error: Keychain error -2: The Secret Service did not answer in time.");
+    const QString running = QStringLiteral("API running at http://127.0.0.1:%1/api/v1").arg(port);
+    const struct {
+        const char *name;
+        std::chrono::milliseconds first;
+        bool readForTheWindows; // else the retries alone bring the keychain's answer
+    } cases[] = {
+        {"by its retries", std::chrono::milliseconds(20), false},
+        {"at a token read", std::chrono::hours(1), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keychain = std::make_shared<LateKeychain>();
+        APIController controller(*fixture.store, *defaults, keychain,
+                                 std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json")));
+        controller.setKeychainRetrySpacing(c.first, c.first * 4);
+        StateLog log;
+        await(controller.apply());
+        QStringList records = log.take();
+        EXPECT_EQ(records.filter(QStringLiteral("API state: ")),
+                  QStringList({QStringLiteral("API state: API starting\u2026"), QStringLiteral("API state: ") + failed}));
+        if (c.readForTheWindows) {
+            EXPECT_TRUE(controller.keychainRetryWaiting()); // an hour away
+        } else {
+            // Several tries, none of them answered, each after twice the spacing of the one
+            // before, up to the longest.
+            EXPECT_TRUE(test::waitUntil([&] { return keychain->reads >= 5; }));
+            records += log.take();
+            const QString again = QStringLiteral("The API tries the keychain again in %1 ms.");
+            EXPECT_EQ(records.filter(QStringLiteral("again in")).mid(0, 4),
+                      QStringList({again.arg(20), again.arg(40), again.arg(80), again.arg(80)}));
+        }
+        EXPECT_FALSE(controller.server().isRunning());
+
+        keychain->answering = true;
+        if (c.readForTheWindows)
+            await(controller.refreshToken());
+        EXPECT_TRUE(test::waitUntil([&] { return controller.statusText() == running; }, std::chrono::seconds(5)))
+            << controller.statusText().toStdString();
+        EXPECT_TRUE(accepting(port));
+        EXPECT_EQ(controller.token(), QStringLiteral("late-token"));
+        EXPECT_FALSE(controller.keychainRetryWaiting());
+    }
+
+    // Turned off while a retry waits: nothing more is tried.
+    auto keychain = std::make_shared<LateKeychain>();
+    APIController controller(*fixture.store, *defaults, keychain,
+                             std::make_shared<FileSceneStore>(dir.path() + QStringLiteral("/scenes.json")));
+    controller.setKeychainRetrySpacing(std::chrono::milliseconds(20), std::chrono::milliseconds(20));
+    await(controller.apply());
+    ASSERT_TRUE(controller.keychainRetryWaiting());
+    controller.setEnabled(false);
+    await(controller.apply());
+    EXPECT_FALSE(controller.keychainRetryWaiting());
+    const int reads = keychain->reads;
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(keychain->reads, reads);
+    EXPECT_EQ(controller.statusText(), QStringLiteral("API off"));
 }
 
 TEST_F(APIControllerTest, AFailedListReloadReplacesTheSceneFeedback)

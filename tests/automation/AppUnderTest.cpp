@@ -36,14 +36,23 @@ PrivateSessionBus::PrivateSessionBus(const QString &home) : home_(home)
 
 PrivateSessionBus::~PrivateSessionBus()
 {
-    for (QProcess *process : {&keyring_, &daemon_}) {
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(3000))
-                process->kill();
-            process->waitForFinished(1000);
-        }
-    }
+    end(keyring_);
+    end(daemon_);
+}
+
+void PrivateSessionBus::end(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(1000);
+}
+
+void PrivateSessionBus::stopSecretService()
+{
+    end(keyring_);
 }
 
 bool PrivateSessionBus::start(QProcessEnvironment environment)

@@ -36,10 +36,13 @@ public:
     // A Secret Service that takes every call and never answers (a keyring stuck behind a
     // password prompt).
     bool startSilentSecretService();
+    // Ends the Secret Service started last; its name leaves the bus.
+    void stopSecretService();
     QString address() const { return address_; }
     QString serviceDirectory() const { return serviceDir_; }
 
 private:
+    static void end(QProcess &process);
     // Waits until org.freedesktop.secrets has an owner.
     bool waitForSecretService(const QProcessEnvironment &environment);
 

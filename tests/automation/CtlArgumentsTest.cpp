@@ -60,6 +60,26 @@ TEST(CtlArguments, UsageErrors)
     }
 }
 
+// One call goes to one zone: a second --zone is refused by name, in whichever spelling, and
+// never taken for the first.
+TEST(CtlArguments, ASecondZoneIsRefused)
+{
+    const struct {
+        const char *line;
+        const char *error;
+    } cases[] = {
+        {"volume -30 --zone main --zone zone2", "--zone is given twice (\"main\", then \"zone2\"); give it once."},
+        {"power on -z Room --zone=main", "--zone is given twice (\"Room\", then \"main\"); give it once."},
+        {"mute --zone zone2 --zone zone2", "--zone is given twice (\"zone2\", then \"zone2\"); give it once."},
+        {"input TV --zone=main -z main", "--zone is given twice (\"main\", then \"main\"); give it once."},
+    };
+    for (const auto &c : cases) {
+        const CtlParseResult result = parseCtlArguments(words(c.line));
+        EXPECT_FALSE(result.ok) << c.line;
+        EXPECT_EQ(result.error, QString::fromUtf8(c.error)) << c.line;
+    }
+}
+
 TEST(CtlArguments, HelpShowsSummariesAndPhrases)
 {
     EXPECT_EQ(parseCtlArguments(words("--help")).request.kind, CtlRequest::Kind::help);

@@ -138,6 +138,8 @@ TEST_F(DBusIntentTest, BusErrorsAreNamedAfterTheIntentErrors)
     } cases[] = {
         {{"com.plomet.Tonewick.Automation1.SetVolume", "double:-10", "string:main"},
          "com.plomet.Tonewick.Automation1.Error.AboveCap: -10.0 dB is above the volume cap of -20.0 dB."},
+        {{"com.plomet.Tonewick.Automation1.SetVolume", "double:nan", "string:main"},
+         "com.plomet.Tonewick.Automation1.Error.NotANumber: The volume is not a number of dB."},
         {{"com.plomet.Tonewick.Automation1.SetSoundMode", "string:jazz club"},
          "com.plomet.Tonewick.Automation1.Error.UnknownName: No sound mode called \xe2\x80\x9cjazz club\xe2\x80\x9d."},
         {{"com.plomet.Tonewick.Automation1.SetPower", "string:toggle", "string:main"},
@@ -288,6 +290,37 @@ TEST_F(SlowKeychain, IntentsAnswerWhileTheApiWaitsForItsToken)
 
     EXPECT_TRUE(waitUntil([&] { return app.log().contains("API state: API starting\u2026"); }));
     EXPECT_FALSE(app.log().contains("API state: API running")) << app.log().toStdString();
+}
+
+// A Secret Service that answers only after the API gave up waiting for it (a keyring unlocked
+// late): the API starts by itself once it answers, with the token the keyring now holds.
+TEST_F(SlowKeychain, TheApiStartsOnceTheSecretServiceAnswersLate)
+{
+    ASSERT_TRUE(bus.startSilentSecretService());
+    const quint16 port = freeLoopbackPort();
+    ASSERT_TRUE(start({}, {{QStringLiteral("apiEnabled"), QStringLiteral("true")},
+                           {QStringLiteral("apiPort"), QString::number(port)}}))
+        << app.log().toStdString();
+    // The keychain's own bound (30 s) passes first.
+    ASSERT_TRUE(waitUntil(
+        [&] { return app.log().contains("API state: API error: Keychain error -2: The Secret Service did not answer in time."); },
+        std::chrono::seconds(45)))
+        << app.log().toStdString();
+
+    bus.stopSecretService();
+    ASSERT_TRUE(bus.startSecretService());
+    ASSERT_TRUE(waitUntil([&] { return app.log().contains("API state: API running at"); }, std::chrono::seconds(30)))
+        << app.log().toStdString();
+    const ProcessResult lookup = runProcess(
+        QStringLiteral("secret-tool"),
+        {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("com.plomet.Tonewick.api"),
+         QStringLiteral("account"), QStringLiteral("bearer-token")},
+        app.environment());
+    const QString token = QString::fromUtf8(lookup.out).trimmed();
+    ASSERT_FALSE(token.isEmpty()) << lookup.err.toStdString();
+    const HttpReply status =
+        curlRequest(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/api/v1/status").arg(port), token);
+    EXPECT_EQ(status.status, 200) << status.body.toStdString();
 }
 
 // On a computer where no receiver was ever set up, an intent says so and where to set one up,

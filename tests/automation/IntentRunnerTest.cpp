@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace tw {
@@ -126,8 +127,25 @@ TEST_F(IntentRunnerTest, VolumeSnapsThenChecksCapAndFloor)
         EXPECT_EQ(outcome(runner.setVolume(c.db)), QString::fromUtf8(c.outcome)) << c.db;
         EXPECT_EQ(targets->recorder.calls().join(QLatin1Char(';')), QString::fromUtf8(c.sent)) << c.db;
     }
-    EXPECT_EQ(outcome(runner.setVolume(std::nan(""))),
-              QStringLiteral("IntentError: nan dB is above the volume cap of -20.0 dB."));
+    // A value that is no number is refused as such, whatever the cap; infinities compare as
+    // numbers do. Nothing is sent.
+    const struct {
+        double cap;
+        double db;
+        const char *outcome;
+    } unnumbered[] = {
+        {-20, std::nan(""), "IntentError: The volume is not a number of dB."},
+        {-20, -std::nan(""), "IntentError: The volume is not a number of dB."},
+        {1e308, std::nan(""), "IntentError: The volume is not a number of dB."},
+        {-20, std::numeric_limits<double>::infinity(), "IntentError: inf dB is above the volume cap of -20.0 dB."},
+        {-20, -std::numeric_limits<double>::infinity(), "IntentError: -inf dB is below the receiver's range."},
+    };
+    for (const auto &c : unnumbered) {
+        targets->cap = c.cap;
+        targets->recorder.clearCalls();
+        EXPECT_EQ(outcome(runner.setVolume(c.db)), QString::fromUtf8(c.outcome)) << c.db;
+        EXPECT_TRUE(targets->recorder.calls().isEmpty()) << c.db;
+    }
 }
 
 // The sentence names the volume that left, written as the failures write their numbers: one

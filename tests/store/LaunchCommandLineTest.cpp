@@ -34,6 +34,37 @@ TEST(LaunchCommandLine, HandsOnOnlyTonewicksSwitchesAndLinks)
     EXPECT_EQ(qt.display, QStringLiteral(":7"));
 }
 
+// The fixture variants mean something only in fixture mode: without --mock they are refused
+// by name, after every other refusal and never before --help or --version.
+TEST(LaunchCommandLine, FixtureVariantsNeedFixtureMode)
+{
+    const struct {
+        const char *name;
+        QStringList arguments;
+        LaunchCommand::Kind kind;
+        QString error;
+    } cases[] = {
+        {"a scenario alone", {"--mock-airplay=ok"}, LaunchCommand::Kind::refused, "--mock-airplay=ok needs --mock."},
+        {"an empty search alone", {"--settings", "--mock-discovery-empty"}, LaunchCommand::Kind::refused,
+         "--mock-discovery-empty needs --mock."},
+        {"both, each named once", {"--mock-discovery-empty", "--read-only", "--mock-airplay=busy", "--mock-discovery-empty"},
+         LaunchCommand::Kind::refused, "--mock-discovery-empty and --mock-airplay=busy need --mock."},
+        {"--mock after them", {"--mock-airplay=ok", "--mock-discovery-empty", "--mock"}, LaunchCommand::Kind::run, {}},
+        {"a link after -- is no --mock", {"--mock-airplay=ok", "--", "tonewick://x"}, LaunchCommand::Kind::refused,
+         "--mock-airplay=ok needs --mock."},
+        {"an unknown option comes first", {"--mock-airplay=ok", "--bogus"}, LaunchCommand::Kind::refused,
+         "unknown option \u201C--bogus\u201D."},
+        {"help comes first", {"--mock-airplay=ok", "--help"}, LaunchCommand::Kind::help, {}},
+        {"the version comes first", {"--mock-discovery-empty", "--version"}, LaunchCommand::Kind::version, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LaunchCommand command = readLaunchCommand(c.arguments);
+        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.error, c.error);
+    }
+}
+
 TEST(LaunchCommandLine, RunningTonewickDeclinesStartOptionsItLacks)
 {
     const struct {
