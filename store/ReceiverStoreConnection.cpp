@@ -302,14 +302,13 @@ QCoro::Task<void> ReceiverStore::recover()
     if (settings_->deviceID() != savedID || settings_->host() != savedHost)
         co_return; // the user chose another receiver while the address was looked up
     selectReceiver(receiver);
-    if (!sameAddress || transportHost_ != linkedHost) {
-        qCInfo(lcStore).noquote() << "the saved receiver was found at" << receiver.host << "(the link went to"
-                                  << linkedHost + QStringLiteral("): a new link");
+    const bool keepsLink = sameAddress && transportHost_ == linkedHost;
+    qCInfo(lcStore).noquote() << QStringLiteral("the saved receiver was found at %1, the link goes to %2: %3")
+                                     .arg(receiver.host, linkedHost,
+                                          keepsLink ? QStringLiteral("the same address, the link stays")
+                                                    : QStringLiteral("another address, a new link"));
+    if (!keepsLink)
         setTransport(newTransport(), settings_->host());
-    } else {
-        qCInfo(lcStore).noquote() << "the saved receiver was found at" << receiver.host << "where the link goes ("
-                                  << linkedHost + QStringLiteral("): the link stays");
-    }
 
     const std::exception_ptr failure = co_await failureOf(connect(clock_()));
     if (!self || startGeneration_ != generation)

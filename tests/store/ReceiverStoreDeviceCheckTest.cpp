@@ -1,8 +1,8 @@
 // Nothing reaches the device at the saved address before it has shown it is the saved receiver:
 // after a lost link, while a connect's device check is unanswered, and at the moment each
 // request is written after waiting for its turn. And what a slow receiver does to the order and
-// the turns of the user's commands. Against a fake receiver on loopback, through the real HTTP
-// client.
+// the turns of the user's commands. Against a fake receiver on loopback (or, where a cover
+// finds no way to it, in a network namespace of the test's own), through the real HTTP client.
 
 #include "StoreTestSupport.h"
 
@@ -29,7 +29,7 @@ const QString kRefusal = QStringLiteral("The saved address belongs to another re
 const QString kOwnID = QStringLiteral("MOCKA2A00001"); // the fixture receiver's own id
 
 // Set in a network namespace of the test's own, where the receiver has an address on a network
-// that the test can take away (see ReceiverNetwork).
+// that the test can take away (setWay).
 constexpr const char *kInsideMarker = "TONEWICK_TEST_RECEIVER_NETWORK";
 const QString kNetworkAddress = QStringLiteral("10.214.0.1");
 
@@ -284,18 +284,6 @@ TEST_F(ReceiverStoreDeviceCheck, AKnobDraggedOnASlowReceiverLeavesThePollItsTurn
     EXPECT_LT(commandLog(fake, false).size(), 10);
 }
 
-namespace {
-
-// A cover request and what it says about the link to the receiver.
-struct CoverRequest {
-    const char *what;
-    QString path;
-    bool linkLost;
-    Way way = Way::up; // other ways only in the test's own network namespace
-};
-
-} // namespace
-
 TEST_F(ReceiverStoreDeviceCheck, ACoverRequestTheReceiverLeftUnansweredIsALostLinkAndAMissingCoverIsNot)
 {
     FakeReceiver elsewhere{QString()};
@@ -314,7 +302,12 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverRequestTheReceiverLeftUnansweredIsALostLi
     garbled.body = "no image at all";
     fake.setCannedReply(QStringLiteral("/art/garbled.jpg"), garbled);
 
-    const CoverRequest cases[] = {
+    const struct {
+        const char *what;
+        QString path;
+        bool linkLost;
+        Way way = Way::up; // other ways only in the test's own network namespace
+    } cases[] = {
         {"cut off by the receiver", QStringLiteral("/art/cut.jpg"), true},
         {"not found", QStringLiteral("/art/missing.jpg"), false},
         {"no image", QStringLiteral("/art/garbled.jpg"), false},
@@ -325,7 +318,7 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverRequestTheReceiverLeftUnansweredIsALostLi
     };
     // The unreachable ways are played in a network namespace of the test's own.
     const bool inside = insideSubprocess(kInsideMarker);
-    for (const CoverRequest &c : cases) {
+    for (const auto &c : cases) {
         if ((c.way != Way::up) != inside)
             continue;
         SCOPED_TRACE(c.what);
