@@ -113,6 +113,10 @@ void PlainHttpGet::onSocketError()
     default:
         if (socket_->state() == QAbstractSocket::ConnectedState || reader_.status() != 0)
             return fail({TransportError::Kind::connectionLost, QStringLiteral("The network connection was lost.")});
+        // Before a connection, a network error is the network having no way to the address
+        // ("Network unreachable", "Host unreachable"); its own words are shown.
+        if (socket_->error() == QAbstractSocket::NetworkError)
+            return fail({TransportError::Kind::unreachable, socket_->errorString()});
         return fail({TransportError::Kind::other, socket_->errorString()});
     }
 }

@@ -71,8 +71,8 @@ public:
     // The album art at a play-info album-art value; absent when there is none, it is no image,
     // or it lives elsewhere and cannot be loaded. A request to the receiver's own address that
     // gets no answer (no connection, none in time, cut off) throws its TransportError: that
-    // says the link is lost, as for any other request. The store's write gate turns it into
-    // no image after reporting it.
+    // says the link is lost, as for any other request. The store's write gate reports it and
+    // passes it on.
     virtual QCoro::Task<std::optional<QImage>> albumArt(QString path) = 0;
 
     // The reply of a command read as T (DeviceInfo, ZoneStatus, PlayInfo, NameText, Features,

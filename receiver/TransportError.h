@@ -11,8 +11,10 @@ namespace tw {
 
 class TransportError : public UserFacingError {
 public:
-    // The first seven mirror the kinds of a bounded request; busy is a request that was never sent.
-    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, tooLarge, cancelled, other, busy };
+    // The first seven mirror the kinds of a bounded request; busy is a request that was never
+    // sent; unreachable is a connection the network had no way for ("Network unreachable",
+    // "Host unreachable"), told apart by the receiver's own client only.
+    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, tooLarge, cancelled, other, busy, unreachable };
 
     TransportError(Kind kind, const QString &description) : UserFacingError(description), kind_(kind) {}
 
@@ -28,11 +30,12 @@ public:
     }
 
     Kind kind() const { return kind_; }
-    // No answer came: no connection, none in time, or the connection ended before the reply.
+    // No answer came: no connection (refused, no way there, no such host), none in time, or
+    // the connection ended before the reply. Whatever the request, this is a failed contact.
     bool isNoAnswer() const
     {
-        return kind_ == Kind::timedOut || kind_ == Kind::cannotConnect || kind_ == Kind::hostNotFound
-            || kind_ == Kind::connectionLost;
+        return kind_ == Kind::timedOut || kind_ == Kind::cannotConnect || kind_ == Kind::unreachable
+            || kind_ == Kind::hostNotFound || kind_ == Kind::connectionLost;
     }
 
 private:

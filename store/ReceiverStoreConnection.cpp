@@ -8,6 +8,7 @@
 #include "platform/Outcome.h"
 #include "receiver/NetworkStatus.h"
 #include "receiver/ReceiverDiscovering.h"
+#include "receiver/ReceiverHost.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/YXCClient.h"
 #include "receiver/YXCError.h"
@@ -288,12 +289,25 @@ QCoro::Task<void> ReceiverStore::recover()
                                     [&](const DiscoveredReceiver &r) { return r.deviceID == *savedID; });
     if (found == foundReceivers_.cend())
         co_return;
-    selectReceiver(*found);
-    // Found at the address the current link talks to: the link stays, and the connect checks
-    // who answers there again, so that whoever holds it (a session sending audio) goes on
-    // once the saved receiver has answered. Found elsewhere: a new link, and the old one's
+    const DiscoveredReceiver receiver = *found;
+    // Found at the address the current link talks to, however either is written (a name and
+    // its address, with or without the receiver's port 80): the link stays, and the connect
+    // checks who answers there again, so that whoever holds it (a session sending audio) goes
+    // on once the saved receiver has answered. Found elsewhere: a new link, and the old one's
     // holders are refused.
-    if (settings_->host() != transportHost_)
+    const QString linkedHost = transportHost_;
+    const bool sameAddress = co_await leadToSameAddress(receiver.host, linkedHost);
+    if (!self || startGeneration_ != generation)
+        co_return;
+    if (settings_->deviceID() != savedID || settings_->host() != savedHost)
+        co_return; // the user chose another receiver while the address was looked up
+    selectReceiver(receiver);
+    const bool keepsLink = sameAddress && transportHost_ == linkedHost;
+    qCInfo(lcStore).noquote() << QStringLiteral("the saved receiver was found at %1, the link goes to %2: %3")
+                                     .arg(receiver.host, linkedHost,
+                                          keepsLink ? QStringLiteral("the same address, the link stays")
+                                                    : QStringLiteral("another address, a new link"));
+    if (!keepsLink)
         setTransport(newTransport(), settings_->host());
 
     const std::exception_ptr failure = co_await failureOf(connect(clock_()));

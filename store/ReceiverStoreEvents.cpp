@@ -9,6 +9,7 @@
 #include "receiver/VolumeScale.h"
 #include "store/AlbumArtTint.h"
 #include "store/StoreErrors.h"
+#include "store/StoreLogging.h"
 
 namespace tw {
 
@@ -221,7 +222,7 @@ QCoro::Task<void> ReceiverStore::refresh(YXCEvent::Refresh refresh)
 QCoro::Task<void> ReceiverStore::loadAlbumArt(QString path)
 {
     if (artPath_ && *artPath_ == path)
-        co_return; // asked for already: loaded, loading or failed
+        co_return; // asked for already: loaded, loading, or missing
     artPath_ = path;
     if (path.isEmpty()) {
         setAlbumArt(std::nullopt);
@@ -231,13 +232,22 @@ QCoro::Task<void> ReceiverStore::loadAlbumArt(QString path)
     QPointer<ReceiverStore> self(this);
     const std::shared_ptr<ReceiverTransport> transport = transport_;
     const quint64 generation = transportGeneration_;
-    std::optional<QImage> image = co_await transport->albumArt(path);
-    if (image && image->isNull())
-        image.reset();
+    const Outcome<std::optional<QImage>> loaded = co_await outcomeOf(transport->albumArt(path));
     if (!self || !artPath_ || *artPath_ != path)
         co_return; // a newer path was asked for, or a reconnect cleared it
     if (transportGeneration_ != generation)
         co_return; // the previous receiver's cover; the current receiver's own load delivers
+    std::optional<QImage> image = loaded.value ? *loaded.value : std::nullopt;
+    if (image && image->isNull())
+        image.reset();
+    // Not loaded for the link's sake (left unanswered, refused, unchecked): no cover for now,
+    // and the next play information asks for it again, which reaches the receiver only once
+    // it answers again. A missing cover stays asked for.
+    if (loaded.failure) {
+        qCInfo(lcStore).noquote() << "cover not loaded, asked for again once the receiver answers:"
+                                  << errorDescription(loaded.failure);
+        artPath_.reset();
+    }
     setAlbumArt(image);
     setDisplayTint(displayTintFor(image));
 }

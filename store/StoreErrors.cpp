@@ -25,7 +25,8 @@ bool isLinkFailure(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const TransportError &e) {
-        return e.kind() != TransportError::Kind::busy && e.kind() != TransportError::Kind::cancelled;
+        // No answer (the rule every request shares, a cover's too), or one that could not be taken.
+        return e.isNoAnswer() || e.kind() == TransportError::Kind::tooLarge || e.kind() == TransportError::Kind::other;
     } catch (const YXCError &e) {
         return e.kind() == YXCError::Kind::http;
     } catch (...) {

@@ -143,19 +143,15 @@ QCoro::Task<void> WriteGate::subscribeThrough(SharedParts parts, quint16 port)
 QCoro::Task<std::optional<QImage>> WriteGate::albumArtThrough(SharedParts parts, QString path)
 {
     co_await runOnMain();
+    // A cover is a request like any other: refused with the receiver, held for the device
+    // check, and a failure of the link when the receiver leaves it unanswered. Whoever asked
+    // hears why it was not loaded, to tell it from a cover that is missing.
     if (isRefused(*parts))
-        co_return std::nullopt;
-    // Named results: GCC 12 mishandles a co_await inside a condition or a return.
-    const Failure unchecked = co_await failureOf(awaitDeviceCheck(*parts));
-    if (unchecked)
-        co_return std::nullopt;
-    // A cover request that the receiver left unanswered is a failure of the link like any
-    // other request's; the cover is then simply missing.
+        throw ReceiverStoreError::deviceMismatch();
+    co_await awaitDeviceCheck(*parts);
     const Outcome<std::optional<QImage>> art = co_await outcomeOf(parts->inner->albumArt(std::move(path)));
-    if (art.failure) {
-        reported(*parts, art.failure);
-        co_return std::nullopt;
-    }
+    if (art.failure)
+        std::rethrow_exception(reported(*parts, art.failure));
     const std::optional<QImage> image = *art.value;
     co_return image;
 }

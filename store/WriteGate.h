@@ -62,9 +62,9 @@ public:
     // information (with which each connect checks it again) throws the refusal; a write on a
     // read-only transport throws its YXCError, a volume command comes back capped, and a raw
     // volume step without the zone's scale (which cannot be capped) throws noVolumeRange.
-    // Main thread only. A registration for push events and album art are refused too, the art
-    // as no image; a cover request that the receiver left unanswered is reported as a failure
-    // of the link and gives no image.
+    // Main thread only. A registration for push events and album art are refused too; a cover
+    // request that the receiver left unanswered is reported as a failure of the link and
+    // throws it, as any request does.
     YXCCommand admitted(const YXCCommand &command) const { return admit(command, *parts_); }
 
     // The refusal of a raw volume step for a zone whose volume range is not known.

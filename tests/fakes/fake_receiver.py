@@ -23,6 +23,8 @@ It prints "listening <address>:<port>" once ready. Control (GET, answers JSON):
   /__fake/hang?on=1                read requests, never answer (on=0: off)
   /__fake/cut?path=P               close the connection after a request for the path P
                                    (/AlbumART/1.jpg) without an answer (&on=0: off)
+  /__fake/art?path=P               answer a request for the path P with a small PNG image
+                                   (a cover; &on=0: off)
   /__fake/event?json=<datagram>    send one datagram to the registered X-AppPort
 """
 import argparse
@@ -34,9 +36,21 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 PREFIX = "/YamahaExtendedControl/v1/"
+
+
+def cover_png():
+    """A 4x4 red PNG image."""
+    def chunk(kind, data):
+        body = kind + data
+        return len(data).to_bytes(4, "big") + body + zlib.crc32(body).to_bytes(4, "big")
+    header = (4).to_bytes(4, "big") * 2 + bytes([8, 2, 0, 0, 0])
+    rows = b"".join(b"\x00" + b"\xff\x00\x00" * 4 for _ in range(4))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
 
 
 def write_time(target, now):
@@ -62,6 +76,7 @@ class Fake:
         self.response_code = 0
         self.hang = False
         self.cut_paths = set()  # requests answered by closing the connection
+        self.art_paths = set()  # requests answered with cover_png()
         self.registered = None  # (address, port)
         self.first_status_file = None  # written once, at the first main/getStatus
         self.first_request_file = None  # written once, at the first control request
@@ -192,6 +207,11 @@ def make_handler(fake):
                         fake.cut_paths.add(value("path", ""))
                     else:
                         fake.cut_paths.discard(value("path", ""))
+                elif name == "art":
+                    if value("on", "1") == "1":
+                        fake.art_paths.add(value("path", ""))
+                    else:
+                        fake.art_paths.discard(value("path", ""))
                 elif name == "event":
                     if not fake.registered:
                         return self.reply(409, b'{"error":"no port registered"}')
@@ -218,6 +238,7 @@ def make_handler(fake):
                 command = url.path[len(PREFIX):] if url.path.startswith(PREFIX) else ""
                 hang, delay = fake.hang, fake.command_delays_ms.get(command, fake.delay_ms)
                 cut = url.path in fake.cut_paths
+                art = url.path in fake.art_paths
             if cut:
                 self.close_connection = True
                 return
@@ -226,6 +247,8 @@ def make_handler(fake):
                 return
             if delay:
                 time.sleep(delay / 1000.0)
+            if art:
+                return self.reply(200, cover_png(), "image/png")
             with fake.lock:
                 status, body = fake.answer(url.path, query)
             self.reply(status, body)

@@ -1,16 +1,22 @@
 // Nothing reaches the device at the saved address before it has shown it is the saved receiver:
 // after a lost link, while a connect's device check is unanswered, and at the moment each
 // request is written after waiting for its turn. And what a slow receiver does to the order and
-// the turns of the user's commands. Against a fake receiver on loopback, through the real HTTP
-// client.
+// the turns of the user's commands. Against a fake receiver on loopback (or, where a cover
+// finds no way to it, in a network namespace of the test's own), through the real HTTP client.
 
 #include "StoreTestSupport.h"
 
 #include "platform/Detached.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SubprocessTest.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +28,63 @@ namespace {
 const QString kRefusal = QStringLiteral("The saved address belongs to another receiver.");
 const QString kOwnID = QStringLiteral("MOCKA2A00001"); // the fixture receiver's own id
 
+// Set in a network namespace of the test's own, where the receiver has an address on a network
+// that the test can take away (setWay).
+constexpr const char *kInsideMarker = "TONEWICK_TEST_RECEIVER_NETWORK";
+const QString kNetworkAddress = QStringLiteral("10.214.0.1");
+
+// The way to the receiver's network inside the namespace: up, gone (no route: "Network
+// unreachable"), or refused by a route that answers "Host unreachable".
+enum class Way { up, noRoute, hostUnreachable };
+
+bool ip(const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QStringLiteral("ip"), arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool setWay(Way way)
+{
+    const QString network = QStringLiteral("10.214.0.0/24");
+    // Back to up first: the address on the namespace's spare link, no unreachable route.
+    ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("unreachable"), network});
+    ip({QStringLiteral("addr"), QStringLiteral("del"), kNetworkAddress + QStringLiteral("/24"), QStringLiteral("dev"), QStringLiteral("tw1")});
+    switch (way) {
+    case Way::up:
+        return ip({QStringLiteral("addr"), QStringLiteral("add"), kNetworkAddress + QStringLiteral("/24"), QStringLiteral("dev"), QStringLiteral("tw1")});
+    case Way::noRoute:
+        return true;
+    case Way::hostUnreachable:
+        return ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("unreachable"), network});
+    }
+    return false;
+}
+
 class ReceiverStoreDeviceCheck : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fake.listen()); }
+    void SetUp() override
+    {
+        if (!insideSubprocess(kInsideMarker)) {
+            ASSERT_TRUE(fake.listen());
+            return;
+        }
+        ASSERT_TRUE(setWay(Way::up));
+        ASSERT_TRUE(fake.listen(QHostAddress::AnyIPv4));
+    }
+    // The receiver's address as it is saved: on loopback, or on the namespace's network.
+    QString receiverHost() const
+    {
+        if (!insideSubprocess(kInsideMarker))
+            return fake.host();
+        return kNetworkAddress + QLatin1Char(':') + QString::number(fake.port());
+    }
 
     ReceiverStore &make(const QString &savedID, StoreRig &on)
     {
-        on.settings.settings.setHost(fake.host());
+        on.settings.settings.setHost(receiverHost());
         on.settings.settings.setDeviceID(savedID);
         return on.make();
     }
@@ -250,20 +306,30 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverRequestTheReceiverLeftUnansweredIsALostLi
         const char *what;
         QString path;
         bool linkLost;
+        Way way = Way::up; // other ways only in the test's own network namespace
     } cases[] = {
         {"cut off by the receiver", QStringLiteral("/art/cut.jpg"), true},
         {"not found", QStringLiteral("/art/missing.jpg"), false},
         {"no image", QStringLiteral("/art/garbled.jpg"), false},
         {"cut off by another server", QStringLiteral("http://") + elsewhere.host() + QStringLiteral("/art/cut.jpg"), false},
+        // The network has no way to the receiver's address when the cover is asked for.
+        {"network unreachable", QStringLiteral("/art/missing.jpg"), true, Way::noRoute},
+        {"host unreachable", QStringLiteral("/art/missing.jpg"), true, Way::hostUnreachable},
     };
+    // The unreachable ways are played in a network namespace of the test's own.
+    const bool inside = insideSubprocess(kInsideMarker);
     for (const auto &c : cases) {
+        if ((c.way != Way::up) != inside)
+            continue;
         SCOPED_TRACE(c.what);
         answerAs(kOwnID);
         StoreRig local;
         ReceiverStore &store = connected(local);
         ASSERT_TRUE(store.connection().isConnected());
 
+        ASSERT_TRUE(!inside || setWay(c.way));
         await(store.loadAlbumArt(c.path));
+        ASSERT_TRUE(!inside || setWay(Way::up));
         EXPECT_FALSE(store.albumArt().has_value());
         // Another receiver answers at the address from now on; a press and a poll follow.
         answerAs(QStringLiteral("OTHER-ID"));
@@ -283,6 +349,77 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverRequestTheReceiverLeftUnansweredIsALostLi
             // The link stands: the poll reads the status without asking who answers.
             EXPECT_TRUE(commandLog(fake).contains(QStringLiteral("main/getStatus")));
             EXPECT_FALSE(commandLog(fake).contains(QStringLiteral("system/getDeviceInfo")));
+        }
+        store.cancelTasks();
+    }
+    if (!inside)
+        rerunInside(QStringLiteral("in-network-namespace.sh"), kInsideMarker);
+}
+
+TEST_F(ReceiverStoreDeviceCheck, ACoverLostWithTheLinkIsAskedForAgainOnceTheReceiverAnswersAndAMissingOneIsNot)
+{
+    // The receiver plays a network input with a cover; its first request fails one way or
+    // another, and from then on the receiver serves the cover.
+    const QString path = QStringLiteral("/art/cover.png");
+    QJsonObject main = fake.state(QStringLiteral("main_getStatus"));
+    main.insert(QStringLiteral("input"), QStringLiteral("net_radio"));
+    fake.setState(QStringLiteral("main_getStatus"), main);
+    QJsonObject playing = fake.state(QStringLiteral("netusb_getPlayInfo"));
+    playing.insert(QStringLiteral("albumart_url"), path);
+    fake.setState(QStringLiteral("netusb_getPlayInfo"), playing);
+    CannedReply cover;
+    cover.contentType = "image/png";
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&cover.body);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    CannedReply cutOff;
+    cutOff.cutOff = true;
+    CannedReply missing;
+    missing.status = 404;
+    missing.contentType = "text/html";
+    missing.body = "<html>not found</html>";
+    CannedReply garbled;
+    garbled.contentType = "image/png";
+    garbled.body = "no image at all";
+
+    const struct {
+        const char *what;
+        CannedReply first;
+        bool askedAgain;
+    } cases[] = {
+        {"cut off", cutOff, true},
+        {"not found", missing, false},
+        {"no image", garbled, false},
+    };
+    const auto coverRequests = [&] {
+        return std::count_if(fake.requests().cbegin(), fake.requests().cend(),
+                             [&](const RecordedRequest &r) { return r.path == path; });
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.setCannedReply(path, c.first);
+        fake.clearRequests();
+        StoreRig local;
+        ReceiverStore &store = connected(local);
+        EXPECT_EQ(coverRequests(), 1);
+        EXPECT_FALSE(store.albumArt().has_value());
+
+        // The receiver serves the cover now; two polls read what plays.
+        fake.setCannedReply(path, cover);
+        for (int poll = 0; poll < 2; ++poll) {
+            const qsizetype before = fake.requests().size();
+            local.time.releasePoll();
+            ASSERT_TRUE(waitUntil([&] { return fake.requests().size() > before && local.time.waiting() == 2; }));
+        }
+        EXPECT_TRUE(store.connection().isConnected());
+        EXPECT_EQ(coverRequests(), c.askedAgain ? 2 : 1);
+        EXPECT_EQ(store.albumArt().has_value(), c.askedAgain);
+        if (store.albumArt()) {
+            EXPECT_EQ(store.albumArt()->pixelColor(0, 0), QColor(Qt::red));
         }
         store.cancelTasks();
     }

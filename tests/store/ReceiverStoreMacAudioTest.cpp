@@ -1,12 +1,13 @@
 // The store's Mac-audio actions against the fake receiver: the cap in raw steps, the receiver's
-// name, the refusals, the duplicate start, stopping for another input, and status changes passed
-// on to a streaming session.
+// name, the refusals, the duplicate start, stopping for another input, status changes passed
+// on to a streaming session, and its volume control across a recovery.
 
 #include "macaudio/MacAudioForwarder.h"
 #include "macaudio/MockForwardingBackend.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SubprocessTest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,18 +19,50 @@ namespace {
 using test::FakeReceiver;
 using State = MacAudioForwarder::State;
 
+// A session holds the link that was current when it began. The link is lost (an HTTP error),
+// and a recovery finds the saved receiver again: at the same address however either side writes
+// it, at another one, or "at the same address" where another device answers by the time it is
+// asked. In the addresses, %1 is the receiver's port and %2 another receiver's.
+struct Recovery {
+    const char *what;
+    const char *saved;
+    const char *found;
+    bool anotherDeviceAnswers;
+    std::optional<QString> refusal; // absent: the session's control goes on
+    bool onPort80 = false;          // needs the receiver on port 80, in a network of the test's own
+};
+const QString kLinkChanged = QStringLiteral("The connection to the receiver changed, so the request was not sent.");
+const QString kOtherDevice = QStringLiteral("The saved address belongs to another receiver.");
+const Recovery kRecoveries[] = {
+    {"the same receiver at the same address", "127.0.0.1:%1", "127.0.0.1:%1", false, std::nullopt},
+    {"saved by name, found by address", "localhost:%1", "127.0.0.1:%1", false, std::nullopt},
+    {"saved by address, found by name", "127.0.0.1:%1", "localhost:%1", false, std::nullopt},
+    {"saved with port 80, found without", "127.0.0.1:80", "127.0.0.1", false, std::nullopt, true},
+    {"saved by name without a port, found with port 80", "localhost", "127.0.0.1:80", false, std::nullopt, true},
+    {"another device at the same address", "127.0.0.1:%1", "127.0.0.1:%1", true, kOtherDevice},
+    {"another device at the same address, saved by name", "localhost:%1", "127.0.0.1:%1", true, kOtherDevice},
+    {"the same receiver at another address", "127.0.0.1:%1", "127.0.0.1:%2", false, kLinkChanged},
+    {"the same receiver at another port of its name", "localhost:%1", "localhost:%2", false, kLinkChanged},
+};
+constexpr const char *kOnPort80Marker = "TONEWICK_TEST_RECEIVER_ON_PORT_80";
+
 class ReceiverStoreMacAudio : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fake.listen()); }
+    // In a network of its own the test may serve the receiver on its usual port.
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.listen(QHostAddress::LocalHost, test::insideSubprocess(kOnPort80Marker) ? 80 : 0));
+    }
 
-    ReceiverStore &connect(LaunchOptions launch = test::testLaunch())
+    ReceiverStore &connect(LaunchOptions launch = test::testLaunch()) { return connect(fake.host(), launch); }
+    ReceiverStore &connect(const QString &host, LaunchOptions launch = test::testLaunch())
     {
         clock.autoAdvance = false;
         ReceiverStoreOptions options;
         options.forwardingBackend = backend;
         options.macAudio = {clock.clock(), clock.sleep(), [](const LogAction &) { return std::make_shared<QObject>(); }};
         rig = std::make_unique<test::StoreRig>(launch, options);
-        rig->settings.settings.setHost(fake.host());
+        rig->settings.settings.setHost(host);
         ReceiverStore &store = rig->make();
         test::await(store.start());
         return store;
@@ -51,7 +84,50 @@ protected:
         }));
     }
 
+    void playRecovery(const Recovery &c)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(moved.port() != 0 || moved.listen());
+        const auto spelt = [&](const char *address) {
+            return QString::fromLatin1(address)
+                .replace(QLatin1String("%1"), QString::number(fake.port()))
+                .replace(QLatin1String("%2"), QString::number(moved.port()));
+        };
+        // Every recovery starts from the receiver's first volume, above the level it lowers to.
+        if (!firstStatus)
+            firstStatus = fake.state(QStringLiteral("main_getStatus"));
+        fake.setState(QStringLiteral("main_getStatus"), *firstStatus);
+        fake.setState(QStringLiteral("system_getDeviceInfo"), moved.state(QStringLiteral("system_getDeviceInfo")));
+        ReceiverStore &store = connect(spelt(c.saved));
+        ASSERT_TRUE(store.connection().isConnected());
+        const QString savedID = *store.settings().deviceID();
+        streamMain(store);
+        const std::shared_ptr<ReceiverVolumeControl> control = store.macAudio().target()->control;
+
+        fake.failWithHttpStatus(503);
+        EXPECT_TRUE(test::awaitError(store.transport()->fetchData(YXCCommand::getNetworkStatus())));
+        fake.failWithHttpStatus(0);
+        if (c.anotherDeviceAnswers) {
+            QJsonObject info = fake.state(QStringLiteral("system_getDeviceInfo"));
+            info.insert(QStringLiteral("device_id"), QStringLiteral("OTHER-ID"));
+            fake.setState(QStringLiteral("system_getDeviceInfo"), info);
+        }
+        rig->discovery->results = {test::discovered("Den", spelt(c.found), savedID)};
+        test::await(store.recover());
+        fake.clearRequests();
+        moved.clearRequests();
+
+        EXPECT_EQ(test::awaitError(control->readLevel()), c.refusal);
+        EXPECT_EQ(test::awaitError(control->lowerVolume(10)), c.refusal);
+        const QStringList lowered{QStringLiteral("main/setVolume?volume=10")};
+        EXPECT_EQ(test::commandLog(fake, false), c.refusal ? QStringList() : lowered);
+        EXPECT_TRUE(test::commandLog(moved, false).isEmpty());
+        store.macAudio().stop(std::nullopt, false);
+    }
+
     FakeReceiver fake{test::fixturesFolder()};
+    FakeReceiver moved{test::fixturesFolder()}; // listens once a recovery is played
+    std::optional<QJsonObject> firstStatus;
     test::ManualClock clock;
     std::shared_ptr<MockForwardingBackend> backend = std::make_shared<MockForwardingBackend>();
     std::unique_ptr<test::StoreRig> rig;
@@ -222,52 +298,20 @@ TEST_F(ReceiverStoreMacAudio, SendingZonesStatusIsPassedOnAfterEveryChange)
 
 TEST_F(ReceiverStoreMacAudio, ASessionKeepsItsVolumeControlAcrossARecoveryThatFindsTheSameReceiverThere)
 {
-    // A session holds the link that was current when it began. The link is lost (an HTTP
-    // error), and a recovery finds the saved receiver again: at the same address, at another
-    // one, or "at the same address" where another device answers by the time it is asked.
-    FakeReceiver moved{test::fixturesFolder()};
-    ASSERT_TRUE(moved.listen());
-    const QString linkChanged = QStringLiteral("The connection to the receiver changed, so the request was not sent.");
-    const QString otherDevice = QStringLiteral("The saved address belongs to another receiver.");
-    const struct {
-        const char *what;
-        bool toMoved;
-        bool anotherDeviceAnswers;
-        std::optional<QString> refusal; // absent: the session's control goes on
-    } cases[] = {
-        {"the same receiver at the same address", false, false, std::nullopt},
-        {"another device at the same address", false, true, otherDevice},
-        {"the same receiver at another address", true, false, linkChanged},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        fake.setState(QStringLiteral("system_getDeviceInfo"), moved.state(QStringLiteral("system_getDeviceInfo")));
-        ReceiverStore &store = connect();
-        ASSERT_TRUE(store.connection().isConnected());
-        const QString savedID = *store.settings().deviceID();
-        streamMain(store);
-        const std::shared_ptr<ReceiverVolumeControl> control = store.macAudio().target()->control;
+    for (const Recovery &c : kRecoveries)
+        if (!c.onPort80)
+            playRecovery(c);
+}
 
-        fake.failWithHttpStatus(503);
-        EXPECT_TRUE(test::awaitError(store.transport()->fetchData(YXCCommand::getNetworkStatus())));
-        fake.failWithHttpStatus(0);
-        if (c.anotherDeviceAnswers) {
-            QJsonObject info = fake.state(QStringLiteral("system_getDeviceInfo"));
-            info.insert(QStringLiteral("device_id"), QStringLiteral("OTHER-ID"));
-            fake.setState(QStringLiteral("system_getDeviceInfo"), info);
-        }
-        rig->discovery->results = {test::discovered("Den", c.toMoved ? moved.host() : fake.host(), savedID)};
-        test::await(store.recover());
-        fake.clearRequests();
-        moved.clearRequests();
-
-        EXPECT_EQ(test::awaitError(control->readLevel()), c.refusal);
-        EXPECT_EQ(test::awaitError(control->lowerVolume(10)), c.refusal);
-        const QStringList lowered{QStringLiteral("main/setVolume?volume=10")};
-        EXPECT_EQ(test::commandLog(fake, false), c.refusal ? QStringList() : lowered);
-        EXPECT_TRUE(test::commandLog(moved, false).isEmpty());
-        store.macAudio().stop(std::nullopt, false);
+TEST_F(ReceiverStoreMacAudio, ASessionKeepsItsVolumeControlWhetherTheReceiversPortIsWrittenOrNot)
+{
+    if (!test::insideSubprocess(kOnPort80Marker)) {
+        test::rerunInside(QStringLiteral("in-network-namespace.sh"), kOnPort80Marker);
+        return;
     }
+    for (const Recovery &c : kRecoveries)
+        if (c.onPort80)
+            playRecovery(c);
 }
 
 } // namespace

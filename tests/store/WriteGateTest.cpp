@@ -44,6 +44,10 @@ protected:
     {
         co_await gate.fetchData(std::move(command));
     }
+    static QCoro::Task<void> artIgnoringImage(ReceiverTransport &gate, QString path)
+    {
+        co_await gate.albumArt(std::move(path));
+    }
     static QString describe(const YXCCommand &command)
     {
         QStringList items;
@@ -147,10 +151,10 @@ TEST_F(WriteGateTest, ARefusedReceiverIsAskedWhoItIsAndNothingElse)
         {"command", [&] { return gate.send(YXCCommand::setPower(Zone::main, PowerState::on)); }},
         {"volume", [&] { return gate.send(YXCCommand::setActualVolume(Zone::main, -30.0)); }},
         {"registration", [&] { return gate.subscribe(41100); }},
+        {"cover", [&] { return artIgnoringImage(gate, QStringLiteral("/cover.jpg")); }},
     };
     for (const auto &c : calls)
         EXPECT_EQ(awaitError(c.call()), QStringLiteral("The saved address belongs to another receiver.")) << c.what;
-    EXPECT_FALSE(await(gate.albumArt(QStringLiteral("/cover.jpg"))).has_value());
     EXPECT_TRUE(receiver->log.isEmpty()) << receiver->log.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(receiver->ports.isEmpty());
     EXPECT_TRUE(receiver->artRequests.isEmpty());
