@@ -423,6 +423,11 @@ struct VolumeStream {
     int keptBack = 0;
 };
 
+void PrintTo(const VolumeStream &stream, std::ostream *out)
+{
+    *out << stream.name;
+}
+
 struct StreamedCommand {
     double dB = 0;
     bool answered = false; // answered OK
