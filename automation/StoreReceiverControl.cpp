@@ -85,8 +85,8 @@ QCoro::Task<void> StoreReceiverControl::ensureMetadata()
 
 QCoro::Task<YXCCommand> StoreReceiverControl::perform(YXCCommand command, Zone zone)
 {
-    const Outcome<YXCCommand> sent =
-        co_await outcomeOf(StoreOperations::perform(liveStore(), calls_, std::move(command), YXCEvent::Refresh::status(zone)));
+    const Outcome<YXCCommand> sent = co_await outcomeOf(
+        StoreOperations::perform(liveStore(), calls_, std::move(command), YXCEvent::Refresh::status(zone)));
     if (sent.failure)
         translateError(sent.failure);
     const YXCCommand result = *sent.value;
