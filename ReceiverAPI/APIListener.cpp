@@ -119,6 +119,28 @@ void APIListener::stop()
     registry_.cancelAll();
 }
 
+void APIListener::stopListening()
+{
+    retryTimer_.stop();
+    listener_.close();
+}
+
+int APIListener::repliesOwed() const
+{
+    return registry_.count([](const HTTPConnection &connection) {
+        return connection.phase() == HTTPConnection::Phase::AwaitingReply
+            || connection.phase() == HTTPConnection::Phase::Writing;
+    });
+}
+
+void APIListener::answerAllAndStop(const APIError &unanswered)
+{
+    stopListening();
+    const HTTPResponse reply = HTTPResponse::error(unanswered);
+    registry_.forEach([&reply](HTTPConnection &connection) { connection.send(reply); });
+    registry_.cancelAll();
+}
+
 void APIListener::acceptWaiting()
 {
     // Accepting in batches lets the event loop read the requests of callers just admitted:

@@ -6,6 +6,7 @@
 // when the process runs out of descriptors, and hands each complete request to the request
 // handler in a task of its own.
 
+#include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/ConnectionRegistry.h"
 #include "ReceiverAPI/ConnectionLimits.h"
 #include "ReceiverAPI/ReceiverAPIConfiguration.h"
@@ -34,6 +35,13 @@ public:
     quint16 port() const { return listener_.port(); }
     // Stops listening and closes every open connection.
     void stop();
+    // Stops listening; the open connections stay, so that the requests under way can still be
+    // answered.
+    void stopListening();
+    // Connections whose request is in but whose reply is not written yet.
+    int repliesOwed() const;
+    // Answers every request still waiting for its reply with this error, then stops.
+    void answerAllAndStop(const APIError &unanswered);
 
     int openConnections() const { return registry_.size(); }
     // True while accepting is suspended after a resource shortage.

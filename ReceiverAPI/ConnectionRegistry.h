@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 
 namespace tw {
@@ -20,6 +21,9 @@ public:
     // The earliest admitted connection still waiting for its request to arrive; none when
     // every open connection has a complete request (or is past it).
     HTTPConnection *longestWaitingForRequest() const;
+    // How many connections match.
+    int count(const std::function<bool(const HTTPConnection &)> &matches) const;
+    void forEach(const std::function<void(HTTPConnection &)> &visit) const;
     // Empties the registry and closes every connection that was in it.
     void cancelAll();
 

@@ -11,9 +11,11 @@
 #include "ReceiverAPI/TokenAuthenticator.h"
 #include "ReceiverAPI/VolumeRateLimiter.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
+#include <chrono>
 #include <functional>
 
 namespace tw {
@@ -36,6 +38,9 @@ ReceiverAPIServer::ServerError ReceiverAPIServer::ServerError::alreadyRunning()
 }
 
 namespace {
+// How often a finishing server looks whether every request under way has been answered.
+constexpr std::chrono::milliseconds kFinishPollInterval{5};
+
 std::shared_ptr<SceneStore> sceneStoreOrDefault(std::shared_ptr<SceneStore> given)
 {
     if (given)
@@ -224,6 +229,33 @@ void ReceiverAPIServer::stop()
         onServerThread([listener] { delete listener; });
     }
     port_.reset();
+}
+
+void ReceiverAPIServer::finish(std::chrono::milliseconds grace, const APIError &unanswered)
+{
+    std::lock_guard lock(mutex_);
+    if (!listener_)
+        return;
+    APIListener *const listener = listener_;
+    onServerThread([listener] { listener->stopListening(); });
+    const auto until = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        int owed = 0;
+        onServerThread([listener, &owed] { owed = listener->repliesOwed(); });
+        if (owed == 0 || std::chrono::steady_clock::now() >= until)
+            break;
+        // The answers may still need this thread: the work of a request runs on the main thread.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(kFinishPollInterval.count()));
+        QThread::msleep(static_cast<unsigned long>(kFinishPollInterval.count()));
+        if (listener_ != listener)
+            return; // stopped meanwhile
+    }
+    listener_ = nullptr;
+    port_.reset();
+    onServerThread([listener, unanswered] {
+        listener->answerAllAndStop(unanswered);
+        delete listener;
+    });
 }
 
 QCoro::Task<QList<ReceiverScene>> ReceiverAPIServer::listScenes()

@@ -3,6 +3,7 @@
 // "tw.api"), the bearer token in force and the routers; offers the host application its
 // token, a new token, and scene operations through the scene service the router also uses.
 
+#include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/APIValues.h"
 #include "ReceiverAPI/ReceiverAPIConfiguration.h"
 #include "ReceiverAPI/ReceiverScene.h"
@@ -84,6 +85,10 @@ public:
     quint16 startNow();
     // Stops listening and closes every open connection; idempotent.
     void stop();
+    // The stop at quit: stops listening, gives the requests under way up to `grace` to be
+    // answered (turning the calling thread's event loop meanwhile), answers those still
+    // waiting with `unanswered`, then stops. Called on any thread but the server's.
+    void finish(std::chrono::milliseconds grace, const APIError &unanswered);
 
     // A router on this server's control, scenes, configuration and token, with a rate
     // limiter of its own.

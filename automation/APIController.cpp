@@ -33,6 +33,8 @@ namespace {
 
 APIController *sharedController = nullptr;
 
+// How long the requests under way at quit have to be answered.
+constexpr std::chrono::milliseconds kQuitAnswerGrace{250};
 constexpr auto kPortOutOfRange = "Port must be between 1 and 65535.";
 constexpr auto kBasePath = "/api/v1";
 constexpr auto kLoopbackHost = "127.0.0.1";
@@ -124,6 +126,17 @@ APIController::~APIController()
     server_->sceneStore()->setChangeListener(nullptr);
     if (sharedController == this)
         sharedController = nullptr;
+}
+
+void APIController::quit()
+{
+    // Those whose commands were under way are answered by their own requests, which the server
+    // gives a moment to reach them; anything else still waiting is told that nothing more left.
+    adapter_->quit();
+    server_->finish(kQuitAnswerGrace,
+                    APIError(503, QStringLiteral("quitting"),
+                             QStringLiteral("Tonewick quit before this request was answered; nothing more was sent "
+                                            "to the receiver.")));
 }
 
 APIController *APIController::shared()

@@ -67,6 +67,11 @@ public:
                   std::shared_ptr<SceneStore> sceneStore = nullptr, QObject *parent = nullptr);
     ~APIController() override;
 
+    // Quitting (main thread): every caller of the API or of the automation interface still
+    // waiting hears back at once, told whether its command was sent; the server stops, and no
+    // command leaves for a caller from now on. Turns the event loop for a moment meanwhile.
+    void quit();
+
     // The process-wide controller; set once at start-up, read by the intents.
     static APIController *shared();
     static void setShared(APIController *controller);

@@ -16,6 +16,8 @@ public:
     }
 
     ReceiverStore &store() const { return onStore_->store(); }
+    // Main thread: see StoreReceiverControl::quit.
+    void quit() { onStore_->quit(); }
 
 private:
     explicit ReceiverControlAdapter(std::shared_ptr<StoreReceiverControl> onStore)

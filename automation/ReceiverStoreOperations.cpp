@@ -1,5 +1,7 @@
 #include "automation/ReceiverStoreOperations.h"
 
+#include "automation/CallerCommands.h"
+#include "platform/Detached.h"
 #include "platform/Outcome.h"
 #include "ReceiverAPI/APIError.h"
 #include "receiver/ReceiverTransport.h"
@@ -32,6 +34,12 @@ void requireStore(const QPointer<ReceiverStore> &store)
 {
     if (!store)
         throw std::runtime_error("Tonewick is shutting down.");
+}
+
+QCoro::Task<void> readBackAfter(QPointer<ReceiverStore> store, YXCEvent::Refresh refresh)
+{
+    if (store)
+        co_await failureOf(store->refresh(refresh));
 }
 
 } // namespace
@@ -69,18 +77,18 @@ std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zo
                               zoneFeatures->volumeScale());
 }
 
-QCoro::Task<YXCCommand> perform(ReceiverStore &storeRef, YXCCommand command, std::optional<Zone> zone)
+QCoro::Task<YXCCommand> perform(ReceiverStore &storeRef, CallerCommands &calls, YXCCommand command,
+                                std::optional<YXCEvent::Refresh> readBack)
 {
     QPointer<ReceiverStore> store(&storeRef);
     const std::shared_ptr<ReceiverTransport> transport = currentTransport(*store);
-    const ReceiverTransport::WriteCheck asGated;
-    const YXCCommand sent = co_await transport->sendChecked(std::move(command), asGated);
+    const YXCCommand sent = co_await calls.send(transport, std::move(command));
     requireStore(store);
-    if (zone) {
-        // The command reached the receiver; should this read fail, the next poll or push
-        // event brings its state.
-        co_await failureOf(store->refresh(YXCEvent::Refresh::status(*zone)));
-    }
+    // The command reached the receiver: the caller hears so now. The read-back follows on its
+    // own, so that it never holds the answer up (it may wait for its turn behind other
+    // requests); should it fail, the next poll or push event brings the state.
+    if (readBack)
+        spawnDetached(readBackAfter(store, *readBack), QStringLiteral("read-back"));
     co_return sent;
 }
 

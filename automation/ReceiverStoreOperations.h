@@ -1,10 +1,11 @@
 #pragma once
 // The receiver-store operations the control adapter builds on: loading the receiver's
 // feature and name records when missing, the volume command for a dB value, and the
-// send-and-refresh.
+// send with its read-back.
 // Main thread only.
 
 #include "receiver/YXCCommand.h"
+#include "receiver/YXCEvent.h"
 #include "receiver/Zone.h"
 
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 
 namespace tw {
 
+class CallerCommands;
 class ReceiverStore;
 
 namespace StoreOperations {
@@ -27,9 +29,11 @@ QCoro::Task<void> ensureMetadata(ReceiverStore &store);
 std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zone, double db);
 
 // Sends a command on the store's current transport (whose write gate holds a volume at the
-// user's maximum of the moment it is written), then refreshes the zone's status (a refresh
-// failure is ignored). Answers the command as it left.
-QCoro::Task<YXCCommand> perform(ReceiverStore &store, YXCCommand command, std::optional<Zone> zone);
+// user's maximum of the moment it is written) as a command a caller waits for, and answers it
+// as it left once the receiver has answered it. The read-back, when given, follows on its own
+// and never delays the answer (its failure is ignored).
+QCoro::Task<YXCCommand> perform(ReceiverStore &store, CallerCommands &calls, YXCCommand command,
+                                std::optional<YXCEvent::Refresh> readBack);
 
 // db × 2, rounded half away from zero; throws APIError 400 for a value that is not finite
 // or too large to be a receiver level.

@@ -85,8 +85,8 @@ QCoro::Task<void> StoreReceiverControl::ensureMetadata()
 
 QCoro::Task<YXCCommand> StoreReceiverControl::perform(YXCCommand command, Zone zone)
 {
-    const Outcome<YXCCommand> sent =
-        co_await outcomeOf(StoreOperations::perform(liveStore(), std::move(command), zone));
+    const Outcome<YXCCommand> sent = co_await outcomeOf(
+        StoreOperations::perform(liveStore(), calls_, std::move(command), YXCEvent::Refresh::status(zone)));
     if (sent.failure)
         translateError(sent.failure);
     const YXCCommand result = *sent.value;
@@ -281,17 +281,16 @@ QCoro::Task<void> StoreReceiverControl::setTone(std::optional<double> bass, std:
 
 QCoro::Task<void> StoreReceiverControl::playback(ReceiverAPI::PlaybackAction action, ReceiverAPI::Zone)
 {
-    const std::shared_ptr<ReceiverTransport> transport = liveStore().transport();
-    if (!transport)
-        throw std::runtime_error("No receiver is set up.");
     const YXCCommand command = YXCCommand::setPlayback(receiverAction(action));
-    const std::exception_ptr failure = co_await failureOf(transport->send(command));
+    const std::exception_ptr failure = co_await failureOf(
+        StoreOperations::perform(liveStore(), calls_, command, YXCEvent::Refresh::playInfo()));
     if (failure)
         translateError(failure);
-    // The command reached the receiver; should this read fail, the next refresh brings what
-    // is playing.
-    if (store_)
-        co_await failureOf(store_->refresh(YXCEvent::Refresh::playInfo()));
+}
+
+void StoreReceiverControl::quit()
+{
+    calls_.quit();
 }
 
 } // namespace tw

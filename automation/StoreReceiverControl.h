@@ -3,6 +3,7 @@
 // intents on the receiver store, on the main thread: it loads the receiver's records when
 // missing and caps volume to the user's maximum at the moment of sending.
 
+#include "automation/CallerCommands.h"
 #include "ReceiverAPI/ReceiverControl.h"
 #include "receiver/YXCCommand.h"
 #include "receiver/Zone.h"
@@ -43,15 +44,20 @@ public:
     // rethrown unchanged.
     [[noreturn]] static void translateError(std::exception_ptr error);
 
+    // Quitting: every caller still waiting for its command is answered at once, told whether
+    // the command was sent, and no command leaves from now on (see CallerCommands).
+    void quit();
+
 private:
     // The store's records loaded; a failure translated.
     QCoro::Task<void> ensureMetadata();
-    // Capped send and refresh for a zone command; a failure translated. Answers the command
-    // as it left.
+    // Capped send for a zone command, its status read back on its own; a failure translated.
+    // Answers the command as it left.
     QCoro::Task<YXCCommand> perform(YXCCommand command, Zone zone);
     ReceiverStore &liveStore() const;
 
     QPointer<ReceiverStore> store_;
+    CallerCommands calls_;
 };
 
 } // namespace tw

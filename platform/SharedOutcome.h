@@ -50,6 +50,21 @@ public:
         settle();
     }
 
+    // Settles this one as other settles: at once when it has, else when it does. (Work dropped
+    // unsettled leaves this one unsettled too.)
+    void follow(const SharedOutcome &other)
+    {
+        if (other.state_->settled) {
+            settleAs(*other.state_);
+            return;
+        }
+        // The connection lives with the other's state; it keeps only this one alive.
+        SharedOutcome mine = *this;
+        const State *theirs = other.state_.get();
+        QObject::connect(&other.state_->notifier, &OutcomeNotifier::settled, &other.state_->notifier,
+                         [mine, theirs]() mutable { mine.settleAs(*theirs); });
+    }
+
     // Waits until settled, then gives the value or rethrows the error.
     QCoro::Task<T> wait() const { return waitOn(state_); }
     // The same with a bound: absent when it was not settled within it.
@@ -62,6 +77,14 @@ private:
         std::exception_ptr error;
         OutcomeNotifier notifier;
     };
+
+    void settleAs(const State &other)
+    {
+        if (other.error)
+            fail(other.error);
+        else
+            succeed(*other.value);
+    }
 
     void settle()
     {

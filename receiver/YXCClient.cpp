@@ -38,7 +38,7 @@ QByteArray checkedBody(const GetReply &reply, const QString &path)
 
 // The requests of one client, shared by its copies: the turns on the wire, the reads that
 // wait for a turn, by URL, with the reply they will share, the last command of each setting
-// until it is answered, and the guard of every request.
+// until it is off the wire (one settled counts as none), and the guard of every request.
 struct YXCClient::RequestQueue {
     TaskSlots turns{kMaxReceiverRequestsInFlight, kReceiverReadPatience};
     QHash<QString, SharedOutcome<QByteArray>> waitingReads;
@@ -48,14 +48,18 @@ struct YXCClient::RequestQueue {
 
 namespace {
 
-// Holds the place of one command of a setting: the next command of that setting waits until
-// this one is answered, failed or given up, on every path out of the request.
+// Holds the place of one command of a setting until that command is off the wire: the next
+// command of the setting goes out only once this one is answered or has failed, or was never
+// sent. One that leaves unsent (it gave up waiting, or was kept back) while the one before it is
+// still unanswered hands its place on only when that one is: whatever the commands between them
+// do, no two commands of a setting are ever on the wire at once.
 class SettingTurn {
 public:
     SettingTurn(QHash<QString, SharedOutcome<bool>> &commands, QString setting)
         : commands_(commands), setting_(std::move(setting))
     {
-        if (const auto before = commands_.constFind(setting_); before != commands_.constEnd())
+        const auto before = commands_.constFind(setting_);
+        if (before != commands_.constEnd() && !before.value().isSettled())
             before_ = before.value();
         commands_.insert(setting_, mine_);
     }
@@ -63,12 +67,18 @@ public:
     SettingTurn &operator=(const SettingTurn &) = delete;
     ~SettingTurn()
     {
+        // This command went out only after the one before it was off the wire; while that
+        // one is not, this one never left, and its place passes on with that one's.
+        if (before_ && !before_->isSettled()) {
+            mine_.follow(*before_);
+            return;
+        }
         mine_.succeed(true);
         const auto entry = commands_.constFind(setting_);
         if (entry != commands_.constEnd() && entry.value().isSameAs(mine_))
             commands_.remove(setting_);
     }
-    // The command before this one for the same setting, while it may be unanswered.
+    // The command before this one for the same setting, while it may be on the wire.
     const std::optional<SharedOutcome<bool>> &before() const { return before_; }
 
 private:
@@ -186,7 +196,7 @@ QCoro::Task<YXCClient::Written> YXCClient::perform(YXCClient client, YXCCommand 
     co_return result;
 }
 
-// Waits for the command before it of the same setting to be answered, then for a turn
+// Waits for the command before it of the same setting to be off the wire, then for a turn
 // (commands ahead of waiting reads, in the order they came), all within the bound of a turn;
 // gives the guard and the check their last look, then writes the request: its time-out counts
 // from here.

@@ -78,6 +78,8 @@ TonewickApp::TonewickApp(LaunchOptions launch, Seams seams, QObject *parent)
 
 TonewickApp::~TonewickApp()
 {
+    // Every caller still waiting hears back while everything it may need is still here.
+    api_->quit();
     if (APIController::shared() == api_.get())
         APIController::setShared(nullptr);
     // Members go in reverse order: the Spotify store before the service, the controller and

@@ -315,6 +315,35 @@ TEST_F(ServerTest, ASlowReceiverStillGetsItsReplyAfterTheArrivalLimit)
     server.reset();
 }
 
+TEST_F(ServerTest, AFinishingServerLetsRequestsUnderWayAnswerThenAnswersTheRestItself)
+{
+    // One caller's status comes within the grace the finish gives, the other's does not: the
+    // first gets its own reply, the second the finishing server's, and nobody an empty one.
+    const quint16 port = startServer();
+    control->statusDelayMs = 150;
+    Client quick;
+    ASSERT_TRUE(quick.connectTo(port));
+    quick.send(statusRequest());
+    ASSERT_TRUE(test::waitUntil([&] { return control->callCount(QStringLiteral("status")) == 1; }));
+    control->statusDelayMs = 1500;
+    Client slow;
+    ASSERT_TRUE(slow.connectTo(port));
+    slow.send(statusRequest());
+    ASSERT_TRUE(test::waitUntil([&] { return control->callCount(QStringLiteral("status")) == 2; }));
+
+    server->finish(std::chrono::milliseconds(600),
+                   APIError(503, QStringLiteral("quitting"), QStringLiteral("Quit before the answer.")));
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(quick.readToEnd(1000), reply("HTTP/1.1 200 OK", kStatusBody));
+    const QByteArray late = slow.readToEnd(1000);
+    EXPECT_TRUE(late.startsWith("HTTP/1.1 503 ")) << late.toStdString();
+    EXPECT_TRUE(late.contains("\"message\":\"Quit before the answer.\"")) << late.toStdString();
+    Client after;
+    EXPECT_FALSE(after.connectTo(port)); // no longer listening
+    QThread::msleep(1500); // the delayed status completes on the server's thread meanwhile
+    server.reset();
+}
+
 TEST_F(ServerTest, StartsStopsAndReconfiguresOnItsOwnThread)
 {
     server = makeServer(configuration());

@@ -114,6 +114,10 @@ void FakeReceiver::onNewConnection()
     while (QTcpSocket *socket = server_->nextPendingConnection()) {
         ++connections_;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (const quint64 serial = socket->property("serial").toULongLong())
+                markEnded(serial, false);
+        });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.remove(socket); });
     }
@@ -143,6 +147,8 @@ void FakeReceiver::onReadyRead(QTcpSocket *socket)
     request.query = head.query;
     for (const auto &[name, value] : head.headers)
         request.headers.insert(name.toLower(), value);
+    request.serial = ++lastSerial_;
+    socket->setProperty("serial", request.serial);
     requests_.append(request);
     handle(socket, request);
 }
@@ -297,9 +303,42 @@ void FakeReceiver::applySet(const QString &group, const QString &name,
     files_.insert(file, status);
 }
 
+void FakeReceiver::markEnded(quint64 serial, bool answered)
+{
+    for (RecordedRequest &request : requests_) {
+        if (request.serial == serial && !request.ended) {
+            request.ended = std::chrono::steady_clock::now();
+            request.answered = answered;
+        }
+    }
+}
+
+QList<std::pair<RecordedRequest, RecordedRequest>> FakeReceiver::overlapping(const QString &command,
+                                                                          std::chrono::milliseconds closeNoticed) const
+{
+    QList<std::pair<RecordedRequest, RecordedRequest>> pairs;
+    const auto now = std::chrono::steady_clock::now();
+    for (qsizetype i = 0; i < requests_.size(); ++i) {
+        const RecordedRequest &earlier = requests_[i];
+        if (earlier.command() != command)
+            continue;
+        for (qsizetype j = i + 1; j < requests_.size(); ++j) {
+            const RecordedRequest &later = requests_[j];
+            if (later.command() != command)
+                continue;
+            const auto end = earlier.ended.value_or(now);
+            const bool closedByClient = earlier.ended && !earlier.answered;
+            if (later.time < (closedByClient ? end - closeNoticed : end))
+                pairs.append({earlier, later});
+        }
+    }
+    return pairs;
+}
+
 void FakeReceiver::writeResponse(QTcpSocket *socket, int status, const QByteArray &contentType,
                                  const QByteArray &body, const QList<QByteArray> &extraHeaders)
 {
+    markEnded(socket->property("serial").toULongLong(), true);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reasonPhrase(status)
         + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
         + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";

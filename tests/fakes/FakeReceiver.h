@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <optional>
 
 class QTcpServer;
@@ -30,6 +31,11 @@ struct RecordedRequest {
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QHostAddress peer;
     std::chrono::steady_clock::time_point time;
+    // When it was off the wire: its reply written, or its connection ended first; absent while
+    // it is still under way.
+    std::optional<std::chrono::steady_clock::time_point> ended;
+    bool answered = false; // a reply was written (not: the connection ended first)
+    quint64 serial = 0; // the order of arrival, from 1
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     // The path below "/YamahaExtendedControl/v1/", e.g. "main/setVolume".
@@ -87,6 +93,12 @@ public:
     void setState(const QString &name, const QJsonObject &object) { files_.insert(name, object); }
 
     const QList<RecordedRequest> &requests() const { return requests_; }
+    // The requests for one command ("main/setActualVolume") that were under way at the same
+    // time as another one for it, in pairs (earlier, later); those still under way count until
+    // now. A connection that its client closed is seen closed a moment after the client's next
+    // request may have been read: one read within `closeNoticed` of it does not count.
+    QList<std::pair<RecordedRequest, RecordedRequest>>
+    overlapping(const QString &command, std::chrono::milliseconds closeNoticed = std::chrono::milliseconds(50)) const;
     void clearRequests() { requests_.clear(); }
     // Connections accepted so far (also those that never sent a full request).
     int connectionCount() const { return connections_; }
@@ -104,6 +116,7 @@ private:
     void respond(QPointer<QTcpSocket> socket, const RecordedRequest &request);
     QByteArray answer(const RecordedRequest &request, int *status);
     void applySet(const QString &group, const QString &name, const RecordedRequest &request);
+    void markEnded(quint64 serial, bool answered);
     void writeResponse(QTcpSocket *socket, int status, const QByteArray &contentType,
                        const QByteArray &body, const QList<QByteArray> &extraHeaders = {});
     void drip(QPointer<QTcpSocket> socket, CannedReply reply, qsizetype offset, int round);
@@ -122,6 +135,7 @@ private:
     int responseCode_ = 0;
     bool hang_ = false;
     int connections_ = 0;
+    quint64 lastSerial_ = 0;
     std::optional<quint16> registeredPort_;
     QHostAddress registeredFrom_;
 };

@@ -13,7 +13,8 @@ first main/getStatus arrived to PATH, whole or not at all (for start-up timing);
 --first-request-file does the same for the first control request of any kind.
 
 It prints "listening <address>:<port>" once ready. Control (GET, answers JSON):
-  /__fake/requests                 every request so far (method, path, query, headers, time)
+  /__fake/requests                 every request so far (method, path, query, headers, time, and
+                                   ended: when its answer was written, absent while under way)
   /__fake/state?name=main_getStatus  the served state of one reply
   /__fake/delay?ms=N               delay every answer by N ms (0: off)
   /__fake/delay?ms=N&command=C     delay the answers to one command (main/getStatus) by N ms
@@ -227,10 +228,11 @@ def make_handler(fake):
             if url.path.startswith("/__fake/"):
                 return self.control(url.path[len("/__fake/"):], query)
             with fake.lock:
-                fake.requests.append({
+                record = {
                     "method": "GET", "path": url.path, "query": url.query,
                     "headers": {k.lower(): v for k, v in self.headers.items()},
-                    "time": time.monotonic()})
+                    "time": time.monotonic()}
+                fake.requests.append(record)
                 fake.note_first_arrivals(url.path, arrived)
                 port = self.headers.get("X-AppPort")
                 if port and port.isdigit() and 0 < int(port) < 65536:
@@ -251,7 +253,11 @@ def make_handler(fake):
                 return self.reply(200, cover_png(), "image/png")
             with fake.lock:
                 status, body = fake.answer(url.path, query)
-            self.reply(status, body)
+            try:
+                self.reply(status, body)
+            finally:
+                with fake.lock:
+                    record["ended"] = time.monotonic()
 
     return Handler
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -410,6 +411,112 @@ TEST_F(ClientFixture, TwoCommandsForOneSettingReachTheReceiverInTheOrderGiven)
     ASSERT_EQ(fake.requests().size(), 3);
     EXPECT_GE(fake.requests()[2].time - fake.requests()[0].time, std::chrono::milliseconds(550));
 }
+
+// One stream of volume commands for one zone, one every `every`, to a receiver whose answer to
+// each takes its own time (the delays are taken in turn); every `keptBack`-th command is kept
+// back by its last look as its turn comes (0: none).
+struct VolumeStream {
+    const char *name;
+    int commands;
+    std::chrono::milliseconds every;
+    std::vector<int> replyMs;
+    int keptBack = 0;
+};
+
+void PrintTo(const VolumeStream &stream, std::ostream *out)
+{
+    *out << stream.name;
+}
+
+struct StreamedCommand {
+    double dB = 0;
+    bool answered = false; // answered OK
+    std::optional<TransportError::Kind> failure;
+    std::chrono::steady_clock::time_point finished;
+};
+
+QCoro::Task<StreamedCommand> streamed(YXCClient client, double dB, bool keepBack)
+{
+    StreamedCommand result;
+    result.dB = dB;
+    const ReceiverTransport::WriteCheck lastLook = [keepBack](const YXCCommand &command) {
+        if (keepBack)
+            throw std::runtime_error("kept back");
+        return command;
+    };
+    try {
+        co_await client.sendChecked(YXCCommand::setActualVolume(Zone::main, dB), lastLook);
+        result.answered = true;
+    } catch (const TransportError &error) {
+        result.failure = error.kind();
+    } catch (const std::runtime_error &) {
+    }
+    result.finished = std::chrono::steady_clock::now();
+    co_return result;
+}
+
+class VolumeStreams : public ClientFixture, public ::testing::WithParamInterface<VolumeStream> {};
+
+TEST_P(VolumeStreams, OneCommandOfASettingOnTheWireAtOnceAndTheLastAnsweredOneHolds)
+{
+    // Commands come faster than the receiver answers: many wait for the one before them, and
+    // some give up (busy), are kept back or time out while the one before is still unanswered.
+    // Whatever they do, the next command goes out only once the one before is off the wire,
+    // so the receiver ends at the value of the last command answered OK.
+    const VolumeStream &stream = GetParam();
+    YXCClient c = client();
+    std::vector<QCoro::Task<StreamedCommand>> sends;
+    for (int i = 0; i < stream.commands; ++i) {
+        const double dB = -60.0 + 0.5 * i;
+        const int delay = stream.replyMs[std::size_t(i) % stream.replyMs.size()];
+        fake.setDelay(QStringLiteral("main/setActualVolume?mode=db&value=") + YXCCommand::formatDB(dB),
+                      std::chrono::milliseconds(delay));
+        const bool keepBack = stream.keptBack > 0 && i % stream.keptBack == stream.keptBack - 1;
+        sends.push_back(streamed(c, dB, keepBack));
+        test::waitUntil([] { return false; }, stream.every);
+    }
+    std::vector<StreamedCommand> results;
+    for (auto &send : sends)
+        results.push_back(test::valueOf(std::move(send)));
+
+    const QString command = QStringLiteral("main/setActualVolume");
+    for (const auto &[earlier, later] : fake.overlapping(command))
+        ADD_FAILURE() << earlier.queryValue(QStringLiteral("value")).toStdString() << " dB was still unanswered when "
+                      << later.queryValue(QStringLiteral("value")).toStdString() << " dB went out";
+    QSet<double> received;
+    for (const test::RecordedRequest &request : fake.requests()) {
+        if (request.command() == command)
+            received.insert(request.queryValue(QStringLiteral("value")).toDouble());
+    }
+    const StreamedCommand *lastAnswered = nullptr;
+    int gaveUp = 0;
+    for (const StreamedCommand &result : results) {
+        if (result.answered) {
+            EXPECT_TRUE(received.contains(result.dB)) << result.dB;
+            if (!lastAnswered || result.finished > lastAnswered->finished)
+                lastAnswered = &result;
+        } else if (!result.failure || *result.failure == TransportError::Kind::busy) {
+            EXPECT_FALSE(received.contains(result.dB)) << result.dB << " dB reached the receiver but was not sent";
+        }
+        gaveUp += result.failure == TransportError::Kind::busy ? 1 : 0;
+    }
+    EXPECT_GT(gaveUp, 0) << "the stream should make commands give up waiting";
+    ASSERT_TRUE(lastAnswered);
+    const QJsonObject status = fake.state(QStringLiteral("main_getStatus"));
+    EXPECT_EQ(status.value(QStringLiteral("actual_volume")).toObject().value(QStringLiteral("value")).toDouble(),
+              lastAnswered->dB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlowReceivers, VolumeStreams,
+    ::testing::Values(
+        VolumeStream{"RepliesOfAThirdToNearlyTwoSeconds", 24, std::chrono::milliseconds(150),
+                     {300, 1800, 700, 1200, 400, 1500, 900}},
+        VolumeStream{"SlowRepliesAndCommandsKeptBackAtTheirTurn", 18, std::chrono::milliseconds(150),
+                     {900, 300, 1400}, 3},
+        VolumeStream{"OneReplyLaterThanTheTimeLimit", 16, std::chrono::milliseconds(200),
+                     {400, 300, 5000, 300, 600, 300, 300, 300, 300, 300}}),
+    [](const ::testing::TestParamInfo<VolumeStream> &info) { return std::string(info.param.name); });
 
 TEST_F(ClientFixture, AReadThatWaitedLongGoesBeforeLaterCommands)
 {

@@ -8,10 +8,11 @@ namespace tw::test {
 namespace {
 
 // One transfer's options; `--next` between transfers starts the next set afresh.
-QStringList transferArguments(const HttpCall &call, const QString &token, const QString &writeOut)
+QStringList transferArguments(const HttpCall &call, const QString &token, const QString &writeOut,
+                              int maxSeconds = 15)
 {
     QStringList arguments{QStringLiteral("-s"), QStringLiteral("-X"), call.method, QStringLiteral("-w"), writeOut,
-                          QStringLiteral("--max-time"), QStringLiteral("15"),
+                          QStringLiteral("--max-time"), QString::number(maxSeconds),
                           // straight to the app on loopback, whatever proxy the environment names
                           QStringLiteral("--noproxy"), QStringLiteral("*")};
     if (!token.isEmpty())
@@ -59,6 +60,26 @@ HttpReply curlRequest(const QString &method, const QString &url, const QString &
         return reply;
     reply.status = result.out.mid(cut + 1).trimmed().toInt();
     reply.body = result.out.left(cut);
+    return reply;
+}
+
+std::unique_ptr<QProcess> startCurl(const HttpCall &call, const QString &token, int maxSeconds)
+{
+    auto curl = std::make_unique<QProcess>();
+    curl->start(QStringLiteral("curl"), transferArguments(call, token, QStringLiteral("\n%{http_code}"), maxSeconds));
+    curl->closeWriteChannel();
+    return curl;
+}
+
+HttpReply replyOf(QProcess &curl)
+{
+    const QByteArray out = curl.readAllStandardOutput();
+    HttpReply reply;
+    const qsizetype cut = out.lastIndexOf('\n');
+    if (cut < 0)
+        return reply;
+    reply.status = out.mid(cut + 1).trimmed().toInt();
+    reply.body = out.left(cut);
     return reply;
 }
 

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QProcess;
+
 namespace tw::test {
 
 struct ProcessResult {
@@ -36,6 +40,11 @@ struct HttpCall {
     QString url;
     QByteArray body;
 };
+
+// One request with curl started in the background (bearer token attached), for callers that
+// wait at the same time; replyOf reads its answer once it has ended (status 0: no reply).
+std::unique_ptr<QProcess> startCurl(const HttpCall &call, const QString &token, int maxSeconds = 15);
+HttpReply replyOf(QProcess &curl);
 
 // The calls one after another in a single curl run, while this thread waits WITHOUT serving its
 // event loop: nothing queued for this thread runs before the last reply. The statuses, in order.

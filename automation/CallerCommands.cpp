@@ -1,0 +1,70 @@
+#include "automation/CallerCommands.h"
+
+#include "platform/Detached.h"
+#include "platform/Outcome.h"
+#include "ReceiverAPI/APIError.h"
+#include "receiver/ReceiverTransport.h"
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+APIError quitBeforeSending()
+{
+    return APIError(503, QStringLiteral("quitting"), QStringLiteral("Tonewick is quitting, so the command was not sent."));
+}
+
+APIError quitBeforeTheAnswer()
+{
+    return APIError(503, QStringLiteral("quitting"),
+                    QStringLiteral("Tonewick quit before the receiver answered; the command was sent."));
+}
+
+} // namespace
+
+QCoro::Task<YXCCommand> CallerCommands::send(std::shared_ptr<ReceiverTransport> transport, YXCCommand command)
+{
+    if (quitting_)
+        throw quitBeforeSending();
+    auto call = std::make_shared<Call>();
+    calls_.push_back(call);
+    // The last look as the command is written: from here on it is on its way.
+    ReceiverTransport::WriteCheck leaving = [call](const YXCCommand &checked) {
+        if (call->quit)
+            throw quitBeforeSending();
+        call->sent = true;
+        return checked;
+    };
+    // The sending runs on its own, so that quitting can answer the caller while it waits.
+    spawnDetached(settle(call, transport->sendChecked(std::move(command), std::move(leaving))),
+                  QStringLiteral("caller command"));
+    const Outcome<YXCCommand> sent = co_await outcomeOf(call->outcome.wait());
+    std::erase(calls_, call);
+    if (sent.failure)
+        std::rethrow_exception(sent.failure);
+    const YXCCommand left = *sent.value;
+    co_return left;
+}
+
+QCoro::Task<void> CallerCommands::settle(std::shared_ptr<Call> call, QCoro::Task<YXCCommand> sending)
+{
+    const Outcome<YXCCommand> sent = co_await outcomeOf(std::move(sending));
+    if (sent.failure)
+        call->outcome.fail(sent.failure);
+    else
+        call->outcome.succeed(*sent.value);
+}
+
+void CallerCommands::quit()
+{
+    quitting_ = true;
+    // Taken first: each answer resumes its caller, which leaves the list.
+    const std::vector<std::shared_ptr<Call>> waiting = std::exchange(calls_, {});
+    for (const std::shared_ptr<Call> &call : waiting) {
+        call->quit = true;
+        call->outcome.fail(std::make_exception_ptr(call->sent ? quitBeforeTheAnswer() : quitBeforeSending()));
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,43 @@
+#pragma once
+// CallerCommands: the receiver commands that callers of the local API and of the automation
+// interface wait for, each with whether it has been written to the receiver yet. At quit every
+// caller still waiting is answered at once, told whether its command was sent; a command that
+// had not left by then never does, nor does any command asked for afterwards. Main thread only.
+
+#include "platform/SharedOutcome.h"
+#include "receiver/YXCCommand.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <vector>
+
+namespace tw {
+
+class ReceiverTransport;
+
+class CallerCommands {
+public:
+    // Sends the command through the transport (capped as its write gate caps it) and answers
+    // it as it left, or throws its failure; at quit, throws the quit's answer instead.
+    QCoro::Task<YXCCommand> send(std::shared_ptr<ReceiverTransport> transport, YXCCommand command);
+
+    // Answers every caller still waiting (APIError 503 "quitting": sent, or not sent) and
+    // refuses every command from now on. Idempotent.
+    void quit();
+
+    int waiting() const { return static_cast<int>(calls_.size()); }
+
+private:
+    struct Call {
+        SharedOutcome<YXCCommand> outcome;
+        bool sent = false;
+        bool quit = false;
+    };
+    static QCoro::Task<void> settle(std::shared_ptr<Call> call, QCoro::Task<YXCCommand> sending);
+
+    std::vector<std::shared_ptr<Call>> calls_;
+    bool quitting_ = false;
+};
+
+} // namespace tw

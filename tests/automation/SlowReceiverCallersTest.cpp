@@ -1,0 +1,213 @@
+// Callers of the real program against a slow receiver: a stream of volume calls on the session
+// bus never puts two commands for one setting on the wire at once and leaves the receiver at
+// the last one answered; a caller hears back as soon as its command is answered, whatever the
+// status read after it does; and callers still waiting when the program quits get a reply
+// telling whether their command was sent. The real program on a private session bus (with a
+// Secret Service for the API's token), curl, gdbus and tonewickctl as the callers, a fake
+// receiver on loopback.
+#include "tests/automation/AppUnderTest.h"
+#include "tests/fakes/FakeReceiver.h"
+#include "tests/support/Await.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tw::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kVolumeCommand = QStringLiteral("main/setActualVolume");
+
+class SlowReceiverCallers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (builtProgram(QStringLiteral("tonewick")).isEmpty())
+            GTEST_SKIP() << "build tonewick first";
+        ASSERT_TRUE(receiver.listen());
+        ASSERT_TRUE(bus.start());
+        ASSERT_TRUE(bus.startSecretService());
+        app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        base = app.startWithAPI({}, {{QStringLiteral("receiverHost"), receiver.host()},
+                                     {QStringLiteral("receiverDeviceID"), QStringLiteral("00A0DE1928A1")},
+                                     {QStringLiteral("maxVolumeDB"), QStringLiteral("-20")}});
+        ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
+        const ProcessResult lookup = runProcess(
+            QStringLiteral("secret-tool"),
+            {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("com.plomet.Tonewick.api"),
+             QStringLiteral("account"), QStringLiteral("bearer-token")},
+            app.environment());
+        token = QString::fromUtf8(lookup.out).trimmed();
+        ASSERT_FALSE(token.isEmpty()) << "no token in the Secret Service: " << lookup.err.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return receiver.registeredPort().has_value(); }, 15s)) << app.log().toStdString();
+    }
+
+    // A call as a user's script makes it: `timeout 10 gdbus call ... SetVolume -- <db> main`.
+    std::unique_ptr<QProcess> busSetVolume(double db)
+    {
+        auto caller = std::make_unique<QProcess>();
+        caller->setProcessEnvironment(app.environment());
+        caller->start(QStringLiteral("timeout"),
+                      {QStringLiteral("10"), QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--session"),
+                       QStringLiteral("-d"), QStringLiteral("com.plomet.Tonewick"), QStringLiteral("-o"),
+                       QStringLiteral("/com/plomet/Tonewick"), QStringLiteral("-m"),
+                       QStringLiteral("com.plomet.Tonewick.Automation1.SetVolume"), QStringLiteral("--"),
+                       QString::number(db, 'f', 1), QStringLiteral("main")});
+        return caller;
+    }
+
+    std::unique_ptr<QProcess> apiSetVolume(double db)
+    {
+        return startCurl({QStringLiteral("POST"), base + QStringLiteral("/volume"),
+                          QStringLiteral("{\"db\": %1}").arg(db).toUtf8()},
+                         token, 10);
+    }
+
+    static bool ended(const std::unique_ptr<QProcess> &caller) { return caller->state() == QProcess::NotRunning; }
+
+    double receiverVolume() const
+    {
+        return receiver.state(QStringLiteral("main_getStatus"))
+            .value(QStringLiteral("actual_volume"))
+            .toObject()
+            .value(QStringLiteral("value"))
+            .toDouble();
+    }
+
+    FakeReceiver receiver{QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A")};
+    AppUnderTest app;
+    PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
+    QString base;
+    QString token;
+};
+
+TEST_F(SlowReceiverCallers, AVolumeStreamOnTheBusKeepsOneCommandOnTheWireAndEndsAtTheLastAnswered)
+{
+    if (IsSkipped())
+        return;
+    // One call every 0.15 s; the receiver takes 0.3 to 1.8 s for each volume, so calls give up
+    // waiting for the one before them while it is still unanswered.
+    const int replyMs[] = {300, 1800, 700, 1200, 400, 1500, 900, 1100};
+    struct Call {
+        double db;
+        std::unique_ptr<QProcess> caller;
+    };
+    std::vector<Call> calls;
+    for (int i = 0; i < 30; ++i) {
+        const double db = -60.0 + 0.5 * i;
+        receiver.setDelay(kVolumeCommand + QStringLiteral("?mode=db&value=") + QString::number(db, 'f', 1),
+                          std::chrono::milliseconds(replyMs[i % 8]));
+        calls.push_back({db, busSetVolume(db)});
+        waitUntil([] { return false; }, 150ms);
+    }
+    for (Call &call : calls)
+        ASSERT_TRUE(waitUntil([&] { return ended(call.caller); }, 20s));
+    // Whatever is still on its way arrives.
+    waitUntil([] { return false; }, 3s);
+
+    for (const auto &[earlier, later] : receiver.overlapping(kVolumeCommand))
+        ADD_FAILURE() << earlier.queryValue(QStringLiteral("value")).toStdString() << " dB was still unanswered when "
+                      << later.queryValue(QStringLiteral("value")).toStdString() << " dB went out";
+    // The receiver holds the volume of the last command answered OK to its caller.
+    std::optional<RecordedRequest> lastAnswered;
+    int answered = 0;
+    for (const Call &call : calls) {
+        if (call.caller->exitCode() != 0)
+            continue;
+        ++answered;
+        for (const RecordedRequest &request : receiver.requests()) {
+            if (request.command() != kVolumeCommand
+                || request.queryValue(QStringLiteral("value")).toDouble() != call.db)
+                continue;
+            EXPECT_TRUE(request.ended.has_value());
+            if (!lastAnswered || request.ended > lastAnswered->ended)
+                lastAnswered = request;
+        }
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_LT(answered, int(calls.size())) << "the stream should make calls give up";
+    ASSERT_TRUE(lastAnswered) << app.log().toStdString();
+    EXPECT_EQ(receiverVolume(), lastAnswered->queryValue(QStringLiteral("value")).toDouble());
+}
+
+TEST_F(SlowReceiverCallers, ACallerHearsBackOnceItsCommandIsAnsweredNotAfterTheStatusRead)
+{
+    if (IsSkipped())
+        return;
+    // Volume is answered at once; every status read (the read-back after a command, the
+    // polls) takes 3.5 s.
+    receiver.setDelay(QStringLiteral("main/getStatus"), 3500ms);
+    const struct {
+        const char *caller;
+        std::function<std::unique_ptr<QProcess>(double)> start;
+    } callers[] = {
+        {"the API", [&](double db) { return apiSetVolume(db); }},
+        {"tonewickctl",
+         [&](double db) {
+             auto ctl = std::make_unique<QProcess>();
+             ctl->setProcessEnvironment(app.environment());
+             ctl->start(builtProgram(QStringLiteral("tonewickctl")),
+                        {QStringLiteral("volume"), QString::number(db, 'f', 1)});
+             return ctl;
+         }},
+        {"the session bus", [&](double db) { return busSetVolume(db); }},
+    };
+    double db = -50.0;
+    for (const auto &caller : callers) {
+        db += 1.0;
+        QElapsedTimer timer;
+        timer.start();
+        const std::unique_ptr<QProcess> call = caller.start(db);
+        ASSERT_TRUE(waitUntil([&] { return ended(call); }, 15s)) << caller.caller;
+        const qint64 waited = timer.elapsed();
+        EXPECT_EQ(call->exitCode(), 0) << caller.caller << ": " << call->readAllStandardError().toStdString();
+        EXPECT_EQ(receiverVolume(), db) << caller.caller;
+        EXPECT_LT(waited, 2500) << caller.caller << " waited for the status read after its command";
+    }
+}
+
+TEST_F(SlowReceiverCallers, APICallersWaitingAtQuitHearWhetherTheirCommandWasSent)
+{
+    if (IsSkipped())
+        return;
+    // The first volume is never answered in time; the second waits for it to be off the wire.
+    receiver.setDelay(kVolumeCommand, 20s);
+    const std::unique_ptr<QProcess> sent = apiSetVolume(-50.0);
+    ASSERT_TRUE(waitUntil([&] { return receiver.requests().size() > 0
+                                       && receiver.requests().last().command() == kVolumeCommand; },
+                          5s));
+    const std::unique_ptr<QProcess> waiting = apiSetVolume(-45.0);
+    waitUntil([] { return false; }, 500ms);
+    app.stop();
+    ASSERT_TRUE(waitUntil([&] { return ended(sent) && ended(waiting); }, 10s));
+
+    const HttpReply sentReply = replyOf(*sent);
+    EXPECT_EQ(sent->exitCode(), 0) << "no reply";
+    EXPECT_EQ(sentReply.status, 503) << sentReply.body.toStdString();
+    EXPECT_EQ(sentReply.json().value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString(),
+              QStringLiteral("Tonewick quit before the receiver answered; the command was sent."))
+        << sentReply.body.toStdString();
+    const HttpReply waitingReply = replyOf(*waiting);
+    EXPECT_EQ(waiting->exitCode(), 0) << "no reply";
+    EXPECT_EQ(waitingReply.status, 503) << waitingReply.body.toStdString();
+    EXPECT_EQ(waitingReply.json().value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString(),
+              QStringLiteral("Tonewick is quitting, so the command was not sent."))
+        << waitingReply.body.toStdString();
+    int volumes = 0;
+    for (const RecordedRequest &request : receiver.requests())
+        volumes += request.command() == kVolumeCommand ? 1 : 0;
+    EXPECT_EQ(volumes, 1);
+}
+
+} // namespace
+} // namespace tw::test
