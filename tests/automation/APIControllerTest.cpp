@@ -382,8 +382,8 @@ public:
 TEST_F(APIControllerTest, AStartThatFailedAtTheKeychainRunsOnceTheKeychainAnswers)
 {
     const quint16 port = freePort();
-    defaults->setValue(QStringLiteral("apiEnabled"), true);
-    defaults->setValue(QStringLiteral("apiPort"), port);
+    ASSERT_EQ(defaults->setValue(QStringLiteral("apiEnabled"), true), std::nullopt);
+    ASSERT_EQ(defaults->setValue(QStringLiteral("apiPort"), port), std::nullopt);
     const QString failed = QStringLiteral("API error: Keychain error -2: The Secret Service did not answer in time.");
     const QString running = QStringLiteral("API running at http://127.0.0.1:%1/api/v1").arg(port);
     const struct {

@@ -70,8 +70,9 @@ TEST(FileFaults, AnythingButARegularSceneFileIsRefusedOnEveryPathAndTheProgramSt
         const QString node = kind == SpecialFile::fifo ? sceneFile : app.home() + QStringLiteral("/zero");
         if (!makeSpecialFile(node, kind))
             continue; // a device needs root
-        if (node != sceneFile)
+        if (node != sceneFile) {
             ASSERT_TRUE(QFile::link(node, sceneFile));
+        }
         const QString base =
             app.startWithAPI({QStringLiteral("--mock")}, {{QStringLiteral("apiMockToken"), QString::fromLatin1(kToken)}});
         ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
