@@ -158,13 +158,9 @@ protected:
         base = app.startWithAPI(arguments, {{QStringLiteral("receiverHost"), receiver.host()},
                                             {QStringLiteral("maxVolumeDB"), QString::number(kCap)}});
         ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
-        const ProcessResult lookup = runProcess(
-            QStringLiteral("secret-tool"),
-            {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("com.plomet.Tonewick.api"),
-             QStringLiteral("account"), QStringLiteral("bearer-token")},
-            app.environment());
-        token = QString::fromUtf8(lookup.out).trimmed();
-        ASSERT_FALSE(token.isEmpty()) << "no token in the Secret Service: " << lookup.err.toStdString();
+        QByteArray complaint;
+        token = storedAPIToken(app.environment(), &complaint);
+        ASSERT_FALSE(token.isEmpty()) << "no token in the Secret Service: " << complaint.toStdString();
     }
 
     // The request and the set commands the receiver saw while it ran.

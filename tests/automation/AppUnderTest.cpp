@@ -132,6 +132,31 @@ bool PrivateSessionBus::waitForSecretService(const QProcessEnvironment &environm
     return false;
 }
 
+std::unique_ptr<QProcess> startBusSetVolume(const QProcessEnvironment &environment, double db)
+{
+    auto caller = std::make_unique<QProcess>();
+    caller->setProcessEnvironment(environment);
+    caller->start(QStringLiteral("timeout"),
+                  {QStringLiteral("10"), QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--session"),
+                   QStringLiteral("-d"), QStringLiteral("com.plomet.Tonewick"), QStringLiteral("-o"),
+                   QStringLiteral("/com/plomet/Tonewick"), QStringLiteral("-m"),
+                   QStringLiteral("com.plomet.Tonewick.Automation1.SetVolume"), QStringLiteral("--"),
+                   QString::number(db, 'f', 1), QStringLiteral("main")});
+    return caller;
+}
+
+QString storedAPIToken(const QProcessEnvironment &environment, QByteArray *error)
+{
+    const ProcessResult lookup = runProcess(
+        QStringLiteral("secret-tool"),
+        {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("com.plomet.Tonewick.api"),
+         QStringLiteral("account"), QStringLiteral("bearer-token")},
+        environment);
+    if (error)
+        *error = lookup.err;
+    return QString::fromUtf8(lookup.out).trimmed();
+}
+
 // ---- AppUnderTest ----
 
 AppUnderTest::AppUnderTest()

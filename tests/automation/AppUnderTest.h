@@ -53,6 +53,13 @@ private:
     QProcess keyring_;
 };
 
+// A caller as a user's script starts one: `timeout 10 gdbus call ... SetVolume -- <db> main`.
+std::unique_ptr<QProcess> startBusSetVolume(const QProcessEnvironment &environment, double db);
+
+// The API's token as the app stored it in the Secret Service (read with secret-tool); empty,
+// with secret-tool's complaint in `error`, when there is none.
+QString storedAPIToken(const QProcessEnvironment &environment, QByteArray *error = nullptr);
+
 // The application, started with its own XDG folders and settings.
 class AppUnderTest {
 public:

@@ -40,18 +40,7 @@ protected:
     }
 
     // One caller, as a user's script starts it: `timeout 10 gdbus call ... SetVolume -- <db> main`.
-    std::unique_ptr<QProcess> setVolume(double db)
-    {
-        auto caller = std::make_unique<QProcess>();
-        caller->setProcessEnvironment(app.environment());
-        caller->start(QStringLiteral("timeout"),
-                      {QStringLiteral("10"), QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--session"),
-                       QStringLiteral("-d"), QStringLiteral("com.plomet.Tonewick"), QStringLiteral("-o"),
-                       QStringLiteral("/com/plomet/Tonewick"), QStringLiteral("-m"),
-                       QStringLiteral("com.plomet.Tonewick.Automation1.SetVolume"), QStringLiteral("--"),
-                       QString::number(db, 'f', 1), QStringLiteral("main")});
-        return caller;
-    }
+    std::unique_ptr<QProcess> setVolume(double db) { return startBusSetVolume(app.environment(), db); }
 
     // The volumes (in dB) that reached the receiver.
     std::set<double> volumesReceived() const

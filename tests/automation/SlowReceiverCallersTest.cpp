@@ -42,29 +42,14 @@ protected:
                                      {QStringLiteral("receiverDeviceID"), QStringLiteral("00A0DE1928A1")},
                                      {QStringLiteral("maxVolumeDB"), QStringLiteral("-20")}});
         ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
-        const ProcessResult lookup = runProcess(
-            QStringLiteral("secret-tool"),
-            {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("com.plomet.Tonewick.api"),
-             QStringLiteral("account"), QStringLiteral("bearer-token")},
-            app.environment());
-        token = QString::fromUtf8(lookup.out).trimmed();
-        ASSERT_FALSE(token.isEmpty()) << "no token in the Secret Service: " << lookup.err.toStdString();
+        QByteArray complaint;
+        token = storedAPIToken(app.environment(), &complaint);
+        ASSERT_FALSE(token.isEmpty()) << "no token in the Secret Service: " << complaint.toStdString();
         ASSERT_TRUE(waitUntil([&] { return receiver.registeredPort().has_value(); }, 15s)) << app.log().toStdString();
     }
 
     // A call as a user's script makes it: `timeout 10 gdbus call ... SetVolume -- <db> main`.
-    std::unique_ptr<QProcess> busSetVolume(double db)
-    {
-        auto caller = std::make_unique<QProcess>();
-        caller->setProcessEnvironment(app.environment());
-        caller->start(QStringLiteral("timeout"),
-                      {QStringLiteral("10"), QStringLiteral("gdbus"), QStringLiteral("call"), QStringLiteral("--session"),
-                       QStringLiteral("-d"), QStringLiteral("com.plomet.Tonewick"), QStringLiteral("-o"),
-                       QStringLiteral("/com/plomet/Tonewick"), QStringLiteral("-m"),
-                       QStringLiteral("com.plomet.Tonewick.Automation1.SetVolume"), QStringLiteral("--"),
-                       QString::number(db, 'f', 1), QStringLiteral("main")});
-        return caller;
-    }
+    std::unique_ptr<QProcess> busSetVolume(double db) { return startBusSetVolume(app.environment(), db); }
 
     std::unique_ptr<QProcess> apiSetVolume(double db)
     {
