@@ -95,8 +95,11 @@ public:
 
     QCoro::Task<ReceiverStatus> status(ReceiverAPI::Zone zone) override
     {
+        // The delay is read before the call is counted: a test that sees the call counted and
+        // then changes the delay changes the next call's, never this one's.
+        const int delay = statusDelayMs.load();
         note("status", zone);
-        if (const int delay = statusDelayMs.load(); delay > 0)
+        if (delay > 0)
             co_await sleepFor(std::chrono::milliseconds(delay));
         co_return statuses.value(zone);
     }
