@@ -307,8 +307,9 @@ TEST_F(FileSceneStoreTest, AnythingButARegularFileFailsEveryOperationAtOnce)
             const QString node = throughLink ? dir.filePath(QStringLiteral("node")) : path();
             if (!test::makeSpecialFile(node, kind))
                 continue; // a device needs root
-            if (throughLink)
+            if (throughLink) {
                 ASSERT_TRUE(QFile::link(node, path()));
+            }
             FileSceneStore store(path());
             const QString reason = QStringLiteral("The scene file could not be read: %1 is %2, not a regular file.")
                                        .arg(path(), QString::fromLatin1(test::specialFileName(kind)));

@@ -54,8 +54,9 @@ TEST_F(RegularFileTest, AnythingButARegularFileIsRefusedAtOnceAndLeftAlone)
                 ASSERT_EQ(kind, SpecialFile::zeroDevice) << "only a device needs root";
                 continue;
             }
-            if (throughLink)
+            if (throughLink) {
                 ASSERT_TRUE(QFile::link(node, at));
+            }
             const mode_t type = nodeType(node);
 
             const RegularFileRead read = readRegularFile(at, 1 << 20);
