@@ -38,6 +38,20 @@ HttpFailure failure(QNetworkReply::NetworkError error, const QString &text)
     }
 }
 
+// Whether the body taken falls short of the length the server announced. A reply the client
+// unpacked (Content-Encoding) announces the packed length, and some replies carry no body
+// whatever their headers say.
+bool bodyCutShort(const QNetworkReply &reply, const QByteArray &method, int status, qint64 taken)
+{
+    if (method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200))
+        return false;
+    if (reply.hasRawHeader("Content-Encoding"))
+        return false;
+    bool known = false;
+    const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known && taken < announced;
+}
+
 } // namespace
 
 QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name)
@@ -105,8 +119,14 @@ QCoro::Task<HttpReply> boundedRequest(QPointer<QNetworkAccessManager> session, Q
     // from 200 on they stand for an HTTP status, which the caller judges.
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (error == QNetworkReply::NoError || error >= 200))
+    if (status.isValid() && (error == QNetworkReply::NoError || error >= 200)) {
+        // When the server closes the connection in the same read as the last bytes it sent, the
+        // platform's client can end the reply without an error however much of the announced
+        // body is missing. A body shorter than its length is a lost connection, never a reply.
+        if (bodyCutShort(*reply, method, status.toInt(), state->body.size()))
+            throw failure(QNetworkReply::RemoteHostClosedError, {});
         co_return HttpReply{status.toInt(), reply->rawHeaderPairs(), std::move(state->body)};
+    }
     throw failure(error, reply->errorString());
 }
 
