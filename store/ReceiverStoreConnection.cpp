@@ -309,6 +309,8 @@ QCoro::Task<void> ReceiverStore::recover()
                                                     : QStringLiteral("another address, a new link"));
     if (!keepsLink)
         setTransport(newTransport(), settings_->host());
+    else if (macAudioHost_ == savedHost)
+        macAudioHost_ = settings_->host(); // the session sending audio goes on over the kept link
 
     const std::exception_ptr failure = co_await failureOf(connect(clock_()));
     if (!self || startGeneration_ != generation)

@@ -122,6 +122,11 @@ protected:
         const QStringList lowered{QStringLiteral("main/setVolume?volume=10")};
         EXPECT_EQ(test::commandLog(fake, false), c.refusal ? QStringList() : lowered);
         EXPECT_TRUE(test::commandLog(moved, false).isEmpty());
+        // Pressed again after a recovery that kept the link, the session goes on as it was.
+        if (!c.refusal) {
+            store.startMacAudio();
+            EXPECT_EQ(store.macAudio().target()->control, control);
+        }
         store.macAudio().stop(std::nullopt, false);
     }
 
