@@ -127,6 +127,7 @@ void ReceiverStore::setTransport(std::shared_ptr<ReceiverTransport> transport, c
     // A cover still loading from the previous transport is dropped when it arrives, so the
     // new one must be free to ask for the same path again.
     artPath_.reset();
+    unansweredCover_.reset();
     // Push events of the previous receiver that still wait for their apply are dropped.
     pendingEvent_.reset();
     // Push datagrams are taken only from the address the transport talks to.

@@ -69,6 +69,10 @@ inline constexpr std::chrono::milliseconds kEventApplySpacing = kEventRefreshSpa
 inline constexpr std::chrono::seconds kRecentEventWindow{600};
 inline constexpr std::chrono::seconds kRecoverySpacing{30};
 inline constexpr std::chrono::seconds kMetadataRetrySpacing{30};
+// A cover the receiver leaves unanswered is asked for again as soon as the receiver answers
+// again; left unanswered once more, it is the cover and not the link, and it is asked for no
+// more than this often.
+inline constexpr std::chrono::seconds kUnansweredCoverSpacing{30};
 
 
 // What the store is built with beside the settings and the launch options. Every member
@@ -486,6 +490,12 @@ private:
     std::vector<CancelToken> tasks_;
     QPointer<YXCEventListener> listener_;
     std::optional<QString> artPath_;
+    struct UnansweredCover {
+        QString path;
+        int times = 0; // in a row
+        TimePoint last;
+    };
+    std::optional<UnansweredCover> unansweredCover_;
     std::optional<Zone> macAudioZone_;
     std::optional<QString> macAudioHost_;
     std::optional<TimePoint> lastFeaturesAttempt_;

@@ -333,6 +333,7 @@ void ReceiverStore::clearReceiverState()
     setNetworkName(std::nullopt);
     setAlbumArt(std::nullopt);
     artPath_.reset();
+    unansweredCover_.reset();
     setDisplayTint(defaultDisplayTint());
     setLastEventAt(std::nullopt);
 }

@@ -223,6 +223,10 @@ QCoro::Task<void> ReceiverStore::loadAlbumArt(QString path)
 {
     if (artPath_ && *artPath_ == path)
         co_return; // asked for already: loaded, loading, or missing
+    if (unansweredCover_ && unansweredCover_->path != path)
+        unansweredCover_.reset();
+    if (unansweredCover_ && unansweredCover_->times > 1 && clock_() - unansweredCover_->last < kUnansweredCoverSpacing)
+        co_return; // left unanswered while the receiver answered: not yet again
     artPath_ = path;
     if (path.isEmpty()) {
         setAlbumArt(std::nullopt);
@@ -242,11 +246,18 @@ QCoro::Task<void> ReceiverStore::loadAlbumArt(QString path)
         image.reset();
     // Not loaded for the link's sake (left unanswered, refused, unchecked): no cover for now,
     // and the next play information asks for it again, which reaches the receiver only once
-    // it answers again. A missing cover stays asked for.
+    // it answers again. Unanswered once more, it waits its spacing, so that one bad cover
+    // does not cost the link a check on every poll. A missing cover stays asked for.
     if (loaded.failure) {
-        qCInfo(lcStore).noquote() << "cover not loaded, asked for again once the receiver answers:"
+        const int times = unansweredCover_ ? unansweredCover_->times + 1 : 1;
+        unansweredCover_ = UnansweredCover{path, times, clock_()};
+        qCInfo(lcStore).noquote() << (times == 1 ? QStringLiteral("cover not loaded, asked for again once the receiver answers:")
+                                                 : QStringLiteral("cover not loaded again, asked for again in %1 s:")
+                                                       .arg(kUnansweredCoverSpacing.count()))
                                   << errorDescription(loaded.failure);
         artPath_.reset();
+    } else {
+        unansweredCover_.reset();
     }
     setAlbumArt(image);
     setDisplayTint(displayTintFor(image));

@@ -425,6 +425,62 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverLostWithTheLinkIsAskedForAgainOnceTheRece
     }
 }
 
+TEST_F(ReceiverStoreDeviceCheck, ACoverLeftUnansweredWhileTheReceiverAnswersWaitsItsSpacing)
+{
+    // The receiver answers everything but its cover, which it cuts off every time.
+    const QString path = QStringLiteral("/art/stuck.png");
+    QJsonObject main = fake.state(QStringLiteral("main_getStatus"));
+    main.insert(QStringLiteral("input"), QStringLiteral("net_radio"));
+    fake.setState(QStringLiteral("main_getStatus"), main);
+    QJsonObject playing = fake.state(QStringLiteral("netusb_getPlayInfo"));
+    playing.insert(QStringLiteral("albumart_url"), path);
+    fake.setState(QStringLiteral("netusb_getPlayInfo"), playing);
+    CannedReply cutOff;
+    cutOff.cutOff = true;
+    fake.setCannedReply(path, cutOff);
+    const auto asked = [&](const QString &what) {
+        return std::count_if(fake.requests().cbegin(), fake.requests().cend(),
+                             [&](const RecordedRequest &r) { return r.path.endsWith(what); });
+    };
+    StoreRig local;
+    ReceiverStore &store = connected(local);
+    const auto poll = [&] {
+        const qsizetype before = fake.requests().size();
+        local.time.releasePoll();
+        return waitUntil([&] { return fake.requests().size() > before && local.time.waiting() == 2; });
+    };
+    EXPECT_EQ(asked(path), 1);
+
+    // Once the receiver answers again the cover is asked for once more; the poll after that
+    // checks the link again, and from then on the polls only read.
+    ASSERT_TRUE(poll());
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(asked(path), 2);
+    fake.clearRequests();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(poll());
+    EXPECT_EQ(asked(path), 0);
+    EXPECT_EQ(asked(QStringLiteral("system/getDeviceInfo")), 0);
+    EXPECT_TRUE(store.connection().isConnected());
+
+    // Its spacing over, the cover is asked for again, and shows once the receiver serves it.
+    CannedReply cover;
+    cover.contentType = "image/png";
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QBuffer buffer(&cover.body);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    fake.setCannedReply(path, cover);
+    local.time.advance(kUnansweredCoverSpacing);
+    ASSERT_TRUE(poll());
+    EXPECT_TRUE(waitUntil([&] { return store.albumArt().has_value(); }));
+    EXPECT_EQ(asked(path), 1);
+    store.cancelTasks();
+}
+
 TEST_F(ReceiverStoreDeviceCheck, ARequestOfAReplacedLinkNeverLeavesForTheOldAddress)
 {
     // The user switches to another address while a command waits for its turn at the old one;
