@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include "platform/DescriptorRead.h"
 #include "platform/NoFollowWrite.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 
 #include <cerrno>
 #include <system_error>
+
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,28 +50,6 @@ QString refusal(const QString &path, mode_t mode)
 QString tooLarge(const QString &path, qint64 largest)
 {
     return QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(largest);
-}
-
-// Reads to the end, or gives up once more than `largest` bytes came (the file grew).
-bool readUpTo(const QString &path, int fd, qint64 largest, QByteArray &bytes, QString &error)
-{
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = path + QStringLiteral(": ") + systemText(errno);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (bytes.size() + n > largest) {
-            error = tooLarge(path, largest);
-            return false;
-        }
-        bytes.append(chunk, qsizetype(n));
-    }
 }
 
 // The path at the end of the links that start at `path` (the path itself when it is no link).
@@ -116,11 +97,17 @@ RegularFileRead readRegularFile(const QString &path, qint64 largest)
         read.error = refusal(path, status.st_mode);
     else if (status.st_size > largest)
         read.error = tooLarge(path, largest);
-    else if (readUpTo(path, fd, largest, read.bytes, read.error))
-        read.result = RegularFileRead::Result::read;
+    else {
+        DescriptorRead taken = readDescriptorUpTo(fd, largest);
+        if (taken.stop == DescriptorRead::Stop::end) {
+            read.result = RegularFileRead::Result::read;
+            read.bytes = std::move(taken.bytes);
+        } else {
+            read.error = taken.stop == DescriptorRead::Stop::tooLarge ? tooLarge(path, largest)
+                                                                      : path + QStringLiteral(": ") + systemText(taken.error);
+        }
+    }
     ::close(fd);
-    if (read.result != RegularFileRead::Result::read)
-        read.bytes.clear();
     return read;
 }
 
