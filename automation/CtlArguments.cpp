@@ -72,19 +72,17 @@ SplitArguments split(const QStringList &tokens)
                 }
                 value = tokens[++i];
             }
-            if (name == QLatin1String("--zone") || name == QLatin1String("-z")) {
-                // One call goes to one zone: a second choice is refused, not taken for the first.
-                if (out.zoneGiven) {
-                    out.error = QStringLiteral("--zone is given twice (\"%1\", then \"%2\"); give it once.")
-                                    .arg(out.zone, value);
-                    return out;
-                }
-                out.zone = value;
-                out.zoneGiven = true;
-            } else {
-                out.match = value;
-                out.matchGiven = true;
+            // One call goes to one zone and lists by one text: a second choice is refused, not
+            // taken for the first.
+            const bool zone = name == QLatin1String("--zone") || name == QLatin1String("-z");
+            if (zone ? out.zoneGiven : out.matchGiven) {
+                out.error = QStringLiteral("%1 is given twice (\"%2\", then \"%3\"); give it once.")
+                                .arg(zone ? QStringLiteral("--zone") : QStringLiteral("--match"),
+                                     zone ? out.zone : out.match, value);
+                return out;
             }
+            (zone ? out.zone : out.match) = value;
+            (zone ? out.zoneGiven : out.matchGiven) = true;
             continue;
         }
         out.error = QStringLiteral("Unknown option %1.").arg(token);

@@ -72,6 +72,7 @@ TEST(CtlArguments, ASecondZoneIsRefused)
         {"power on -z Room --zone=main", "--zone is given twice (\"Room\", then \"main\"); give it once."},
         {"mute --zone zone2 --zone zone2", "--zone is given twice (\"zone2\", then \"zone2\"); give it once."},
         {"input TV --zone=main -z main", "--zone is given twice (\"main\", then \"main\"); give it once."},
+        {"list scenes --match Eve -m Morn", "--match is given twice (\"Eve\", then \"Morn\"); give it once."},
     };
     for (const auto &c : cases) {
         const CtlParseResult result = parseCtlArguments(words(c.line));
