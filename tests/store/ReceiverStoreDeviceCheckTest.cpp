@@ -108,6 +108,35 @@ protected:
         fake.setState(QStringLiteral("system_getDeviceInfo"), info);
     }
 
+    // From now on the fake plays a network input whose cover lies at `path`.
+    void playWithCoverAt(const QString &path)
+    {
+        QJsonObject main = fake.state(QStringLiteral("main_getStatus"));
+        main.insert(QStringLiteral("input"), QStringLiteral("net_radio"));
+        fake.setState(QStringLiteral("main_getStatus"), main);
+        QJsonObject playing = fake.state(QStringLiteral("netusb_getPlayInfo"));
+        playing.insert(QStringLiteral("albumart_url"), path);
+        fake.setState(QStringLiteral("netusb_getPlayInfo"), playing);
+    }
+    // A small cover of one colour, as the receiver serves it.
+    static CannedReply coverOf(Qt::GlobalColor colour)
+    {
+        CannedReply cover;
+        cover.contentType = "image/png";
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        QBuffer buffer(&cover.body);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return cover;
+    }
+    // How many requests the fake saw for this path since it was last cleared.
+    qsizetype requestsFor(const QString &path) const
+    {
+        return std::count_if(fake.requests().cbegin(), fake.requests().cend(),
+                             [&](const RecordedRequest &r) { return r.path == path; });
+    }
+
     // Every request the fake saw since it was last cleared asked who it is (no registration).
     ::testing::AssertionResult onlyAskedWhoItIs() const
     {
@@ -361,21 +390,8 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverLostWithTheLinkIsAskedForAgainOnceTheRece
     // The receiver plays a network input with a cover; its first request fails one way or
     // another, and from then on the receiver serves the cover.
     const QString path = QStringLiteral("/art/cover.png");
-    QJsonObject main = fake.state(QStringLiteral("main_getStatus"));
-    main.insert(QStringLiteral("input"), QStringLiteral("net_radio"));
-    fake.setState(QStringLiteral("main_getStatus"), main);
-    QJsonObject playing = fake.state(QStringLiteral("netusb_getPlayInfo"));
-    playing.insert(QStringLiteral("albumart_url"), path);
-    fake.setState(QStringLiteral("netusb_getPlayInfo"), playing);
-    CannedReply cover;
-    cover.contentType = "image/png";
-    {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QBuffer buffer(&cover.body);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(image.save(&buffer, "PNG"));
-    }
+    playWithCoverAt(path);
+    const CannedReply cover = coverOf(Qt::red);
     CannedReply cutOff;
     cutOff.cutOff = true;
     CannedReply missing;
@@ -395,17 +411,13 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverLostWithTheLinkIsAskedForAgainOnceTheRece
         {"not found", missing, false},
         {"no image", garbled, false},
     };
-    const auto coverRequests = [&] {
-        return std::count_if(fake.requests().cbegin(), fake.requests().cend(),
-                             [&](const RecordedRequest &r) { return r.path == path; });
-    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         fake.setCannedReply(path, c.first);
         fake.clearRequests();
         StoreRig local;
         ReceiverStore &store = connected(local);
-        EXPECT_EQ(coverRequests(), 1);
+        EXPECT_EQ(requestsFor(path), 1);
         EXPECT_FALSE(store.albumArt().has_value());
 
         // The receiver serves the cover now; two polls read what plays.
@@ -416,7 +428,7 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverLostWithTheLinkIsAskedForAgainOnceTheRece
             ASSERT_TRUE(waitUntil([&] { return fake.requests().size() > before && local.time.waiting() == 2; }));
         }
         EXPECT_TRUE(store.connection().isConnected());
-        EXPECT_EQ(coverRequests(), c.askedAgain ? 2 : 1);
+        EXPECT_EQ(requestsFor(path), c.askedAgain ? 2 : 1);
         EXPECT_EQ(store.albumArt().has_value(), c.askedAgain);
         if (store.albumArt()) {
             EXPECT_EQ(store.albumArt()->pixelColor(0, 0), QColor(Qt::red));
@@ -429,19 +441,10 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverLeftUnansweredWhileTheReceiverAnswersWait
 {
     // The receiver answers everything but its cover, which it cuts off every time.
     const QString path = QStringLiteral("/art/stuck.png");
-    QJsonObject main = fake.state(QStringLiteral("main_getStatus"));
-    main.insert(QStringLiteral("input"), QStringLiteral("net_radio"));
-    fake.setState(QStringLiteral("main_getStatus"), main);
-    QJsonObject playing = fake.state(QStringLiteral("netusb_getPlayInfo"));
-    playing.insert(QStringLiteral("albumart_url"), path);
-    fake.setState(QStringLiteral("netusb_getPlayInfo"), playing);
+    playWithCoverAt(path);
     CannedReply cutOff;
     cutOff.cutOff = true;
     fake.setCannedReply(path, cutOff);
-    const auto asked = [&](const QString &what) {
-        return std::count_if(fake.requests().cbegin(), fake.requests().cend(),
-                             [&](const RecordedRequest &r) { return r.path.endsWith(what); });
-    };
     StoreRig local;
     ReceiverStore &store = connected(local);
     const auto poll = [&] {
@@ -449,35 +452,26 @@ TEST_F(ReceiverStoreDeviceCheck, ACoverLeftUnansweredWhileTheReceiverAnswersWait
         local.time.releasePoll();
         return waitUntil([&] { return fake.requests().size() > before && local.time.waiting() == 2; });
     };
-    EXPECT_EQ(asked(path), 1);
+    EXPECT_EQ(requestsFor(path), 1);
 
     // Once the receiver answers again the cover is asked for once more; the poll after that
     // checks the link again, and from then on the polls only read.
     ASSERT_TRUE(poll());
     ASSERT_TRUE(poll());
-    EXPECT_EQ(asked(path), 2);
+    EXPECT_EQ(requestsFor(path), 2);
     fake.clearRequests();
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(poll());
-    EXPECT_EQ(asked(path), 0);
-    EXPECT_EQ(asked(QStringLiteral("system/getDeviceInfo")), 0);
+    EXPECT_EQ(requestsFor(path), 0);
+    EXPECT_FALSE(commandLog(fake).contains(QStringLiteral("system/getDeviceInfo")));
     EXPECT_TRUE(store.connection().isConnected());
 
     // Its spacing over, the cover is asked for again, and shows once the receiver serves it.
-    CannedReply cover;
-    cover.contentType = "image/png";
-    {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QBuffer buffer(&cover.body);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(image.save(&buffer, "PNG"));
-    }
-    fake.setCannedReply(path, cover);
+    fake.setCannedReply(path, coverOf(Qt::blue));
     local.time.advance(kUnansweredCoverSpacing);
     ASSERT_TRUE(poll());
     EXPECT_TRUE(waitUntil([&] { return store.albumArt().has_value(); }));
-    EXPECT_EQ(asked(path), 1);
+    EXPECT_EQ(requestsFor(path), 1);
     store.cancelTasks();
 }
 
