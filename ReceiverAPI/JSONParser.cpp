@@ -153,24 +153,13 @@ private:
         }
     }
 
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     std::optional<char32_t> parseHex4()
     {
         if (end_ - p_ < 4)
             return std::nullopt;
         char32_t v = 0;
         for (int i = 0; i < 4; ++i) {
-            const int d = hexDigit(p_[i]);
+            const int d = unicode::hexDigitValue(static_cast<unsigned char>(p_[i]));
             if (d < 0)
                 return std::nullopt;
             v = (v << 4) | char32_t(d);

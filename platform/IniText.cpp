@@ -1,5 +1,7 @@
 #include "platform/IniText.h"
 
+#include "platform/UnicodeText.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -12,14 +14,7 @@ const QString kGeneralSection = QStringLiteral("General");
 
 int hexDigit(QChar ch)
 {
-    const ushort c = ch.unicode();
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return unicode::hexDigitValue(ch.unicode());
 }
 
 // A key or section name as written ("%2F"-style and "%U00e9"-style escapes, "\" for "/").

@@ -81,6 +81,17 @@ QString trimmedWhiteSpaceAndNewlines(const QString &text)
     return trimmedBy(text, isWhiteSpaceOrNewline);
 }
 
+int hexDigitValue(char32_t scalar)
+{
+    if (scalar >= U'0' && scalar <= U'9')
+        return int(scalar - U'0');
+    if (scalar >= U'a' && scalar <= U'f')
+        return int(scalar - U'a') + 10;
+    if (scalar >= U'A' && scalar <= U'F')
+        return int(scalar - U'A') + 10;
+    return -1;
+}
+
 bool isValidUtf8(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());

@@ -22,6 +22,9 @@ QString trimmedWhiteSpace(const QString &text);
 // Trims white space and line ends (isWhiteSpaceOrNewline) from both ends.
 QString trimmedWhiteSpaceAndNewlines(const QString &text);
 
+// The value of an ASCII hexadecimal digit (either case), or -1 for anything else.
+int hexDigitValue(char32_t scalar);
+
 // True when bytes are well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
 
