@@ -1,12 +1,12 @@
 #include "platform/NoFollowWrite.h"
 
+#include "platform/PathErrorText.h"
 #include "platform/SecureRandom.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,11 +18,6 @@ namespace {
 // How many fresh names are tried before giving up (each is 64 random bits: a clash means
 // someone is guessing along).
 constexpr int kNameAttempts = 8;
-
-QString errorText(const QString &what, int error)
-{
-    return what + QStringLiteral(": ") + QString::fromStdString(std::generic_category().message(error));
-}
 
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
@@ -85,7 +80,7 @@ std::optional<QString> writeFileNoFollow(const QString &path, const QByteArray &
     const QString folderPath = info.path();
     const Descriptor folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
-        return errorText(folderPath, errno);
+        return pathErrorText(folderPath, errno);
 
     QByteArray scratch;
     Descriptor file;
@@ -97,11 +92,11 @@ std::optional<QString> writeFileNoFollow(const QString &path, const QByteArray &
         }
         const int fd = ::openat(folder.get(), scratch.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
-            return errorText(folderPath, errno);
+            return pathErrorText(folderPath, errno);
         file.reset(fd);
     }
     if (file.get() < 0)
-        return errorText(folderPath, EEXIST);
+        return pathErrorText(folderPath, EEXIST);
 
     int error = 0;
     if (!writeAll(file.get(), contents) || ::fsync(file.get()) != 0)
@@ -112,7 +107,7 @@ std::optional<QString> writeFileNoFollow(const QString &path, const QByteArray &
         error = errno;
     if (error != 0) {
         ::unlinkat(folder.get(), scratch.constData(), 0);
-        return errorText(path, error);
+        return pathErrorText(path, error);
     }
     // The rename itself lasts once the folder is on disk; a folder that cannot be synced
     // (some file systems refuse) still holds the new file.

@@ -2,13 +2,13 @@
 
 #include "platform/DescriptorRead.h"
 #include "platform/NoFollowWrite.h"
+#include "platform/PathErrorText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <system_error>
 
 #include <utility>
 
@@ -21,11 +21,6 @@ namespace {
 
 // As many links as the kernel follows before it gives up with ELOOP.
 constexpr int kLinkHops = 40;
-
-QString systemText(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
-}
 
 QString kindName(mode_t mode)
 {
@@ -65,13 +60,13 @@ std::optional<QString> finalPath(const QString &path, QString &error)
         QByteArray target(qsizetype(PATH_MAX), '\0');
         const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
         if (length < 0 || length >= target.size()) {
-            error = current + QStringLiteral(": ") + (length < 0 ? systemText(errno) : QStringLiteral("link too long"));
+            error = length < 0 ? pathErrorText(current, errno) : current + QStringLiteral(": link too long");
             return std::nullopt;
         }
         target.truncate(qsizetype(length));
         current = QDir::cleanPath(QFileInfo(current).dir().absoluteFilePath(QFile::decodeName(target)));
     }
-    error = path + QStringLiteral(": ") + systemText(ELOOP);
+    error = pathErrorText(path, ELOOP);
     return std::nullopt;
 }
 
@@ -86,13 +81,13 @@ RegularFileRead readRegularFile(const QString &path, qint64 largest)
         if (errno == ENOENT)
             return read;
         read.result = RegularFileRead::Result::failed;
-        read.error = path + QStringLiteral(": ") + systemText(errno);
+        read.error = pathErrorText(path, errno);
         return read;
     }
     struct stat status {};
     read.result = RegularFileRead::Result::failed;
     if (::fstat(fd, &status) != 0)
-        read.error = path + QStringLiteral(": ") + systemText(errno);
+        read.error = pathErrorText(path, errno);
     else if (!S_ISREG(status.st_mode))
         read.error = refusal(path, status.st_mode);
     else if (status.st_size > largest)
@@ -104,7 +99,7 @@ RegularFileRead readRegularFile(const QString &path, qint64 largest)
             read.bytes = std::move(taken.bytes);
         } else {
             read.error = taken.stop == DescriptorRead::Stop::tooLarge ? tooLarge(path, largest)
-                                                                      : path + QStringLiteral(": ") + systemText(taken.error);
+                                                                      : pathErrorText(path, taken.error);
         }
     }
     ::close(fd);

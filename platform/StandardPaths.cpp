@@ -1,12 +1,13 @@
 #include "platform/StandardPaths.h"
 
+#include "platform/PathErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -83,7 +84,7 @@ std::optional<QString> makeUserFolders(const QString &path)
         if (error == 0 && !S_ISDIR(status.st_mode))
             error = ENOTDIR;
         if (error != 0)
-            return folder + QStringLiteral(": ") + QString::fromStdString(std::generic_category().message(error));
+            return pathErrorText(folder, error);
     }
     return std::nullopt;
 }
