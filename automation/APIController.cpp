@@ -4,7 +4,6 @@
 #include "platform/Detached.h"
 #include "platform/Outcome.h"
 #include "platform/RunOn.h"
-#include "platform/Logging.h"
 #include "platform/SettingsFile.h"
 #include "platform/SettingsValues.h"
 #include "platform/SignalWait.h"
@@ -154,12 +153,8 @@ void APIController::setShared(APIController *controller)
 // Only a change is written: the settings window showing the stored values writes nothing.
 void APIController::store(const char *key, const QVariant &value)
 {
-    const std::optional<QString> failure = defaults_->setValue(QString::fromLatin1(key), value);
-    if (!failure)
-        return;
-    const QString message = unsavedSettingMessage(QString::fromLatin1(key), *failure);
-    qCWarning(lcSettings).noquote() << message;
-    Q_EMIT writeFailed(message);
+    if (const std::optional<QString> message = storeSetting(*defaults_, key, value))
+        Q_EMIT writeFailed(*message);
 }
 
 void APIController::setEnabled(bool value)

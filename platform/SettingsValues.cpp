@@ -33,10 +33,16 @@ std::optional<bool> settingBool(const QVariant &value)
     return std::nullopt;
 }
 
-QString unsavedSettingMessage(const QString &key, const QString &failure)
+std::optional<QString> storeSetting(SettingsFile &settings, const char *key, const std::optional<QVariant> &value)
 {
-    return QStringLiteral("The setting “%1” could not be saved, so it holds only until Tonewick quits: %2.")
-        .arg(key, failure);
+    const QString name = QString::fromLatin1(key);
+    const std::optional<QString> failure = value ? settings.setValue(name, *value) : settings.remove(name);
+    if (!failure)
+        return std::nullopt;
+    const QString message =
+        QStringLiteral("The setting “%1” could not be saved, so it holds only until Tonewick quits: %2.").arg(name, *failure);
+    qCWarning(lcSettings).noquote() << message;
+    return message;
 }
 
 bool readBoolSetting(const SettingsFile &settings, const char *key, bool fallback)

@@ -14,8 +14,9 @@ class SettingsFile;
 // false, in any letter case and with surrounding blanks; nothing else is a boolean.
 std::optional<bool> settingBool(const QVariant &value);
 
-// What the user is told when a changed setting could not be written to the file.
-QString unsavedSettingMessage(const QString &key, const QString &failure);
+// Writes a changed setting (absent: removes it). When the file cannot take it, the value holds
+// only for this run: gives what the user is told, which also goes to the log.
+std::optional<QString> storeSetting(SettingsFile &settings, const char *key, const std::optional<QVariant> &value);
 
 // The boolean stored under key, or fallback when the key is absent or holds no boolean.
 bool readBoolSetting(const SettingsFile &settings, const char *key, bool fallback);

@@ -1,6 +1,5 @@
 #include "store/AppSettings.h"
 
-#include "platform/Logging.h"
 #include "platform/SettingsFile.h"
 #include "platform/SettingsValues.h"
 
@@ -51,13 +50,8 @@ AppSettings::AppSettings(SettingsFile &defaults, QObject *parent) : QObject(pare
 
 void AppSettings::store(const char *name, const std::optional<QVariant> &value)
 {
-    const std::optional<QString> failure =
-        value ? defaults_->setValue(key(name), *value) : defaults_->remove(key(name));
-    if (!failure)
-        return;
-    const QString message = unsavedSettingMessage(key(name), *failure);
-    qCWarning(lcSettings).noquote() << message;
-    Q_EMIT writeFailed(message);
+    if (const std::optional<QString> message = storeSetting(*defaults_, name, value))
+        Q_EMIT writeFailed(*message);
 }
 
 void AppSettings::setFrontPanelDisplay(bool value)
