@@ -31,6 +31,7 @@ namespace tw {
 namespace {
 
 APIController *sharedController = nullptr;
+bool sharedControllerQuit = false;
 
 // How long the requests under way at quit have to be answered.
 constexpr std::chrono::milliseconds kQuitAnswerGrace{250};
@@ -131,6 +132,8 @@ void APIController::quit()
 {
     // Those whose commands were under way are answered by their own requests, which the server
     // gives a moment to reach them; anything else still waiting is told that nothing more left.
+    if (sharedController == this)
+        sharedControllerQuit = true;
     adapter_->quit();
     server_->finish(kQuitAnswerGrace,
                     APIError(503, QStringLiteral("quitting"),
@@ -143,8 +146,16 @@ APIController *APIController::shared()
     return sharedController;
 }
 
+bool APIController::sharedHasQuit()
+{
+    return sharedControllerQuit;
+}
+
 void APIController::setShared(APIController *controller)
 {
+    // A controller set anew has not quit; one taken away has, or is about to.
+    if (controller)
+        sharedControllerQuit = false;
     sharedController = controller;
 }
 

@@ -75,6 +75,9 @@ public:
     // The process-wide controller; set once at start-up, read by the intents.
     static APIController *shared();
     static void setShared(APIController *controller);
+    // True once the process-wide controller has quit: from then on the intents hear that
+    // Tonewick is quitting (not that it is still starting).
+    static bool sharedHasQuit();
 
     ReceiverAPIServer &server() const { return *server_; }
     ReceiverControlAdapter &adapter() const { return *adapter_; }

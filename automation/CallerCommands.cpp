@@ -4,15 +4,31 @@
 #include "platform/Outcome.h"
 #include "ReceiverAPI/APIError.h"
 #include "receiver/ReceiverTransport.h"
+#include "receiver/TransportError.h"
+#include "receiver/YXCClient.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace tw {
 namespace {
 
-APIError quitBeforeSending()
+constexpr std::chrono::milliseconds kTurnBackstopGrace{150};
+
+} // namespace
+
+APIError quittingRefusal()
 {
     return APIError(503, QStringLiteral("quitting"), QStringLiteral("Tonewick is quitting, so the command was not sent."));
+}
+
+namespace {
+
+APIError quitBeforeSending()
+{
+    return quittingRefusal();
 }
 
 APIError quitBeforeTheAnswer()
@@ -23,7 +39,8 @@ APIError quitBeforeTheAnswer()
 
 } // namespace
 
-QCoro::Task<YXCCommand> CallerCommands::send(std::shared_ptr<ReceiverTransport> transport, YXCCommand command)
+QCoro::Task<YXCCommand> CallerCommands::send(std::shared_ptr<ReceiverTransport> transport, YXCCommand command,
+                                             std::optional<std::chrono::steady_clock::time_point> leaveBy)
 {
     if (quitting_)
         throw quitBeforeSending();
@@ -33,9 +50,24 @@ QCoro::Task<YXCCommand> CallerCommands::send(std::shared_ptr<ReceiverTransport> 
     ReceiverTransport::WriteCheck leaving = [call](const YXCCommand &checked) {
         if (call->quit)
             throw quitBeforeSending();
+        if (call->late)
+            throw TransportError::busy();
         call->sent = true;
         return checked;
     };
+    // By default a backstop a moment past the wait of a turn, so that each wait's own bound
+    // (the device check's, the setting's, the place's) gives its own reason first; it catches
+    // waits one after another.
+    const auto due = leaveBy.value_or(std::chrono::steady_clock::now() + kReceiverTurnWait + kTurnBackstopGrace);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    const std::weak_ptr<Call> weak = call;
+    QTimer::singleShot(std::max(std::chrono::milliseconds(0), wait), QCoreApplication::instance(), [weak] {
+        const std::shared_ptr<Call> unsent = weak.lock();
+        if (!unsent || unsent->sent)
+            return;
+        unsent->late = true;
+        unsent->outcome.fail(std::make_exception_ptr(TransportError::busy()));
+    });
     // The sending runs on its own, so that quitting can answer the caller while it waits.
     spawnDetached(settle(call, transport->sendChecked(std::move(command), std::move(leaving))),
                   QStringLiteral("caller command"));

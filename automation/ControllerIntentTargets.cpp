@@ -3,8 +3,10 @@
 #include "automation/IntentTargets.h"
 
 #include "automation/APIController.h"
+#include "automation/CallerCommands.h"
 #include "automation/ReceiverControlAdapter.h"
 #include "platform/RunOn.h"
+#include "ReceiverAPI/APIError.h"
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "store/ReceiverStore.h"
 
@@ -45,6 +47,9 @@ private:
 std::shared_ptr<IntentTargets> sharedControllerTargets()
 {
     APIController *controller = APIController::shared();
+    // Past the quit nothing is sent any more: a caller is told so, and not to try again soon.
+    if (APIController::sharedHasQuit())
+        throw quittingRefusal();
     if (!controller)
         return nullptr;
     return std::make_shared<ControllerIntentTargets>(*controller);

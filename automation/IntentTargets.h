@@ -28,10 +28,12 @@ public:
     virtual QCoro::Task<QStringList> sceneNames() = 0;
 };
 
-// Yields the targets of this moment, or null while the application is still starting.
+// Yields the targets of this moment, or null while the application is still starting; may throw
+// the refusal of a moment without targets that is not the start (Tonewick quitting).
 using IntentTargetsProvider = std::function<std::shared_ptr<IntentTargets>()>;
 
-// The application's provider: the targets of APIController::shared(), or null while unset.
+// The application's provider: the targets of APIController::shared(), or null while unset;
+// throws quittingRefusal() once that controller has quit.
 std::shared_ptr<IntentTargets> sharedControllerTargets();
 
 } // namespace tw

@@ -78,11 +78,12 @@ std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zo
 }
 
 QCoro::Task<YXCCommand> perform(ReceiverStore &storeRef, CallerCommands &calls, YXCCommand command,
-                                std::optional<YXCEvent::Refresh> readBack)
+                                std::optional<YXCEvent::Refresh> readBack,
+                                std::optional<std::chrono::steady_clock::time_point> leaveBy)
 {
     QPointer<ReceiverStore> store(&storeRef);
     const std::shared_ptr<ReceiverTransport> transport = currentTransport(*store);
-    const YXCCommand sent = co_await calls.send(transport, std::move(command));
+    const YXCCommand sent = co_await calls.send(transport, std::move(command), leaveBy);
     requireStore(store);
     // The command reached the receiver: the caller hears so now. The read-back follows on its
     // own, so that it never holds the answer up (it may wait for its turn behind other

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 namespace tw {
@@ -31,9 +32,11 @@ std::optional<YXCCommand> volumeCommandForDb(const ReceiverStore &store, Zone zo
 // Sends a command on the store's current transport (whose write gate holds a volume at the
 // user's maximum of the moment it is written) as a command a caller waits for, and answers it
 // as it left once the receiver has answered it. The read-back, when given, follows on its own
-// and never delays the answer (its failure is ignored).
+// and never delays the answer (its failure is ignored). With leaveBy, a command not written by
+// then is not sent (see CallerCommands::send).
 QCoro::Task<YXCCommand> perform(ReceiverStore &store, CallerCommands &calls, YXCCommand command,
-                                std::optional<YXCEvent::Refresh> readBack);
+                                std::optional<YXCEvent::Refresh> readBack,
+                                std::optional<std::chrono::steady_clock::time_point> leaveBy = std::nullopt);
 
 // db × 2, rounded half away from zero; throws APIError 400 for a value that is not finite
 // or too large to be a receiver level.

@@ -1,12 +1,17 @@
 #include "automation/StoreReceiverControl.h"
 
 #include "automation/ReceiverStoreOperations.h"
+#include "platform/Detached.h"
 #include "platform/Outcome.h"
+#include "platform/SharedOutcome.h"
 #include "ReceiverAPI/APIError.h"
 #include "receiver/ReceiverTransport.h"
+#include "receiver/TransportError.h"
 #include "receiver/VolumeLevels.h"
 #include "receiver/YXCError.h"
+#include "receiver/YXCClient.h"
 #include "store/ReceiverStore.h"
+#include "store/StoreErrors.h"
 
 #include <QObject>
 
@@ -60,6 +65,12 @@ void StoreReceiverControl::translateError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const TransportError &e) {
+        // Sent, and no answer in time: the receiver may still carry it out, so this is no
+        // failure of the receiver's but a gateway's time-out.
+        if (e.kind() != TransportError::Kind::unanswered)
+            throw;
+        throw APIError(504, QStringLiteral("receiver_timeout"), e.errorDescription());
     } catch (const YXCError &e) {
         if (e.kind() != YXCError::Kind::readOnlyBlocked)
             throw;
@@ -83,10 +94,11 @@ QCoro::Task<void> StoreReceiverControl::ensureMetadata()
         translateError(failure);
 }
 
-QCoro::Task<YXCCommand> StoreReceiverControl::perform(YXCCommand command, Zone zone)
+QCoro::Task<YXCCommand> StoreReceiverControl::perform(YXCCommand command, Zone zone,
+                                                      std::optional<std::chrono::steady_clock::time_point> leaveBy)
 {
     const Outcome<YXCCommand> sent = co_await outcomeOf(
-        StoreOperations::perform(liveStore(), calls_, std::move(command), YXCEvent::Refresh::status(zone)));
+        StoreOperations::perform(liveStore(), calls_, std::move(command), YXCEvent::Refresh::status(zone), leaveBy));
     if (sent.failure)
         translateError(sent.failure);
     const YXCCommand result = *sent.value;
@@ -193,13 +205,113 @@ QCoro::Task<double> StoreReceiverControl::setVolume(double db, ReceiverAPI::Zone
     co_return commandVolumeDB(sent, store.volumeScale(zone)).value_or(fallback);
 }
 
-QCoro::Task<void> StoreReceiverControl::stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone zone)
+// A step is one command like any other: it leaves within the wait of a turn or is not sent, and
+// has the bound of a request for its answer. It takes its place among the zone's volume commands
+// as it comes, and counts from the last of them before it that the receiver took (or may take):
+// from a volume command under way, or the step before it, once that is off the wire; from the
+// receiver's status when nothing is under way.
+QCoro::Task<void> StoreReceiverControl::stepVolume(VolumeStepDirection direction, ReceiverAPI::Zone apiZone)
 {
-    const ReceiverStatus current = co_await status(zone);
-    const std::optional<VolumeScale> scale = liveStore().volumeScale(receiverZone(zone));
+    const Zone zone = receiverZone(apiZone);
+    const auto leaveBy = std::chrono::steady_clock::now() + kReceiverTurnWait;
+    // Settled with nothing when this step ends without leaving; else as its command ends.
+    struct Place {
+        WriteGate::VolumeTaken taken;
+        ~Place() { taken.succeed(std::nullopt); }
+    } mine;
+    std::optional<WriteGate::VolumeTaken> before;
+    if (const auto last = steps_.find(zone); last != steps_.end() && !last->second.isSettled())
+        before = last->second;
+    steps_.insert_or_assign(zone, mine.taken);
+
+    co_await ensureMetadata();
+    const double from = co_await stepBase(zone, before, leaveBy);
+    ReceiverStore &store = liveStore();
+    const std::optional<VolumeScale> scale = store.volumeScale(zone);
     const double step = scale ? scale->stepDB() : kVolumeGridDB;
-    const double target = direction == VolumeStepDirection::up ? current.volumeDb + step : current.volumeDb - step;
-    co_await setVolume(target, zone);
+    const double target = direction == VolumeStepDirection::up ? from + step : from - step;
+    // The cap test of a step up, against the volume the step counts from.
+    const double cap = store.settings().maxVolumeDB();
+    if (direction == VolumeStepDirection::up && target > cap)
+        throw APIError::volumeAboveCap(target, cap);
+    const std::optional<YXCCommand> command = StoreOperations::volumeCommandForDb(store, zone, target);
+    if (!command)
+        throw receiverError(QStringLiteral("The receiver reported no volume range for ") + rawValue(zone)
+                            + QStringLiteral("."));
+    QCoro::Task<YXCCommand> sending = perform(*command, zone, leaveBy);
+    // The command is in the zone's ledger from the moment it was given to the transport.
+    if (const std::optional<WriteGate::VolumeTaken> own = liveStore().volumeUnderWay(zone))
+        mine.taken.follow(*own);
+    co_await std::move(sending);
+}
+
+QCoro::Task<double> StoreReceiverControl::stepBase(Zone zone, std::optional<WriteGate::VolumeTaken> stepBefore,
+                                                   std::chrono::steady_clock::time_point leaveBy)
+{
+    const auto left = [leaveBy] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::ceil<std::chrono::milliseconds>(leaveBy - std::chrono::steady_clock::now()));
+    };
+    // The volume of a command the receiver took, or may take; absent for one it did not.
+    const auto takenDB = [this, zone](const std::optional<YXCCommand> &taken) -> std::optional<double> {
+        if (!taken)
+            return std::nullopt;
+        return commandVolumeDB(*taken, liveStore().volumeScale(zone));
+    };
+    std::optional<double> from;
+    if (stepBefore) {
+        const std::optional<std::optional<YXCCommand>> taken = co_await stepBefore->waitFor(left());
+        if (!taken)
+            throw TransportError::busy();
+        from = takenDB(*taken);
+    }
+    for (;;) {
+        for (std::optional<WriteGate::VolumeTaken> under = liveStore().volumeUnderWay(zone); under;
+             under = liveStore().volumeUnderWay(zone)) {
+            const std::optional<std::optional<YXCCommand>> taken = co_await under->waitFor(left());
+            if (!taken)
+                throw TransportError::busy();
+            from = takenDB(*taken);
+        }
+        if (from)
+            co_return *from;
+        // Nothing to count from: the receiver's own volume, and then whatever came meanwhile.
+        from = co_await readVolume(zone, leaveBy);
+    }
+}
+
+namespace {
+
+QCoro::Task<void> settleAs(QCoro::Task<void> work, SharedOutcome<bool> done)
+{
+    const Failure failure = co_await failureOf(std::move(work));
+    if (failure)
+        done.fail(failure);
+    else
+        done.succeed(true);
+}
+
+} // namespace
+
+QCoro::Task<double> StoreReceiverControl::readVolume(Zone zone, std::chrono::steady_clock::time_point leaveBy)
+{
+    // The read goes on by itself past the bound; the step then is not sent.
+    SharedOutcome<bool> read;
+    spawnDetached(settleAs(liveStore().refresh(YXCEvent::Refresh::status(zone)), read), QStringLiteral("volume read"));
+    const auto bound = std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
+                                                                  leaveBy - std::chrono::steady_clock::now()));
+    const Outcome<std::optional<bool>> done = co_await outcomeOf(read.waitFor(bound));
+    if (done.failure)
+        std::rethrow_exception(keptBackBy(done.failure));
+    if (!*done.value)
+        throw TransportError::busy();
+    ReceiverStore &store = liveStore();
+    const auto found = store.status().find(zone);
+    const std::optional<double> volume =
+        found == store.status().end() ? std::nullopt : zoneVolumeDB(found->second, store.volumeScale(zone));
+    if (!volume)
+        throw receiverError(QStringLiteral("The receiver sent no status for ") + rawValue(zone) + QStringLiteral("."));
+    co_return *volume;
 }
 
 QCoro::Task<double> StoreReceiverControl::volumeCapDb(ReceiverAPI::Zone)

@@ -4,13 +4,17 @@
 // missing and caps volume to the user's maximum at the moment of sending.
 
 #include "automation/CallerCommands.h"
+#include "store/WriteGate.h"
 #include "ReceiverAPI/ReceiverControl.h"
 #include "receiver/YXCCommand.h"
 #include "receiver/Zone.h"
 
 #include <QPointer>
 
+#include <chrono>
 #include <exception>
+#include <map>
+#include <optional>
 
 namespace tw {
 
@@ -40,8 +44,9 @@ public:
     QCoro::Task<double> volumeCapDb(ReceiverAPI::Zone zone) override;
     double volumeStepDb() const override;
 
-    // A read-only refusal becomes 502 "read_only" with its sentence; any other error is
-    // rethrown unchanged.
+    // A read-only refusal becomes 502 "read_only" with its sentence, a command sent and not
+    // answered in time 504 "receiver_timeout" with its own; any other error is rethrown
+    // unchanged.
     [[noreturn]] static void translateError(std::exception_ptr error);
 
     // Quitting: every caller still waiting for its command is answered at once, told whether
@@ -52,12 +57,23 @@ private:
     // The store's records loaded; a failure translated.
     QCoro::Task<void> ensureMetadata();
     // Capped send for a zone command, its status read back on its own; a failure translated.
-    // Answers the command as it left.
-    QCoro::Task<YXCCommand> perform(YXCCommand command, Zone zone);
+    // Answers the command as it left. With leaveBy, not sent unless written by then.
+    QCoro::Task<YXCCommand> perform(YXCCommand command, Zone zone,
+                                    std::optional<std::chrono::steady_clock::time_point> leaveBy = std::nullopt);
+    // The volume a step counts from: that of the zone's volume commands under way (the last
+    // one the receiver took or may take), else the zone's status read afresh; each wait ends
+    // by leaveBy, or the step is not sent.
+    QCoro::Task<double> stepBase(Zone zone, std::optional<WriteGate::VolumeTaken> stepBefore,
+                                 std::chrono::steady_clock::time_point leaveBy);
+    // The zone's volume in a fresh status read that ends by leaveBy.
+    QCoro::Task<double> readVolume(Zone zone, std::chrono::steady_clock::time_point leaveBy);
     ReceiverStore &liveStore() const;
 
     QPointer<ReceiverStore> store_;
     CallerCommands calls_;
+    // The latest step of each zone, until it is off the wire: a step given while another is
+    // on its way counts from that one.
+    std::map<Zone, WriteGate::VolumeTaken> steps_;
 };
 
 } // namespace tw

@@ -13,8 +13,20 @@ class TransportError : public UserFacingError {
 public:
     // The first seven mirror the kinds of a bounded request; busy is a request that was never
     // sent; unreachable is a connection the network had no way for ("Network unreachable",
-    // "Host unreachable"), told apart by the receiver's own client only.
-    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, tooLarge, cancelled, other, busy, unreachable };
+    // "Host unreachable"), told apart by the receiver's own client only; unanswered is a command
+    // that was written and got no answer in time, which the receiver may still carry out.
+    enum class Kind {
+        timedOut,
+        cannotConnect,
+        hostNotFound,
+        connectionLost,
+        tooLarge,
+        cancelled,
+        other,
+        busy,
+        unreachable,
+        unanswered
+    };
 
     TransportError(Kind kind, const QString &description) : UserFacingError(description), kind_(kind) {}
 
@@ -23,6 +35,12 @@ public:
     static TransportError busy()
     {
         return {Kind::busy, QStringLiteral("The receiver is busy, so the request was not sent.")};
+    }
+    // A command that was sent and not answered within the bound of a request.
+    static TransportError unanswered()
+    {
+        return {Kind::unanswered,
+                QStringLiteral("The receiver did not answer in time; the command was sent and may still take effect.")};
     }
     static TransportError tooLarge()
     {
@@ -34,7 +52,8 @@ public:
     // the connection ended before the reply. Whatever the request, this is a failed contact.
     bool isNoAnswer() const
     {
-        return kind_ == Kind::timedOut || kind_ == Kind::cannotConnect || kind_ == Kind::unreachable
+        return kind_ == Kind::timedOut || kind_ == Kind::unanswered || kind_ == Kind::cannotConnect
+            || kind_ == Kind::unreachable
             || kind_ == Kind::hostNotFound || kind_ == Kind::connectionLost;
     }
 

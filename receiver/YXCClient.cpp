@@ -1,5 +1,6 @@
 #include "receiver/YXCClient.h"
 
+#include "platform/Detached.h"
 #include "platform/ImageDecoding.h"
 #include "platform/Outcome.h"
 #include "platform/RunOn.h"
@@ -38,7 +39,8 @@ QByteArray checkedBody(const GetReply &reply, const QString &path)
 
 // The requests of one client, shared by its copies: the turns on the wire, the reads that
 // wait for a turn, by URL, with the reply they will share, the last command of each setting
-// until it is off the wire (one settled counts as none), and the guard of every request.
+// until it is off the wire (one settled counts as none; volume commands by zone), and the guard
+// of every request.
 struct YXCClient::RequestQueue {
     TaskSlots turns{kMaxReceiverRequestsInFlight, kReceiverReadPatience};
     QHash<QString, SharedOutcome<QByteArray>> waitingReads;
@@ -87,6 +89,33 @@ private:
     SharedOutcome<bool> mine_;
     std::optional<SharedOutcome<bool>> before_;
 };
+
+// The setting a command changes: both forms of a zone's volume are one setting, so that a raw
+// step and a dB value never share the wire; any other command is its own path.
+QString settingOf(const YXCCommand &command)
+{
+    if (command.kind() == YXCCommand::Kind::setVolume || command.kind() == YXCCommand::Kind::setActualVolume)
+        return rawValue(command.zone().value_or(Zone::main)) + QStringLiteral("/volume");
+    return command.path();
+}
+
+// A written command on the wire until the receiver answers it, the connection ends or the late
+// bound passes; its setting's turn and its place on the wire go only then. The queue is kept
+// alive for the turn, which lives in it.
+QCoro::Task<void> carryOut(std::shared_ptr<void> queue, std::unique_ptr<SettingTurn> setting,
+                           std::optional<TaskSlots::Lease> place, QPointer<QNetworkAccessManager> session,
+                           QNetworkRequest request, SharedOutcome<GetReply> answer)
+{
+    const Outcome<GetReply> reply =
+        co_await outcomeOf(boundedGet(session, request, GetLimits{kReceiverLateAnswerBound, kMaxReceiverReplyBytes}));
+    if (reply.failure)
+        answer.fail(reply.failure);
+    else
+        answer.succeed(*reply.value);
+    place.reset();
+    setting.reset();
+    queue.reset();
+}
 
 } // namespace
 
@@ -199,7 +228,8 @@ QCoro::Task<YXCClient::Written> YXCClient::perform(YXCClient client, YXCCommand 
 // Waits for the command before it of the same setting to be off the wire, then for a turn
 // (commands ahead of waiting reads, in the order they came), all within the bound of a turn;
 // gives the guard and the check their last look, then writes the request: its time-out counts
-// from here.
+// from here. A command that is not answered in time stays on the wire (see carryOut); its caller
+// hears that it was sent.
 QCoro::Task<YXCClient::Written> YXCClient::writeInTurn(YXCClient client, YXCCommand command,
                                                        std::optional<quint16> eventPort, WriteCheck check,
                                                        QString joinKey)
@@ -209,14 +239,14 @@ QCoro::Task<YXCClient::Written> YXCClient::writeInTurn(YXCClient client, YXCComm
     const auto left = [deadline] {
         return std::max(Duration(0), std::chrono::duration_cast<Duration>(deadline - std::chrono::steady_clock::now()));
     };
-    std::optional<SettingTurn> setting;
+    std::unique_ptr<SettingTurn> setting;
     if (command.isWrite()) {
-        setting.emplace(queue->unansweredCommands, command.path());
+        setting = std::make_unique<SettingTurn>(queue->unansweredCommands, settingOf(command));
         if (setting->before() && !co_await setting->before()->waitFor(left()))
             throw TransportError::busy();
     }
     const TaskSlots::Place place = command.isWrite() ? TaskSlots::Place::ahead : TaskSlots::Place::inOrder;
-    const std::optional<TaskSlots::Lease> turn = co_await queue->turns.acquire(left(), place);
+    std::optional<TaskSlots::Lease> turn = co_await queue->turns.acquire(left(), place);
     // From here on a like read makes a request of its own.
     if (!joinKey.isEmpty())
         queue->waitingReads.remove(joinKey);
@@ -226,9 +256,18 @@ QCoro::Task<YXCClient::Written> YXCClient::writeInTurn(YXCClient client, YXCComm
         queue->guard(command, eventPort.has_value());
     const YXCCommand leaving = check ? check(command) : command;
     const QNetworkRequest request = client.request(leaving, eventPort);
-    const GetLimits limits{kReceiverRequestTimeout, kMaxReceiverReplyBytes};
-    const GetReply reply = co_await boundedGet(client.session_, request, limits);
-    co_return Written{leaving, checkedBody(reply, leaving.path())};
+    if (!setting) {
+        const GetLimits limits{kReceiverRequestTimeout, kMaxReceiverReplyBytes};
+        const GetReply reply = co_await boundedGet(client.session_, request, limits);
+        co_return Written{leaving, checkedBody(reply, leaving.path())};
+    }
+    SharedOutcome<GetReply> answer;
+    spawnDetached(carryOut(queue, std::move(setting), std::move(turn), client.session_, request, answer),
+                  QStringLiteral("receiver command"));
+    const std::optional<GetReply> reply = co_await answer.waitFor(kReceiverRequestTimeout);
+    if (!reply)
+        throw TransportError::unanswered();
+    co_return Written{leaving, checkedBody(*reply, leaving.path())};
 }
 
 QCoro::Task<QByteArray> YXCClient::fetchData(YXCCommand command)

@@ -5,8 +5,12 @@
 // Requests beyond the bound wait for their turn: commands ahead of reads, in the order they
 // came (but a read that has waited long goes before the commands that came after it), and a
 // read joins a like read that is still waiting (never one already on the wire). A command for
-// a setting (zone and command) waits until the one before it for that setting is answered, so
-// the receiver takes them in the order they were given.
+// a setting (zone and command; a zone's volume in either form is one setting) waits until the
+// one before it for that setting is answered, so the receiver takes them in the order they were
+// given. A command the receiver has not answered within the bound of a request stays on the
+// wire, and keeps its setting's turn, until the receiver answers it or the connection ends (a
+// receiver still busy with it carries it out afterwards); its caller hears at the bound that it
+// was sent and not answered.
 
 #include "platform/TaskSlots.h"
 #include "receiver/BoundedGet.h"
@@ -26,6 +30,8 @@ namespace tw {
 
 // Bound of every command, fetch and registration, from writing it to the last byte.
 inline constexpr std::chrono::milliseconds kReceiverRequestTimeout{4000};
+// Bound of the wait for a command's late answer, during which it keeps its setting's turn.
+inline constexpr std::chrono::milliseconds kReceiverLateAnswerBound{30000};
 // Bound of a request's wait for its turn on the wire; after it, the request is not sent.
 inline constexpr std::chrono::milliseconds kReceiverTurnWait{3000};
 // Largest reply body read from the control interface.

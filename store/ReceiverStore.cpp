@@ -118,6 +118,12 @@ void ReceiverStore::notify(void (ReceiverStore::*signal)())
     Q_EMIT changed();
 }
 
+std::optional<WriteGate::VolumeTaken> ReceiverStore::volumeUnderWay(Zone zone) const
+{
+    const auto *gate = dynamic_cast<const WriteGate *>(transport_.get());
+    return gate ? gate->volumeUnderWay(zone) : std::nullopt;
+}
+
 void ReceiverStore::setTransport(std::shared_ptr<ReceiverTransport> transport, const QString &host)
 {
     ++transportGeneration_;

@@ -133,6 +133,9 @@ public:
     // The current receiver behind the write gate: every command sent here is refused in
     // read-only mode and held at the user's maximum volume.
     std::shared_ptr<ReceiverTransport> transport() const { return transport_; }
+    // The zone's latest volume command while it is under way on the current link (see
+    // WriteGate::volumeUnderWay).
+    std::optional<WriteGate::VolumeTaken> volumeUnderWay(Zone zone) const;
     const QList<DiscoveredReceiver> &foundReceivers() const { return foundReceivers_; }
     bool isScanning() const { return isScanning_; }
     const std::optional<QString> &discoveryMessage() const { return discoveryMessage_; }

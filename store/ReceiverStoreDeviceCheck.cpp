@@ -16,10 +16,11 @@ namespace tw {
 namespace {
 
 // What a request that waited for the device check of its link hears when the check did not
-// pass; checkFailure is empty when the check was still unanswered at the end of the wait. A
-// check that has not answered in time is one reason, whichever request waited for it and
-// however long: the request was not sent. A refusal or any other failure of the check is
-// heard as it is.
+// pass; checkFailure is empty when the check was still unanswered at the end of the wait. The
+// request was not sent, whatever stopped the check, and says so: a check that has not answered
+// in time, whichever request waited for it and however long, or one that got no answer at all
+// is one reason each; the refusal of another receiver at the address is heard as it is, and any
+// other failure of the check with its own sentence.
 std::exception_ptr uncheckedRefusal(const std::exception_ptr &checkFailure)
 {
     if (isSuperseded(checkFailure))
@@ -34,7 +35,7 @@ std::exception_ptr uncheckedRefusal(const std::exception_ptr &checkFailure)
             return std::make_exception_ptr(ReceiverStoreError::deviceUnconfirmed());
     } catch (...) {
     }
-    return checkFailure;
+    return keptBackBy(checkFailure);
 }
 
 } // namespace
@@ -74,10 +75,10 @@ void ReceiverStore::guardLeaving(quint64 generation, const QString &host, const 
         throw ReceiverStoreError::linkChanged();
     if (checkedLink_ == generation)
         return;
-    // The link was lost while the request waited for its turn: it is not sent to whatever
-    // answers there now.
+    // The link was lost while the request waited for its turn (another request got no answer):
+    // it is not sent to whatever answers there now, and says so, not the other's failure.
     if (linkFailure_)
-        std::rethrow_exception(linkFailure_);
+        throw ReceiverStoreError::linkLost();
     throw ReceiverStoreError::linkChanged();
 }
 

@@ -47,4 +47,23 @@ bool isBusy(const std::exception_ptr &error)
     }
 }
 
+std::exception_ptr keptBackBy(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransportError &e) {
+        if (e.kind() == TransportError::Kind::busy)
+            return failure;
+        if (e.isNoAnswer())
+            return std::make_exception_ptr(ReceiverStoreError::linkLost());
+        return std::make_exception_ptr(ReceiverStoreError::notSent(e.errorDescription()));
+    } catch (const YXCError &e) {
+        if (e.kind() == YXCError::Kind::readOnlyBlocked || e.kind() == YXCError::Kind::invalidHost)
+            return failure;
+        return std::make_exception_ptr(ReceiverStoreError::notSent(e.errorDescription()));
+    } catch (...) {
+        return failure;
+    }
+}
+
 } // namespace tw

@@ -31,6 +31,18 @@ public:
     {
         return ReceiverStoreError(QStringLiteral("The connection to the receiver changed, so the request was not sent."));
     }
+    // A request that waited while the receiver stopped answering another one: it was kept back
+    // until the receiver there has said who it is again.
+    static ReceiverStoreError linkLost()
+    {
+        return ReceiverStoreError(QStringLiteral("The receiver stopped answering, so the request was not sent."));
+    }
+    // A request kept back for a failure of another request (the device check's): that failure's
+    // sentence, and that this one was not sent.
+    static ReceiverStoreError notSent(const QString &why)
+    {
+        return ReceiverStoreError(why + QStringLiteral(" The request was not sent."));
+    }
 };
 
 // A connect whose transport was replaced while it ran: its result belongs to nobody.
@@ -50,5 +62,11 @@ bool isLinkFailure(const std::exception_ptr &error);
 
 // Whether a request was never sent because the receiver was busy with others.
 bool isBusy(const std::exception_ptr &error);
+
+// What a command hears that was kept back by the failure of another request it waited for (a
+// read it needed): that it was not sent. A turn not found in time stays the receiver being
+// busy, a request without an answer is the receiver that stopped answering, any other failure
+// is named; our own refusals and anything else pass unchanged.
+std::exception_ptr keptBackBy(const std::exception_ptr &failure);
 
 } // namespace tw

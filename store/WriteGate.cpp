@@ -2,6 +2,7 @@
 
 #include "platform/Outcome.h"
 #include "platform/RunOn.h"
+#include "receiver/TransportError.h"
 
 namespace tw {
 
@@ -115,13 +116,81 @@ QCoro::Task<QByteArray> WriteGate::fetchThrough(SharedParts parts, YXCCommand co
     co_return *body.value;
 }
 
+std::optional<WriteGate::VolumeTaken> WriteGate::volumeUnderWay(Zone zone) const
+{
+    const auto found = parts_->volumes->latest.find(zone);
+    if (found == parts_->volumes->latest.end() || found->second.isSettled())
+        return std::nullopt;
+    return found->second;
+}
+
+namespace {
+
+bool isVolumeCommand(const YXCCommand &command)
+{
+    return command.kind() == YXCCommand::Kind::setVolume || command.kind() == YXCCommand::Kind::setActualVolume;
+}
+
+// Whether a command that left may still take effect though its answer did not come in time.
+bool mayTakeEffect(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransportError &e) {
+        return e.kind() == TransportError::Kind::unanswered;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 QCoro::Task<YXCCommand> WriteGate::sendThrough(SharedParts parts, YXCCommand command, WriteCheck check)
 {
     co_await runOnMain();
+    if (isVolumeCommand(command)) {
+        // In the zone's ledger from now on, before any wait, so that a volume step given later
+        // counts from it.
+        VolumeTaken taken;
+        parts->volumes->latest.insert_or_assign(command.zone().value_or(Zone::main), taken);
+        const Outcome<YXCCommand> sent = co_await outcomeOf(sendVolume(parts, std::move(command), std::move(check), taken));
+        if (sent.failure)
+            std::rethrow_exception(sent.failure);
+        co_return *sent.value;
+    }
     const YXCCommand allowed = admit(command, *parts);
     co_await awaitDeviceCheck(*parts);
     const Outcome<YXCCommand> sent =
         co_await outcomeOf(parts->inner->sendChecked(allowed, atWrite(parts, std::move(check))));
+    if (sent.failure)
+        std::rethrow_exception(reported(*parts, sent.failure));
+    co_return *sent.value;
+}
+
+QCoro::Task<YXCCommand> WriteGate::sendVolume(SharedParts parts, YXCCommand command, WriteCheck check,
+                                              VolumeTaken taken)
+{
+    // The command as it left, once it has.
+    auto left = std::make_shared<std::optional<YXCCommand>>();
+    WriteCheck noted = [left, check = std::move(check)](const YXCCommand &leaving) {
+        const YXCCommand allowed = check ? check(leaving) : leaving;
+        *left = allowed;
+        return allowed;
+    };
+    Outcome<YXCCommand> sent;
+    try {
+        const YXCCommand allowed = admit(command, *parts);
+        co_await awaitDeviceCheck(*parts);
+        sent = co_await outcomeOf(parts->inner->sendChecked(allowed, atWrite(parts, std::move(noted))));
+    } catch (...) {
+        sent.failure = std::current_exception();
+    }
+    if (!sent.failure)
+        taken.succeed(*sent.value);
+    else if (*left && mayTakeEffect(sent.failure))
+        taken.succeed(**left);
+    else
+        taken.succeed(std::nullopt);
     if (sent.failure)
         std::rethrow_exception(reported(*parts, sent.failure));
     co_return *sent.value;

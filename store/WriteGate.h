@@ -8,6 +8,7 @@
 // refused). Failures of the link are reported, so that the next contact checks the device
 // again.
 
+#include "platform/SharedOutcome.h"
 #include "receiver/ReceiverTransport.h"
 #include "receiver/VolumeScale.h"
 #include "receiver/Zone.h"
@@ -15,6 +16,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -70,17 +72,30 @@ public:
     // The refusal of a raw volume step for a zone whose volume range is not known.
     static ReceiverStoreError noVolumeRange(Zone zone);
 
+    // How a volume command of a zone ended: the command as it left when the receiver took it or
+    // may still take it (answered, or sent and not answered in time), else nothing (never sent,
+    // refused by the receiver, or the connection lost on its way).
+    using VolumeTaken = SharedOutcome<std::optional<YXCCommand>>;
+    // The zone's latest volume command (either form, whoever sent it through the gate) while it
+    // is under way: from the moment it came to the gate until it is off the wire. Main thread.
+    std::optional<VolumeTaken> volumeUnderWay(Zone zone) const;
+
     // The transport behind the gate, for tests that look at what reached the receiver.
     const std::shared_ptr<ReceiverTransport> &inner() const { return parts_->inner; }
 
 private:
     // The operations work on the gate's parts, shared, taken before their first wait: the
     // owner may drop the gate while a command is on its way.
+    // The latest volume command of each zone (main thread).
+    struct VolumeLedger {
+        std::map<Zone, VolumeTaken> latest;
+    };
     struct Parts {
         std::shared_ptr<ReceiverTransport> inner;
         LimitLookup limit;
         RefusalCheck refused;
         DeviceCheckHooks deviceCheck;
+        std::shared_ptr<VolumeLedger> volumes = std::make_shared<VolumeLedger>();
     };
     using SharedParts = std::shared_ptr<const Parts>;
 
@@ -95,6 +110,9 @@ private:
     static std::exception_ptr reported(const Parts &parts, std::exception_ptr failure);
     static QCoro::Task<QByteArray> fetchThrough(SharedParts parts, YXCCommand command, WriteCheck check);
     static QCoro::Task<YXCCommand> sendThrough(SharedParts parts, YXCCommand command, WriteCheck check);
+    // sendThrough for a volume command, with its place in the zone's ledger settled as it ends.
+    static QCoro::Task<YXCCommand> sendVolume(SharedParts parts, YXCCommand command, WriteCheck check,
+                                              VolumeTaken taken);
     static QCoro::Task<void> subscribeThrough(SharedParts parts, quint16 port);
     static QCoro::Task<std::optional<QImage>> albumArtThrough(SharedParts parts, QString path);
 

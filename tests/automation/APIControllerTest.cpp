@@ -1,6 +1,8 @@
 // The API controller: its settings, the server's states and texts, overlapping applies, the
 // token and the scene feedback for the windows.
 #include "automation/APIController.h"
+#include "automation/IntentRunner.h"
+#include "automation/IntentTargets.h"
 #include "automation/ReceiverControlAdapter.h"
 #include "platform/KeychainThread.h"
 #include "platform/Sleep.h"
@@ -462,6 +464,31 @@ TEST_F(APIControllerTest, AFailedListReloadReplacesTheSceneFeedback)
     scenes->failing = false;
     await(controller.reloadScenes());
     EXPECT_TRUE(controller.scenes().isEmpty());
+}
+
+TEST_F(APIControllerTest, IntentsThatComeAsTonewickQuitsHearThatItIsQuitting)
+{
+    // Before the controller is shared the intents hear that Tonewick is still starting; once it
+    // has quit (and is taken away), that it is quitting and nothing was sent.
+    IntentRunner runner(sharedControllerTargets);
+    const auto heard = [](QCoro::Task<QString> task) {
+        try {
+            await(std::move(task));
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    EXPECT_EQ(heard(runner.setVolume(-40, ZoneOption::main)),
+              QStringLiteral("Tonewick is still starting. Try again in a moment."));
+    const std::unique_ptr<APIController> controller = makeController();
+    APIController::setShared(controller.get());
+    controller->quit();
+    const QString quitting = QStringLiteral("Tonewick is quitting, so the command was not sent.");
+    EXPECT_EQ(heard(runner.setVolume(-40, ZoneOption::main)), quitting);
+    APIController::setShared(nullptr);
+    EXPECT_EQ(heard(runner.setVolume(-40, ZoneOption::main)), quitting);
+    EXPECT_EQ(heard(runner.setPower(PowerOption::standby, ZoneOption::main)), quitting);
 }
 
 TEST(APIControllerMessage, FailureTexts)

@@ -58,6 +58,13 @@ protected:
                          token, 10);
     }
 
+    std::unique_ptr<QProcess> apiStep(const char *direction)
+    {
+        return startCurl({QStringLiteral("POST"), base + QStringLiteral("/volume"),
+                          QByteArray("{\"step\": \"") + direction + "\"}"},
+                         token, 15);
+    }
+
     static bool ended(const std::unique_ptr<QProcess> &caller) { return caller->state() == QProcess::NotRunning; }
 
     double receiverVolume() const
@@ -159,6 +166,54 @@ TEST_F(SlowReceiverCallers, ACallerHearsBackOnceItsCommandIsAnsweredNotAfterTheS
         EXPECT_EQ(receiverVolume(), db) << caller.caller;
         EXPECT_LT(waited, 2500) << caller.caller << " waited for the status read after its command";
     }
+}
+
+TEST_F(SlowReceiverCallers, AStepCountsFromTheVolumeUnderWay)
+{
+    if (IsSkipped())
+        return;
+    // The receiver stands at -50 dB and takes 2 s to answer each volume: a step down given
+    // 0.3 s after -60 dB waits for it and counts from it, and its caller hears back within a
+    // turn's wait and a request's bound.
+    QJsonObject status = receiver.state(QStringLiteral("main_getStatus"));
+    QJsonObject actual = status.value(QStringLiteral("actual_volume")).toObject();
+    actual.insert(QStringLiteral("value"), -50.0);
+    status.insert(QStringLiteral("actual_volume"), actual);
+    receiver.setState(QStringLiteral("main_getStatus"), status);
+    receiver.setDelay(kVolumeCommand, 2000ms);
+    const std::unique_ptr<QProcess> absolute = apiSetVolume(-60.0);
+    waitUntil([] { return false; }, 300ms);
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<QProcess> down = apiStep("down");
+    ASSERT_TRUE(waitUntil([&] { return ended(down); }, 15s));
+    EXPECT_LT(timer.elapsed(), 3000 + 4000);
+    ASSERT_TRUE(waitUntil([&] { return ended(absolute); }, 15s));
+    EXPECT_EQ(replyOf(*absolute).status, 200) << replyOf(*absolute).body.toStdString();
+    const HttpReply stepped = replyOf(*down);
+    EXPECT_EQ(stepped.status, 200) << stepped.body.toStdString();
+    EXPECT_EQ(receiverVolume(), -60.5);
+
+    // Three steps up in quick succession, each counting from the one before it.
+    receiver.setDelay(kVolumeCommand, 1000ms);
+    std::vector<std::unique_ptr<QProcess>> ups;
+    for (int i = 0; i < 3; ++i) {
+        ups.push_back(apiStep("up"));
+        waitUntil([] { return false; }, 100ms);
+    }
+    for (const auto &up : ups) {
+        ASSERT_TRUE(waitUntil([&] { return ended(up); }, 15s));
+        const HttpReply reply = replyOf(*up);
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    }
+    EXPECT_EQ(receiverVolume(), -59.0);
+    QStringList sent;
+    for (const RecordedRequest &request : receiver.requests()) {
+        if (request.command() == kVolumeCommand)
+            sent.append(request.queryValue(QStringLiteral("value")));
+    }
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("-60.0"), QStringLiteral("-60.5"), QStringLiteral("-60.0"),
+                                QStringLiteral("-59.5"), QStringLiteral("-59.0")}));
 }
 
 TEST_F(SlowReceiverCallers, APICallersWaitingAtQuitHearWhetherTheirCommandWasSent)

@@ -115,7 +115,9 @@ void FakeReceiver::onNewConnection()
         ++connections_;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (const quint64 serial = socket->property("serial").toULongLong())
+            // A request still being carried out ends when it is done, not when its client hangs up.
+            const quint64 serial = socket->property("serial").toULongLong();
+            if (serial && !socket->property("working").toBool())
                 markEnded(serial, false);
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -161,6 +163,7 @@ void FakeReceiver::handle(QTcpSocket *socket, const RecordedRequest &request)
     const std::chrono::milliseconds delay = commandDelays_.value(
         request.command() + QLatin1Char('?') + request.query, commandDelays_.value(request.command(), delay_));
     if (delay.count() > 0) {
+        socket->setProperty("working", true);
         QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, guarded, request] { respond(guarded, request); });
         return;
     }
@@ -169,8 +172,16 @@ void FakeReceiver::handle(QTcpSocket *socket, const RecordedRequest &request)
 
 void FakeReceiver::respond(QPointer<QTcpSocket> socket, const RecordedRequest &request)
 {
-    if (!socket)
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        // Its client hung up while the receiver worked on it: a receiver carries a command out
+        // all the same, and only then is done with it.
+        if (!canned_.contains(request.path)) {
+            int status = 200;
+            answer(request, &status);
+        }
+        markEnded(request.serial, false);
         return;
+    }
     if (request.header("x-appport").size() > 0) {
         bool ok = false;
         const uint port = request.header("x-appport").toUInt(&ok);

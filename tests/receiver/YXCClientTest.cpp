@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -460,9 +461,10 @@ class VolumeStreams : public ClientFixture, public ::testing::WithParamInterface
 TEST_P(VolumeStreams, OneCommandOfASettingOnTheWireAtOnceAndTheLastAnsweredOneHolds)
 {
     // Commands come faster than the receiver answers: many wait for the one before them, and
-    // some give up (busy), are kept back or time out while the one before is still unanswered.
-    // Whatever they do, the next command goes out only once the one before is off the wire,
-    // so the receiver ends at the value of the last command answered OK.
+    // some give up (busy), are kept back or go unanswered past the time limit while the one
+    // before is still unanswered. Whatever they do, the next command goes out only once the one
+    // before is off the wire (answered, however late), so the receiver ends at the value of the
+    // last command answered OK, or of a later one whose caller heard it may take effect.
     const VolumeStream &stream = GetParam();
     YXCClient c = client();
     std::vector<QCoro::Task<StreamedCommand>> sends;
@@ -488,23 +490,30 @@ TEST_P(VolumeStreams, OneCommandOfASettingOnTheWireAtOnceAndTheLastAnsweredOneHo
         if (request.command() == command)
             received.insert(request.queryValue(QStringLiteral("value")).toDouble());
     }
-    const StreamedCommand *lastAnswered = nullptr;
+    // The last command the receiver took: answered OK, or sent and told it may take effect.
+    // Commands of the setting reach the receiver in the order given, so it holds the value of
+    // the last such command given.
+    const StreamedCommand *lastTaken = nullptr;
     int gaveUp = 0;
     for (const StreamedCommand &result : results) {
-        if (result.answered) {
+        const bool mayTakeEffect = result.failure == TransportError::Kind::unanswered;
+        if (result.answered || mayTakeEffect) {
             EXPECT_TRUE(received.contains(result.dB)) << result.dB;
-            if (!lastAnswered || result.finished > lastAnswered->finished)
-                lastAnswered = &result;
-        } else if (!result.failure || *result.failure == TransportError::Kind::busy) {
+            lastTaken = &result;
+        } else {
             EXPECT_FALSE(received.contains(result.dB)) << result.dB << " dB reached the receiver but was not sent";
         }
         gaveUp += result.failure == TransportError::Kind::busy ? 1 : 0;
     }
     EXPECT_GT(gaveUp, 0) << "the stream should make commands give up waiting";
-    ASSERT_TRUE(lastAnswered);
+    ASSERT_TRUE(lastTaken);
+    // Wait for what is still on the wire to be carried out.
+    test::waitUntil([&] { return std::all_of(fake.requests().begin(), fake.requests().end(),
+                                             [](const test::RecordedRequest &r) { return r.ended.has_value(); }); },
+                    std::chrono::seconds(10));
     const QJsonObject status = fake.state(QStringLiteral("main_getStatus"));
     EXPECT_EQ(status.value(QStringLiteral("actual_volume")).toObject().value(QStringLiteral("value")).toDouble(),
-              lastAnswered->dB);
+              lastTaken->dB);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -515,8 +524,58 @@ INSTANTIATE_TEST_SUITE_P(
         VolumeStream{"SlowRepliesAndCommandsKeptBackAtTheirTurn", 18, std::chrono::milliseconds(150),
                      {900, 300, 1400}, 3},
         VolumeStream{"OneReplyLaterThanTheTimeLimit", 16, std::chrono::milliseconds(200),
-                     {400, 300, 5000, 300, 600, 300, 300, 300, 300, 300}}),
+                     {400, 300, 5000, 300, 600, 300, 300, 300, 300, 300}},
+        VolumeStream{"RepliesOfFiveToSevenSeconds", 16, std::chrono::milliseconds(250),
+                     {300, 5000, 400, 300, 6500, 300, 7000, 300}}),
     [](const ::testing::TestParamInfo<VolumeStream> &info) { return std::string(info.param.name); });
+
+TEST_F(ClientFixture, ACommandAnsweredLateKeepsItsSettingsTurnUntilTheReceiverAnswersIt)
+{
+    // -40 dB is answered after 6 s: its caller hears at the time limit that it was sent. A raw
+    // volume step for the same zone (the same setting) waits its turn meanwhile and is not
+    // sent; a command given after the time limit goes out once -40 dB is answered.
+    fake.setDelay(QStringLiteral("main/setActualVolume?mode=db&value=-40.0"), std::chrono::milliseconds(6000));
+    YXCClient c = client();
+    QElapsedTimer timer;
+    timer.start();
+    auto late = c.send(YXCCommand::setActualVolume(Zone::main, -40.0));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    const auto refused = transportError(failure(c.send(YXCCommand::setVolume(Zone::main, 60))));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), TransportError::Kind::busy);
+    const auto told = transportError(failure(std::move(late)));
+    const qint64 toldAfter = timer.elapsed();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->kind(), TransportError::Kind::unanswered);
+    EXPECT_EQ(QString::fromUtf8(told->what()),
+              QStringLiteral("The receiver did not answer in time; the command was sent and may still take effect."));
+    EXPECT_GE(toldAfter, kReceiverRequestTimeout.count() - 100);
+    EXPECT_LT(toldAfter, kReceiverRequestTimeout.count() + 900);
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(4500 - timer.elapsed()));
+    EXPECT_FALSE(failure(c.send(YXCCommand::setActualVolume(Zone::main, -45.0))));
+    EXPECT_GE(timer.elapsed(), 6000);
+    EXPECT_EQ(arrivals(fake), QStringList(2, QStringLiteral("main/setActualVolume")));
+    EXPECT_TRUE(fake.overlapping(QStringLiteral("main/setActualVolume"), std::chrono::milliseconds(0)).isEmpty());
+    const QJsonObject status = fake.state(QStringLiteral("main_getStatus"));
+    EXPECT_EQ(status.value(QStringLiteral("actual_volume")).toObject().value(QStringLiteral("value")).toDouble(), -45.0);
+}
+
+TEST_F(ClientFixture, BothFormsOfAZonesVolumeAreOneSetting)
+{
+    // The computer-audio watch sends raw steps, the knob and the API dB values: the second
+    // waits for the first to be answered.
+    fake.setDelay(QStringLiteral("main/setVolume"), std::chrono::milliseconds(600));
+    YXCClient c = client();
+    auto raw = c.send(YXCCommand::setVolume(Zone::main, 60));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto dB = c.send(YXCCommand::setActualVolume(Zone::main, -45.0));
+    EXPECT_FALSE(failure(std::move(raw)));
+    EXPECT_FALSE(failure(std::move(dB)));
+    ASSERT_EQ(fake.requests().size(), 2);
+    EXPECT_GE(fake.requests()[1].time - fake.requests()[0].time, std::chrono::milliseconds(550));
+    const QJsonObject status = fake.state(QStringLiteral("main_getStatus"));
+    EXPECT_EQ(status.value(QStringLiteral("actual_volume")).toObject().value(QStringLiteral("value")).toDouble(), -45.0);
+}
 
 TEST_F(ClientFixture, AReadThatWaitedLongGoesBeforeLaterCommands)
 {

@@ -280,6 +280,35 @@ TEST_F(ReceiverStoreDeviceCheck, RequestsWaitingForATurnAreCheckedWhenTheyAreWri
     EXPECT_EQ(fake.requests().count(), kMaxReceiverRequestsInFlight);
 }
 
+TEST_F(ReceiverStoreDeviceCheck, ACommandKeptBackByAnotherRequestsLostAnswerSaysItWasNotSent)
+{
+    ReceiverStore &store = connected();
+    const std::shared_ptr<ReceiverTransport> transport = store.transport();
+    // Three slow reads and one whose connection the receiver cuts hold every turn; a command
+    // waits for one. The cut says the link is lost: the command is kept back until the device
+    // there has said who it is, and its caller hears that it was not sent, not the cut read's
+    // own failure.
+    fake.setDelay(QStringLiteral("netusb/getPlayInfo"), std::chrono::milliseconds(1500));
+    fake.setDelay(QStringLiteral("zone2/getStatus"), std::chrono::milliseconds(500));
+    CannedReply cut;
+    cut.cutOff = true;
+    fake.setCannedReply(QStringLiteral("/YamahaExtendedControl/v1/zone2/getStatus"), cut);
+    fake.setDelay(QStringLiteral("system/getDeviceInfo"), std::chrono::milliseconds(5000));
+    fake.clearRequests();
+    std::vector<QCoro::Task<std::optional<QString>>> holders;
+    for (int i = 0; i < kMaxReceiverRequestsInFlight - 1; ++i)
+        holders.push_back(catchError(transport->fetchData(YXCCommand::getPlayInfo())));
+    auto lost = catchError(transport->fetchData(YXCCommand::getStatus(Zone::zone2)));
+    auto waiting = catchError(transport->send(YXCCommand::setMute(Zone::main, true)));
+    EXPECT_EQ(await(std::move(lost)), QStringLiteral("The network connection was lost."));
+    const std::optional<QString> heard = await(std::move(waiting));
+    ASSERT_TRUE(heard);
+    EXPECT_TRUE(heard->endsWith(QStringLiteral("so the request was not sent."))) << heard->toStdString();
+    EXPECT_FALSE(commandLog(fake).contains(QStringLiteral("main/setMute")));
+    for (auto &holder : holders)
+        await(std::move(holder));
+}
+
 TEST_F(ReceiverStoreDeviceCheck, AKnobDraggedOnASlowReceiverLeavesThePollItsTurnAndEndsAtTheLastValue)
 {
     ReceiverStore &store = connected();
