@@ -48,6 +48,7 @@ public:
         const QString script = QStringLiteral(R"(#!/bin/sh
 dir='%1'
 entry='%2'
+echo "$1" >> "$dir/calls"
 if [ -e "$entry" ] && [ ! -f "$entry" ]; then echo "$1" >> "$dir/unreadable"; fi
 if [ "$1" = query ] && [ -e "$dir/hang" ]; then
     echo $$ > "$dir/tool"
@@ -67,8 +68,10 @@ exit 0
     bool ready() const { return fifoMade_ && findProgram(QStringLiteral("xdg-mime")) == program(); }
     QString program() const { return dir_.filePath(QStringLiteral("xdg-mime")); }
     const QString &entry() const { return entry_; }
-    // The calls that found something unreadable at the entry's path.
-    QByteArray unreadableSeenBy() const { return fileBytes(dir_.filePath(QStringLiteral("unreadable"))); }
+    // The calls made (their first argument), and those that found something unreadable at the
+    // entry's path, one a line.
+    QByteArray calls() const { return logged(QStringLiteral("calls")); }
+    QByteArray unreadableSeenBy() const { return logged(QStringLiteral("unreadable")); }
 
     // The pids the query wrote (the tool's, the grandchild's), once both are there.
     std::optional<std::pair<pid_t, pid_t>> queryPids(std::chrono::milliseconds bound = std::chrono::seconds(10)) const
@@ -82,6 +85,12 @@ exit 0
     }
 
 private:
+    QByteArray logged(const QString &name) const
+    {
+        const QString path = dir_.filePath(name);
+        return QFile::exists(path) ? fileBytes(path) : QByteArray();
+    }
+
     QTemporaryDir dir_;
     ScopedEnvironment path_;
     QString entry_;
@@ -176,18 +185,21 @@ TEST(HelperProgram, AnUnreadableEntryIsGoneBeforeAnyToolReadsTheFolder)
         const QString node = c.behindLink ? xdg.dataHome() + QStringLiteral("/node") : tool.entry();
         if (!makeSpecialFile(node, c.kind))
             continue; // a device needs root
-        if (c.behindLink)
+        if (c.behindLink) {
             ASSERT_TRUE(QFile::link(node, tool.entry()));
+        }
 
         EXPECT_EQ(await(ensureUrlSchemeHandler(kHandler)), tool.entry());
 
+        EXPECT_EQ(tool.calls(), QByteArray("query\ndefault\n"));
         EXPECT_EQ(tool.unreadableSeenBy(), QByteArray());
         struct stat info {};
         ASSERT_EQ(::lstat(QFile::encodeName(tool.entry()).constData(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(QString::fromUtf8(fileBytes(tool.entry())), urlSchemeHandlerEntry(kHandler).value());
-        if (c.behindLink)
+        if (c.behindLink) {
             EXPECT_TRUE(QFileInfo(node).exists()) << "the node the link pointed to was removed";
+        }
         if (hangs) {
             const auto pids = tool.queryPids(std::chrono::milliseconds(0));
             ASSERT_TRUE(pids);

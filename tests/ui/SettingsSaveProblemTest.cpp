@@ -75,6 +75,7 @@ TEST(SettingsSaveProblem, TheWindowSaysASettingHoldsOnlyForThisRun)
     EXPECT_EQ(openSettingsFile(fixture.defaults->fileName())->value(QStringLiteral("maxVolumeDB")).toDouble(), -30.0);
 
     // A settings window opened while a setting holds for this run only says so from the start.
+    ASSERT_TRUE(QFile::remove(defaults->fileName()));
     ASSERT_TRUE(test::makeSpecialFile(defaults->fileName(), test::SpecialFile::fifo));
     api.setLocalhostOnly(!api.localhostOnly());
     SettingsView later(*fixture.store, api, spotify);
