@@ -162,16 +162,23 @@ void APIController::setShared(APIController *controller)
 // ---- settings ----
 
 // Only a change is written: the settings window showing the stored values writes nothing.
+// The value held is written again only while its own last write failed.
 void APIController::store(const char *key, const QVariant &value)
 {
-    if (const std::optional<QString> message = storeSetting(*defaults_, key, value))
-        Q_EMIT writeFailed(*message);
+    if (storeSetting(*defaults_, key, value))
+        Q_EMIT unsavedSettingsChanged();
+}
+
+void APIController::storeAgain(const char *key, const QVariant &value)
+{
+    if (storeSettingAgain(*defaults_, key, value))
+        Q_EMIT unsavedSettingsChanged();
 }
 
 void APIController::setEnabled(bool value)
 {
     if (value == enabled_)
-        return;
+        return storeAgain(kAPIEnabledKey, value);
     enabled_ = value;
     store(kAPIEnabledKey, value);
     Q_EMIT enabledChanged();
@@ -180,7 +187,7 @@ void APIController::setEnabled(bool value)
 void APIController::setPort(qint64 value)
 {
     if (value == port_)
-        return;
+        return storeAgain(kAPIPortKey, value);
     port_ = value;
     store(kAPIPortKey, value);
     Q_EMIT portChanged();
@@ -189,7 +196,7 @@ void APIController::setPort(qint64 value)
 void APIController::setLocalhostOnly(bool value)
 {
     if (value == localhostOnly_)
-        return;
+        return storeAgain(kAPILocalhostOnlyKey, value);
     localhostOnly_ = value;
     store(kAPILocalhostOnlyKey, value);
     Q_EMIT localhostOnlyChanged();

@@ -81,11 +81,14 @@ public:
 
     ReceiverAPIServer &server() const { return *server_; }
     ReceiverControlAdapter &adapter() const { return *adapter_; }
+    // The settings file the three API settings live in.
+    SettingsFile &defaults() const { return *defaults_; }
 
     bool enabled() const { return enabled_; }
     qint64 port() const { return port_; }
     bool localhostOnly() const { return localhostOnly_; }
-    // Each setter writes its key at once, every time; observers hear only real changes.
+    // Each setter writes a changed value at once, and the value held again while its last write
+    // failed; observers hear only real changes.
     void setEnabled(bool value);
     void setPort(qint64 value);
     void setLocalhostOnly(bool value);
@@ -152,9 +155,9 @@ Q_SIGNALS:
     void tokenErrorChanged();
     void scenesChanged();
     void sceneMessageChanged();
-    // A changed setting could not be written to the file: it holds for this run only. The
-    // message is a sentence for the user.
-    void writeFailed(const QString &message);
+    // The settings that hold for this run only (defaults().unsaved()) changed: a change could
+    // not be written to the file, or one that could not is written now.
+    void unsavedSettingsChanged();
     // Internal: an apply finished and the next one may go.
     void applyTurnChanged();
 
@@ -164,6 +167,7 @@ protected:
 
 private:
     void store(const char *key, const QVariant &value);
+    void storeAgain(const char *key, const QVariant &value);
     QCoro::Task<void> applyNow();
     QCoro::Task<void> takeToken(QCoro::Task<QString> made);
     void setState(State state);

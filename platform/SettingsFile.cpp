@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tw {
 namespace {
 
@@ -44,12 +46,32 @@ QVariant SettingsFile::value(const QString &key, const QVariant &fallback) const
 
 std::optional<QString> SettingsFile::setValue(const QString &key, const QVariant &value)
 {
-    return write(key, value);
+    return noteOutcome(key, write(key, value));
 }
 
 std::optional<QString> SettingsFile::remove(const QString &key)
 {
-    return write(key, std::nullopt);
+    return noteOutcome(key, write(key, std::nullopt));
+}
+
+bool SettingsFile::isSaved(const QString &key) const
+{
+    return std::none_of(unsaved_.cbegin(), unsaved_.cend(), [&key](const Unsaved &entry) { return entry.key == key; });
+}
+
+std::optional<QString> SettingsFile::noteOutcome(const QString &key, std::optional<QString> failure)
+{
+    const auto entry =
+        std::find_if(unsaved_.begin(), unsaved_.end(), [&key](const Unsaved &unsaved) { return unsaved.key == key; });
+    if (!failure) {
+        if (entry != unsaved_.end())
+            unsaved_.erase(entry);
+    } else if (entry != unsaved_.end()) {
+        entry->reason = *failure;
+    } else {
+        unsaved_.append(Unsaved{key, *failure});
+    }
+    return failure;
 }
 
 std::optional<QString> SettingsFile::write(const QString &key, const std::optional<QVariant> &value)

@@ -4,11 +4,13 @@
 // one (a user's dotfiles), counts: anything else at the path is refused when it is opened, so a
 // FIFO or a device there never holds up the program. The file is written only when a value
 // really changes, through the link, with every write, the sync and the rename checked: a write
-// that fails leaves the file, and the value read here, as they were.
+// that fails leaves the file, and the value read here, as they were. A key whose change could
+// not be written is remembered until a later change of that key is written.
 
 #include "platform/FileStamp.h"
 #include "platform/IniText.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -37,15 +39,29 @@ public:
     [[nodiscard]] std::optional<QString> setValue(const QString &key, const QVariant &value);
     [[nodiscard]] std::optional<QString> remove(const QString &key);
 
+    // A key whose latest change could not be written, and why: the file holds another value
+    // than the one asked for.
+    struct Unsaved {
+        QString key;
+        QString reason;
+        friend bool operator==(const Unsaved &, const Unsaved &) = default;
+    };
+    // The keys not saved as asked, in the order they first failed.
+    const QList<Unsaved> &unsaved() const { return unsaved_; }
+    bool isSaved(const QString &key) const;
+
 private:
     explicit SettingsFile(QString path) : path_(std::move(path)) {}
     // Sets (or, with none, removes) the key and writes the file unless its text stays the same.
     // Another program's edits of other keys since the file was read are kept.
     std::optional<QString> write(const QString &key, const std::optional<QVariant> &value);
+    // Notes what became of a change of the key; gives `failure` back.
+    std::optional<QString> noteOutcome(const QString &key, std::optional<QString> failure);
 
     const QString path_;
     IniText text_;
     FileStamp stamp_; // the file as it was when text_ was read or written
+    QList<Unsaved> unsaved_;
 };
 
 } // namespace tw

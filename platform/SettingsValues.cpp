@@ -33,16 +33,24 @@ std::optional<bool> settingBool(const QVariant &value)
     return std::nullopt;
 }
 
-std::optional<QString> storeSetting(SettingsFile &settings, const char *key, const std::optional<QVariant> &value)
+bool storeSetting(SettingsFile &settings, const char *key, const std::optional<QVariant> &value)
 {
     const QString name = QString::fromLatin1(key);
+    const bool wasSaved = settings.isSaved(name);
     const std::optional<QString> failure = value ? settings.setValue(name, *value) : settings.remove(name);
-    if (!failure)
-        return std::nullopt;
-    const QString message =
-        QStringLiteral("The setting “%1” could not be saved, so it holds only until Tonewick quits: %2.").arg(name, *failure);
-    qCWarning(lcSettings).noquote() << message;
-    return message;
+    if (failure)
+        qCWarning(lcSettings).noquote() << unsavedSettingText(name, *failure);
+    return failure || !wasSaved;
+}
+
+bool storeSettingAgain(SettingsFile &settings, const char *key, const std::optional<QVariant> &value)
+{
+    return !settings.isSaved(QString::fromLatin1(key)) && storeSetting(settings, key, value);
+}
+
+QString unsavedSettingText(const QString &key, const QString &reason)
+{
+    return QStringLiteral("The setting “%1” could not be saved, so it holds only until Tonewick quits: %2.").arg(key, reason);
 }
 
 bool readBoolSetting(const SettingsFile &settings, const char *key, bool fallback)

@@ -1,17 +1,23 @@
 #include "platform/UrlSchemeHandler.h"
 
-#include "platform/ChildEnvironment.h"
+#include "platform/HelperProgram.h"
 #include "platform/NoFollowWrite.h"
+#include "platform/PathErrorText.h"
 #include "platform/StandardPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QStringList>
 #include <QtConcurrentRun>
 
 #include <QCoroFuture>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 
@@ -50,7 +56,7 @@ std::optional<QString> execArgument(const QString &program)
 }
 
 // Runs a desktop tool with a bound, off the main thread; its standard output when it ended
-// with status 0.
+// with status 0. A tool whose time is up is ended with all it started (HelperProgram.h).
 std::optional<QString> runToolBlocking(const QString &program, const QStringList &arguments)
 {
     const QString path = findProgram(program);
@@ -58,21 +64,13 @@ std::optional<QString> runToolBlocking(const QString &program, const QStringList
         qCWarning(lcDesktop, "%s is not installed.", qUtf8Printable(program));
         return std::nullopt;
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessEnvironment(childEnvironment());
-    process.start(path, arguments);
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kDesktopToolTimeout);
-    if (!process.waitForStarted(int(bound.count())) || !process.waitForFinished(int(bound.count()))) {
+    const HelperRun run =
+        runHelperProgram(path, arguments, std::chrono::duration_cast<std::chrono::milliseconds>(kDesktopToolTimeout));
+    if (run.result == HelperRun::Result::timedOut)
         qCWarning(lcDesktop, "%s did not answer.", qUtf8Printable(program));
-        process.kill();
-        process.waitForFinished(1000);
+    if (!run.succeeded())
         return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return QString::fromLocal8Bit(run.output).trimmed();
 }
 
 QCoro::Task<std::optional<QString>> runTool(QString program, QStringList arguments)
@@ -80,6 +78,43 @@ QCoro::Task<std::optional<QString>> runTool(QString program, QStringList argumen
     QFuture<std::optional<QString>> done =
         QtConcurrent::run([program, arguments] { return runToolBlocking(program, arguments); });
     co_return co_await done;
+}
+
+// What lies at our entry's path when the desktop tools, which read every entry of the folder,
+// would wait on it or read it without end: a FIFO, a device or a socket, there or at the end of
+// a link. None for a regular file, a folder, nothing, or a link to one of those.
+std::optional<QString> unreadableEntryKind(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+        return std::nullopt;
+    const bool link = S_ISLNK(info.st_mode);
+    if (link && (::stat(native.constData(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
+        return std::nullopt;
+    const QString kind = S_ISFIFO(info.st_mode) ? QStringLiteral("a FIFO")
+        : S_ISSOCK(info.st_mode)                ? QStringLiteral("a socket")
+        : S_ISCHR(info.st_mode)                 ? QStringLiteral("a character device")
+        : S_ISBLK(info.st_mode)                 ? QStringLiteral("a block device")
+                                                : QStringLiteral("no regular file");
+    return link ? QStringLiteral("a link to ") + kind : kind;
+}
+
+// Our entry's path is ours: whatever lies there that nothing can read as an entry goes before
+// any desktop tool reads the folder (our entry takes its place when it is written). False when
+// it is still there.
+bool clearUnreadableEntry(const QString &path)
+{
+    const std::optional<QString> kind = unreadableEntryKind(path);
+    if (!kind)
+        return true;
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        qCWarning(lcDesktop, "Could not remove %s, which is %s: %s", qUtf8Printable(path), qUtf8Printable(*kind),
+                  qUtf8Printable(pathErrorText(path, errno)));
+        return false;
+    }
+    qCWarning(lcDesktop, "%s was %s, not a desktop entry: removed.", qUtf8Printable(path), qUtf8Printable(*kind));
+    return true;
 }
 
 // The entry of that name in one of the applications folders, user's first.
@@ -117,17 +152,20 @@ QCoro::Task<std::optional<QString>> registeredUrlSchemeHandler(QString scheme)
 
 QCoro::Task<std::optional<QString>> ensureUrlSchemeHandler(UrlSchemeHandler handler)
 {
+    const QString folder = userApplicationsFolder();
+    const QString path = QDir(folder).filePath(handler.entryName);
+    // Before xdg-mime reads the folder's entries.
+    if (!clearUnreadableEntry(path))
+        co_return std::nullopt;
     const std::optional<QString> registered = co_await registeredUrlSchemeHandler(handler.scheme);
     // Another entry handles the scheme (an installed Tonewick, a package): it stays.
     if (registered && *registered != handler.entryName)
         co_return std::nullopt;
     const std::optional<QString> text = urlSchemeHandlerEntry(handler);
-    const QString folder = userApplicationsFolder();
     if (!text) {
         qCWarning(lcDesktop, "Could not register this program for %s: links.", qUtf8Printable(handler.scheme));
         co_return std::nullopt;
     }
-    const QString path = QDir(folder).filePath(handler.entryName);
     // The folder is shared with every program of the desktop: whatever lies at the path, a
     // link to another file included, is replaced by our own file and never written through.
     std::optional<QString> failure = makeUserFolders(folder);

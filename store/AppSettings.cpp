@@ -50,14 +50,20 @@ AppSettings::AppSettings(SettingsFile &defaults, QObject *parent) : QObject(pare
 
 void AppSettings::store(const char *name, const std::optional<QVariant> &value)
 {
-    if (const std::optional<QString> message = storeSetting(*defaults_, name, value))
-        Q_EMIT writeFailed(*message);
+    if (storeSetting(*defaults_, name, value))
+        Q_EMIT unsavedSettingsChanged();
+}
+
+void AppSettings::storeAgain(const char *name, const std::optional<QVariant> &value)
+{
+    if (storeSettingAgain(*defaults_, name, value))
+        Q_EMIT unsavedSettingsChanged();
 }
 
 void AppSettings::setFrontPanelDisplay(bool value)
 {
     if (value == frontPanelDisplay_)
-        return;
+        return storeAgain(kFrontPanelDisplayKey, value);
     frontPanelDisplay_ = value;
     store(kFrontPanelDisplayKey, value);
     Q_EMIT frontPanelDisplayChanged();
@@ -66,7 +72,7 @@ void AppSettings::setFrontPanelDisplay(bool value)
 void AppSettings::setHost(const QString &value)
 {
     if (value == host_)
-        return;
+        return storeAgain(kReceiverHostKey, value);
     host_ = value;
     store(kReceiverHostKey, value);
     Q_EMIT hostChanged();
@@ -75,7 +81,7 @@ void AppSettings::setHost(const QString &value)
 void AppSettings::setDeviceID(const std::optional<QString> &value)
 {
     if (value == deviceID_)
-        return;
+        return storeAgain(kReceiverDeviceIDKey, value ? std::optional<QVariant>(*value) : std::nullopt);
     deviceID_ = value;
     store(kReceiverDeviceIDKey, value ? std::optional<QVariant>(*value) : std::nullopt);
     Q_EMIT deviceIDChanged();
@@ -90,7 +96,7 @@ void AppSettings::setMaxVolumeDB(double value)
 {
     // NaN compares unequal to everything, itself included, so assigning it always notifies.
     if (value == maxVolumeDB_)
-        return;
+        return storeAgain(kMaxVolumeDBKey, value);
     maxVolumeDB_ = value;
     store(kMaxVolumeDBKey, value);
     Q_EMIT maxVolumeDBChanged();
@@ -99,7 +105,7 @@ void AppSettings::setMaxVolumeDB(double value)
 void AppSettings::setSpotifyClientID(const QString &value)
 {
     if (value == spotifyClientID_)
-        return;
+        return storeAgain(kSpotifyClientIDKey, value);
     spotifyClientID_ = value;
     store(kSpotifyClientIDKey, value);
     Q_EMIT spotifyClientIDChanged();

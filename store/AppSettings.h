@@ -1,8 +1,9 @@
 #pragma once
 // AppSettings: the user's persistent settings (receiver address and id, volume cap,
 // front-panel switch, Spotify client id) over one settings domain. A change is written back at
-// once; an assignment of the value already held writes nothing, so a launch that changes
-// nothing leaves the file alone. Observers hear only real changes.
+// once; an assignment of the value already held writes nothing (so a launch that changes
+// nothing leaves the file alone) unless that value's own write failed: it is written then.
+// Observers hear only real changes.
 
 #include "platform/SettingsKeys.h"
 
@@ -48,12 +49,13 @@ Q_SIGNALS:
     void deviceIDChanged();
     void maxVolumeDBChanged();
     void spotifyClientIDChanged();
-    // A change could not be written to the file: it holds for this run only. The message is a
-    // sentence for the user.
-    void writeFailed(const QString &message);
+    // The settings that hold for this run only (defaults().unsaved()) changed: a change could
+    // not be written to the file, or one that could not is written now.
+    void unsavedSettingsChanged();
 
 private:
     void store(const char *key, const std::optional<QVariant> &value);
+    void storeAgain(const char *key, const std::optional<QVariant> &value);
 
     SettingsFile *defaults_;
     bool frontPanelDisplay_ = false;

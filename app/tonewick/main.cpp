@@ -2,6 +2,7 @@
 #include "automation/AutomationService.h"
 #include "platform/Detached.h"
 #include "platform/DisplayCheck.h"
+#include "platform/HelperProgram.h"
 #include "platform/KeychainThread.h"
 #include "platform/PrivateSinkRouting.h"
 #include "platform/SoundServerCapture.h"
@@ -228,6 +229,8 @@ int main(int argc, char **argv)
     shell->start(arguments);
     const int code = app.exec();
     stopClock.mark("the event loop's end");
+    // A desktop tool still running (xdg-mime held up by a FIFO) ends now, with all it started.
+    tw::endHelperPrograms();
 
     // Windows first, then the objects of start-up; the store cancels its background work,
     // which then unwinds on a last few turns of the event loop.

@@ -1,7 +1,11 @@
 #include "store/AppSettings.h"
 #include "store/SettingsDomain.h"
 
+#include "platform/SettingsFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/FolderModes.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QFile>
 #include <QSettings>
@@ -150,4 +154,53 @@ TEST_F(AppSettingsTest, StoredClientIDWinsOverTheBuiltInOne)
     EXPECT_EQ(AppSettings(*domain).spotifyClientID(), QStringLiteral("mine"));
     ASSERT_EQ(domain->setValue(QStringLiteral("spotifyClientID"), QString()), std::nullopt);
     EXPECT_EQ(AppSettings(*domain).spotifyClientID(), QString());
+}
+
+// A change that the file could not take (it was full) holds for the run; assigning the same
+// value again once the file takes writes writes it, and the value is no longer one that holds
+// only for this run. An assignment of a value that is on disk writes nothing.
+TEST_F(AppSettingsTest, AValueWhoseWriteFailedIsWrittenWhenAssignedAgain)
+{
+    auto domain = open();
+    AppSettings s(*domain);
+    s.setHost(QStringLiteral("amp.local"));
+    const QByteArray saved = tw::test::fileBytes(path());
+    QSignalSpy hostSpy(&s, &AppSettings::hostChanged);
+    QSignalSpy unsavedSpy(&s, &AppSettings::unsavedSettingsChanged);
+    const auto unsavedKeys = [&domain] {
+        QStringList keys;
+        for (const tw::SettingsFile::Unsaved &unsaved : domain->unsaved())
+            keys.append(unsaved.key);
+        return keys;
+    };
+    {
+        const tw::test::ScopedFileSizeLimit full(16);
+        s.setHost(QStringLiteral("other.local"));
+        s.setDeviceID(QStringLiteral("X1"));
+        s.setHost(QStringLiteral("other.local")); // fails again: still held, still unsaved
+    }
+    EXPECT_EQ(s.host(), QStringLiteral("other.local"));
+    EXPECT_EQ(s.deviceID(), QStringLiteral("X1"));
+    EXPECT_EQ(tw::test::fileBytes(path()), saved);
+    EXPECT_EQ(unsavedKeys(), (QStringList{QStringLiteral("receiverHost"), QStringLiteral("receiverDeviceID")}));
+    EXPECT_TRUE(domain->unsaved().front().reason.startsWith(path())) << domain->unsaved().front().reason.toStdString();
+    EXPECT_EQ(hostSpy.count(), 1);
+    EXPECT_EQ(unsavedSpy.count(), 3);
+
+    s.setHost(QStringLiteral("other.local"));
+    EXPECT_EQ(hostSpy.count(), 1); // no change to hear of
+    EXPECT_EQ(unsavedSpy.count(), 4);
+    EXPECT_EQ(unsavedKeys(), QStringList{QStringLiteral("receiverDeviceID")});
+    EXPECT_EQ(AppSettings(*open()).host(), QStringLiteral("other.local"));
+
+    // Back to the value on disk: nothing to write, and nothing held only for this run.
+    s.setDeviceID(std::nullopt);
+    EXPECT_EQ(unsavedKeys(), QStringList());
+    EXPECT_EQ(unsavedSpy.count(), 5);
+    const QByteArray now = tw::test::fileBytes(path());
+    EXPECT_FALSE(now.contains("receiverDeviceID")) << now.toStdString();
+    s.setHost(QStringLiteral("other.local"));
+    s.setDeviceID(std::nullopt);
+    EXPECT_EQ(unsavedSpy.count(), 5);
+    EXPECT_EQ(tw::test::fileBytes(path()), now);
 }

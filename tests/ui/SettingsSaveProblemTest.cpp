@@ -1,6 +1,7 @@
 // A changed setting that cannot be written to the settings file (something other than a
 // regular file took its place, the disk is full) holds for the run, and the settings window
-// says so in words a screen reader finds.
+// says so in words a screen reader finds: it names each setting that holds only for this run
+// until that setting is saved.
 #include "automation/APIController.h"
 #include "ReceiverAPI/FileSceneStore.h"
 #include "ReceiverAPI/InMemoryTokenStore.h"
@@ -42,16 +43,44 @@ TEST(SettingsSaveProblem, TheWindowSaysASettingHoldsOnlyForThisRun)
     view.maxVolumeStepper().setValue(-30.0);
     EXPECT_EQ(fixture.settings->maxVolumeDB(), -30.0); // it holds for this run
     ASSERT_TRUE(view.saveProblemLabel().isVisible());
-    EXPECT_EQ(view.saveProblemLabel().text(),
-              QStringLiteral("The setting “maxVolumeDB” could not be saved, so it holds only until Tonewick quits: "
-                             "%1 is a FIFO, not a regular file.")
-                  .arg(fixture.defaults->fileName()));
+    const QString capLine =
+        QStringLiteral("The setting “maxVolumeDB” could not be saved, so it holds only until Tonewick quits: "
+                       "%1 is a FIFO, not a regular file.")
+            .arg(fixture.defaults->fileName());
+    EXPECT_EQ(view.saveProblemLabel().text(), capLine);
     QAccessibleInterface *said = QAccessible::queryAccessibleInterface(&view.saveProblemLabel());
     ASSERT_NE(said, nullptr);
     EXPECT_EQ(said->text(QAccessible::Name), view.saveProblemLabel().text());
 
+    // The line names every setting that holds for this run only, each with its reason.
     api.setPort(9123);
     EXPECT_EQ(api.port(), 9123);
-    EXPECT_TRUE(view.saveProblemLabel().text().startsWith(QStringLiteral("The setting “apiPort” could not be saved")))
-        << view.saveProblemLabel().text().toStdString();
+    const QString portLine =
+        QStringLiteral("The setting “apiPort” could not be saved, so it holds only until Tonewick quits: "
+                       "%1 is a FIFO, not a regular file.")
+            .arg(defaults->fileName());
+    EXPECT_EQ(view.saveProblemLabel().text(), capLine + QLatin1Char('\n') + portLine);
+
+    // The files take writes again. Each setting is saved at its next assignment, the value it
+    // holds already included, and the line names only those still unsaved, then goes.
+    for (const QString &path : {fixture.defaults->fileName(), defaults->fileName()})
+        ASSERT_TRUE(QFile::remove(path)) << path.toStdString();
+    api.setPort(9123);
+    EXPECT_EQ(view.saveProblemLabel().text(), capLine);
+    EXPECT_TRUE(view.saveProblemLabel().isVisible());
+    fixture.settings->setMaxVolumeDB(-30.0);
+    EXPECT_FALSE(view.saveProblemLabel().isVisible());
+    EXPECT_EQ(view.saveProblemLabel().text(), QString());
+    EXPECT_EQ(openSettingsFile(defaults->fileName())->value(QStringLiteral("apiPort")).toInt(), 9123);
+    EXPECT_EQ(openSettingsFile(fixture.defaults->fileName())->value(QStringLiteral("maxVolumeDB")).toDouble(), -30.0);
+
+    // A settings window opened while a setting holds for this run only says so from the start.
+    ASSERT_TRUE(QFile::remove(defaults->fileName()));
+    ASSERT_TRUE(test::makeSpecialFile(defaults->fileName(), test::SpecialFile::fifo));
+    api.setLocalhostOnly(!api.localhostOnly());
+    SettingsView later(*fixture.store, api, spotify);
+    later.show();
+    EXPECT_TRUE(later.saveProblemLabel().isVisible());
+    EXPECT_TRUE(later.saveProblemLabel().text().startsWith(QStringLiteral("The setting “apiLocalhostOnly” could not be saved")))
+        << later.saveProblemLabel().text().toStdString();
 }

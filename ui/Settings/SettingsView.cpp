@@ -11,6 +11,7 @@
 #include "ui/Settings/ReceiverDiscoverySection.h"
 #include "ui/Settings/SettingsForm.h"
 #include "ui/Settings/SpotifySettingsSection.h"
+#include "ui/Settings/UnsavedSettingsModel.h"
 #include "ui/Tray/MenuBarExtra.h"
 
 #include <QCheckBox>
@@ -41,17 +42,18 @@ SettingsView::SettingsView(ReceiverStore &store, APIController &api, SpotifyStor
     form_->setContentsMargins(16, 16, 16, 16);
     form_->setSpacing(14);
 
-    // A change that could not be written to the settings file holds for this run only.
+    // The settings whose change could not be written to the settings file hold for this run
+    // only; the line goes once each of them is saved.
     saveProblem_ = footnoteLabel(content, QStringLiteral("settingsSaveProblem"));
     setTextColour(*saveProblem_, errorTextColour(*saveProblem_));
-    saveProblem_->hide();
     form_->addWidget(saveProblem_);
-    const auto showSaveProblem = [this](const QString &message) {
-        saveProblem_->setText(message);
-        saveProblem_->show();
+    unsaved_ = new UnsavedSettingsModel(store.settings(), api, this);
+    const auto showSaveProblem = [this] {
+        saveProblem_->setText(unsaved_->text());
+        saveProblem_->setVisible(!unsaved_->text().isEmpty());
     };
-    connect(&store.settings(), &AppSettings::writeFailed, this, showSaveProblem);
-    connect(&api, &APIController::writeFailed, this, showSaveProblem);
+    showSaveProblem();
+    connect(unsaved_, &UnsavedSettingsModel::textChanged, this, showSaveProblem);
 
     receiver_ = new ReceiverDiscoverySection(store, content);
     form_->addWidget(receiver_);

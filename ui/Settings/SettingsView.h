@@ -19,6 +19,7 @@ class ReceiverDiscoverySection;
 class ReceiverStore;
 class ScenesSettingsSection;
 class SpotifyStore;
+class UnsavedSettingsModel;
 
 inline constexpr int kSettingsFormWidth = 420;
 inline constexpr auto kMaxVolumeFootnote = "The app never sends a volume above this level.";
@@ -31,7 +32,8 @@ public:
 
     ReceiverDiscoverySection &receiverSection() const { return *receiver_; }
     QCheckBox &frontPanelBox() const { return *frontPanel_; }
-    // Says that a changed setting could not be saved; hidden until one could not.
+    // Names the settings that could not be saved and hold for this run only; hidden while
+    // there are none.
     QLabel &saveProblemLabel() const { return *saveProblem_; }
     MaxVolumeStepper &maxVolumeStepper() const { return *maxVolume_; }
     APISettingsSection &apiSection() const { return *api_; }
@@ -46,6 +48,7 @@ private:
 
     QVBoxLayout *form_;
     QLabel *saveProblem_ = nullptr;
+    UnsavedSettingsModel *unsaved_ = nullptr;
     ReceiverDiscoverySection *receiver_;
     QCheckBox *frontPanel_ = nullptr;
     MaxVolumeStepper *maxVolume_ = nullptr;
