@@ -186,7 +186,8 @@ int main(int argc, char **argv)
     std::unique_ptr<tw::TonewickApp> tonewick;
     tw::SingleInstance instance(bus);
     // A later launch that asks for what only a start takes (fixture mode, read-only mode) is
-    // declined unless this run has it; so is one whose link this run would drop.
+    // declined unless this run has it, a launch without fixture mode into a fixture run too;
+    // so is one whose link this run would drop.
     instance.setHandOverCheck([&command, &tonewick](const QStringList &handedOver) {
         QString declined = tw::startOptionsNotTaken(command, handedOver);
         if (declined.isEmpty())
