@@ -1,6 +1,7 @@
 // The command line's one parser: what a launch hands on, and which start options a running
 // Tonewick declines from a later launch.
 #include "store/LaunchCommandLine.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
