@@ -24,6 +24,9 @@ public:
     {
         return {Kind::busy, QStringLiteral("The receiver is busy, so the request was not sent.")};
     }
+    // A request ended from this side before its answer (the program's end): it says nothing
+    // about the receiver.
+    static TransportError stopped() { return {Kind::cancelled, QStringLiteral("The request was stopped.")}; }
     static TransportError tooLarge()
     {
         return {Kind::tooLarge, QStringLiteral("The reply was larger than allowed.")};

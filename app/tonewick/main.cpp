@@ -8,6 +8,7 @@
 #include "platform/SoundServerQueue.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "receiver/BoundedGet.h"
 #include "store/LaunchCommandLine.h"
 #include "store/LaunchOptions.h"
 #include "store/ReceiverStore.h"
@@ -130,8 +131,8 @@ private:
 };
 
 // Runs the event loop a little longer, so that cancelled tasks reach their end: at least
-// kDrainMs, and while background tasks are still unwinding (a request on the wire ends at its
-// own bound) up to kDrainBoundMs, so that none is left suspended when the process ends.
+// kDrainMs, and while background tasks are still unwinding up to kDrainBoundMs, so that none
+// is left suspended when the process ends.
 void drainEvents()
 {
     QElapsedTimer timer;
@@ -236,6 +237,9 @@ int main(int argc, char **argv)
     stopClock.mark("closing the windows");
     tonewick.reset();
     stopClock.mark("stopping the services");
+    // Receiver requests still on the wire end now rather than at their own bound: the tasks
+    // waiting for them unwind on the last turns of the event loop.
+    tw::stopPlainRequests();
     drainEvents();
     stopClock.mark("the last turns of the event loop");
     // The desktop's sound goes back to its sinks before the process ends.
