@@ -11,6 +11,7 @@
 
 #include <QCoroFuture>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -47,6 +48,13 @@ struct PlainOutcome {
     PlainReply plain;
 };
 
+// Set at the program's end: no plain request starts any more.
+std::atomic<bool> &plainRequestsStopped()
+{
+    static std::atomic<bool> stopped{false};
+    return stopped;
+}
+
 // One GET over plain HTTP on a connection of its own, made on the HTTP thread; this
 // coroutine resumes on its own thread with the outcome.
 QCoro::Task<PlainReply> plainGet(QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
@@ -58,7 +66,11 @@ QCoro::Task<PlainReply> plainGet(QUrl url, QList<QPair<QByteArray, QByteArray>> 
     QMetaObject::invokeMethod(
         httpThreadContext(),
         [promise, url = std::move(url), headers = std::move(headers), timeout, maxBytes] {
-            auto *get = new PlainHttpGet(url, headers, timeout, maxBytes);
+            if (plainRequestsStopped().load()) {
+                promise->finish(); // no result: stopped
+                return;
+            }
+            auto *get = new PlainHttpGet(url, headers, timeout, maxBytes, httpThreadContext());
             QObject::connect(get, &PlainHttpGet::finished, get, [get, promise] {
                 PlainOutcome done;
                 if (get->error())
@@ -77,7 +89,7 @@ QCoro::Task<PlainReply> plainGet(QUrl url, QList<QPair<QByteArray, QByteArray>> 
     // A named future, alive across the suspension.
     co_await qCoro(outcome).waitForFinished();
     if (outcome.resultCount() == 0)
-        throw TransportError(TransportError::Kind::other, QStringLiteral("The request was stopped."));
+        throw TransportError::stopped();
     PlainOutcome done = outcome.result();
     if (done.error)
         throw *done.error;
@@ -143,6 +155,16 @@ QCoro::Task<GetReply> boundedGet(QPointer<QNetworkAccessManager> session, QNetwo
             throw TransportError(TransportError::Kind::other, QStringLiteral("Too many redirects."));
         url = next;
     }
+}
+
+void stopPlainRequests()
+{
+    // First, so that none starts after the sweep below.
+    plainRequestsStopped().store(true);
+    runOnHttpThread([](QObject *context) {
+        for (PlainHttpGet *get : context->findChildren<PlainHttpGet *>(Qt::FindDirectChildrenOnly))
+            get->stop();
+    });
 }
 
 QNetworkAccessManager *sharedReceiverSession()

@@ -31,6 +31,12 @@ struct GetReply {
 QCoro::Task<GetReply> boundedGet(QPointer<QNetworkAccessManager> session, QNetworkRequest request,
                                  GetLimits limits);
 
+// Ends every plain HTTP request still under way, for the program's end: each fails with "The
+// request was stopped.", and its caller resumes from its own thread's event loop, so that no
+// request is left waiting when the event loop has stopped. Any plain request after it fails
+// the same way at once. Call it on the main thread.
+void stopPlainRequests();
+
 // The process-wide session of receiver requests (main thread; lives until the application
 // ends). It uses no proxy: receivers are on the local network.
 QNetworkAccessManager *sharedReceiverSession();

@@ -26,8 +26,9 @@ HttpThread &httpThread()
     return running;
 }
 
-// At the application object's end: the thread finishes its turn and goes; requests still
-// open on it go with it.
+// At the application object's end: requests still open on the thread (the program ends them
+// earlier, see stopPlainRequests) go on the thread itself, where their sockets and timers
+// are; then the thread finishes its turn and goes.
 void stopHttpThread()
 {
     HttpThread stopping;
@@ -37,6 +38,14 @@ void stopHttpThread()
     }
     if (!stopping.thread)
         return;
+    QObject *context = stopping.context;
+    QMetaObject::invokeMethod(
+        context,
+        [context] {
+            const QObjectList open = context->children();
+            qDeleteAll(open);
+        },
+        Qt::BlockingQueuedConnection);
     stopping.thread->quit();
     stopping.thread->wait();
     delete stopping.context;
@@ -44,6 +53,19 @@ void stopHttpThread()
 }
 
 } // namespace
+
+void runOnHttpThread(const std::function<void(QObject *context)> &work)
+{
+    QObject *context = nullptr;
+    {
+        std::lock_guard guard(httpThreadLock());
+        context = httpThread().context;
+    }
+    // Stopped only from the application object's end, on this same (main) thread.
+    if (!context)
+        return;
+    QMetaObject::invokeMethod(context, [context, &work] { work(context); }, Qt::BlockingQueuedConnection);
+}
 
 QObject *httpThreadContext()
 {

@@ -4,12 +4,18 @@
 // handed to the thread that asked for it. Started with the first request and stopped when
 // the application object goes.
 
+#include <functional>
+
 class QObject;
 
 namespace tw {
 
 // An object that lives on that thread: work posted to it (QMetaObject::invokeMethod) runs
-// there.
+// there. Requests that live on the thread are its children.
 QObject *httpThreadContext();
+
+// Runs `work` on that thread with its context and waits for it to end; nothing when the
+// thread is not running.
+void runOnHttpThread(const std::function<void(QObject *context)> &work);
 
 } // namespace tw

@@ -1,5 +1,7 @@
 #include "receiver/PlainHttpGet.h"
 
+#include "platform/HostLookup.h"
+
 #include <QTcpSocket>
 
 namespace tw {
@@ -43,11 +45,37 @@ void PlainHttpGet::connectNow()
         return;
     if (url_.scheme() != QLatin1String("http") || url_.host().isEmpty())
         return fail({TransportError::Kind::other, QStringLiteral("unsupported URL")});
-    socket_->connectToHost(url_.host(), static_cast<quint16>(url_.port(80)));
+    // A name is looked up on a look-up thread, never by the socket itself: Qt's own look-ups
+    // are waited for when the program quits, however long the resolver takes.
+    if (QHostAddress literal; literal.setAddress(url_.host()))
+        return connectTo({literal});
+    lookUpAddressesLater(url_.host(), this, [this](QList<QHostAddress> addresses) {
+        if (finished_)
+            return;
+        if (addresses.isEmpty())
+            return fail({TransportError::Kind::hostNotFound,
+                         QStringLiteral("A server with the specified hostname could not be found.")});
+        connectTo(std::move(addresses));
+    });
+}
+
+void PlainHttpGet::connectTo(QList<QHostAddress> addresses)
+{
+    addresses_ = std::move(addresses);
+    connectNext();
+}
+
+void PlainHttpGet::connectNext()
+{
+    if (finished_ || addresses_.isEmpty())
+        return;
+    socket_->abort();
+    socket_->connectToHost(addresses_.takeFirst(), static_cast<quint16>(url_.port(80)));
 }
 
 void PlainHttpGet::onConnected()
 {
+    connected_ = true;
     QByteArray target = url_.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
         target = "/";
@@ -100,6 +128,12 @@ void PlainHttpGet::onSocketError()
 {
     if (finished_)
         return;
+    // A name's next address is tried when this one could not be reached (once the socket is
+    // done with its failure).
+    if (!addresses_.isEmpty() && !connected_) {
+        QMetaObject::invokeMethod(this, &PlainHttpGet::connectNext, Qt::QueuedConnection);
+        return;
+    }
     switch (socket_->error()) {
     case QAbstractSocket::RemoteHostClosedError:
         return onDisconnected();
@@ -119,6 +153,11 @@ void PlainHttpGet::onSocketError()
             return fail({TransportError::Kind::unreachable, socket_->errorString()});
         return fail({TransportError::Kind::other, socket_->errorString()});
     }
+}
+
+void PlainHttpGet::stop()
+{
+    fail(TransportError::stopped());
 }
 
 void PlainHttpGet::fail(TransportError error)

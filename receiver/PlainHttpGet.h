@@ -8,6 +8,8 @@
 #include "receiver/HttpReplyReader.h"
 #include "receiver/TransportError.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -32,6 +34,8 @@ public:
     // Connects and sends the request; finished() follows, never from inside start().
     void start();
     bool isFinished() const { return finished_; }
+    // Ends the request at once, if it has not ended: it fails as stopped.
+    void stop();
 
     // After finished(): the failure, or else the reply.
     const std::optional<TransportError> &error() const { return error_; }
@@ -42,6 +46,8 @@ Q_SIGNALS:
 
 private:
     void connectNow();
+    void connectTo(QList<QHostAddress> addresses);
+    void connectNext();
     void onConnected();
     void onReadyRead();
     void onDisconnected();
@@ -53,9 +59,12 @@ private:
     const QUrl url_;
     const QList<QPair<QByteArray, QByteArray>> headers_;
     QTcpSocket *socket_;
+    // A name's addresses not tried yet.
+    QList<QHostAddress> addresses_;
     QTimer deadline_;
     HttpReplyReader reader_;
     std::optional<TransportError> error_;
+    bool connected_ = false;
     bool finished_ = false;
 };
 

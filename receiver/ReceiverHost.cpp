@@ -3,11 +3,7 @@
 #include "platform/HostLookup.h"
 #include "platform/UnicodeText.h"
 
-#include <QFuture>
 #include <QUrl>
-#include <QtConcurrentRun>
-
-#include <QCoroFuture>
 
 namespace tw {
 namespace {
@@ -24,26 +20,25 @@ QString receiverHostName(const QString &setting)
     return settingURL(setting).host();
 }
 
-std::optional<ReceiverEndpoint> receiverEndpoint(const QString &setting)
+QCoro::Task<std::optional<ReceiverEndpoint>> receiverEndpoint(QString setting)
 {
     const QUrl url = settingURL(setting);
     if (url.host().isEmpty())
-        return std::nullopt;
-    const std::optional<QString> address = lookUpIPv4(url.host());
+        co_return std::nullopt;
+    const std::optional<QString> address = co_await lookUpIPv4Later(url.host());
     if (!address)
-        return std::nullopt;
-    return ReceiverEndpoint{*address, url.port(80)};
+        co_return std::nullopt;
+    co_return ReceiverEndpoint{*address, url.port(80)};
 }
 
 QCoro::Task<bool> leadToSameAddress(QString first, QString second)
 {
     if (unicode::trimmedWhiteSpace(first) == unicode::trimmedWhiteSpace(second))
         co_return true;
-    QFuture<bool> same = QtConcurrent::run([first, second] {
-        const std::optional<ReceiverEndpoint> one = receiverEndpoint(first);
-        return one && one == receiverEndpoint(second);
-    });
-    co_return co_await same;
+    const std::optional<ReceiverEndpoint> one = co_await receiverEndpoint(first);
+    if (!one)
+        co_return false;
+    co_return one == co_await receiverEndpoint(second);
 }
 
 } // namespace tw

@@ -23,13 +23,14 @@ struct ReceiverEndpoint {
 };
 
 // The endpoint of a setting; none when it names no host or its name has no IPv4 address.
-// Blocks while the system's resolver looks a name up: call it off the main thread.
-std::optional<ReceiverEndpoint> receiverEndpoint(const QString &setting);
+// A name is looked up on a look-up thread (platform/HostLookup), within the system resolver's
+// own time limits; the caller resumes on its own thread.
+QCoro::Task<std::optional<ReceiverEndpoint>> receiverEndpoint(QString setting);
 
 // Whether two settings lead to the same receiver address, however each is written
 // ("avr.local", "192.168.1.20:80", "192.168.1.20"): the same text, or the same endpoint.
-// Names are looked up on a worker thread, within the system resolver's own time limits; the
-// caller resumes on its own thread. A name without an address leads nowhere known: false.
+// Names are looked up as receiverEndpoint does. A name without an address leads nowhere
+// known: false.
 QCoro::Task<bool> leadToSameAddress(QString first, QString second);
 
 } // namespace tw

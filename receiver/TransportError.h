@@ -42,6 +42,9 @@ public:
         return {Kind::unanswered,
                 QStringLiteral("The receiver did not answer in time; the command was sent and may still take effect.")};
     }
+    // A request ended from this side before its answer (the program's end): it says nothing
+    // about the receiver.
+    static TransportError stopped() { return {Kind::cancelled, QStringLiteral("The request was stopped.")}; }
     static TransportError tooLarge()
     {
         return {Kind::tooLarge, QStringLiteral("The reply was larger than allowed.")};

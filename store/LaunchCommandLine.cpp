@@ -226,8 +226,13 @@ std::optional<QUrl> launchLinkUrl(const QString &argument)
 QString startOptionsNotTaken(const LaunchCommand &running, const QStringList &handedOver)
 {
     const QStringList own = running.startOptions();
+    const QStringList asked = readLaunchCommand(handedOver).startOptions();
+    // A launch meant for the real receiver must not end up on fixture data.
+    const QLatin1String mock(kMockArgument);
+    if (own.contains(mock) && !asked.contains(mock))
+        return QStringLiteral("Tonewick is already running with --mock; quit it first.");
     QStringList missing;
-    for (const QString &option : readLaunchCommand(handedOver).startOptions()) {
+    for (const QString &option : asked) {
         if (!own.contains(option))
             missing << option;
     }
@@ -242,7 +247,8 @@ QString launchUsage()
                "Usage: tonewick [OPTION]... [tonewick://LINK]\n"
                "Remote control for a Yamaha MusicCast AV receiver on your network.\n"
                "A later launch hands its options and link to the Tonewick already running; it\n"
-               "refuses --mock, --read-only and the fixture variants unless that one runs with them.\n"
+               "refuses --mock, --read-only and the fixture variants unless that one runs with them,\n"
+               "and any launch without --mock while that one runs with it.\n"
                "\n"
                "Options:\n"
                "  --settings               open the settings window\n"

@@ -45,8 +45,9 @@ bool isLaunchLink(const QString &argument);
 std::optional<QUrl> launchLinkUrl(const QString &argument);
 
 // The refusal of a later launch that asks for start options this run was not started with
-// ("Tonewick is already running without --read-only; quit it first."); empty when the run has
-// every one of them. `handedOver` is the later launch's arguments.
+// ("Tonewick is already running without --read-only; quit it first."), or that lacks --mock
+// while this run has it ("Tonewick is already running with --mock; quit it first."); empty
+// when the launch fits this run. `handedOver` is the later launch's arguments.
 QString startOptionsNotTaken(const LaunchCommand &running, const QStringList &handedOver);
 
 // What --help prints.

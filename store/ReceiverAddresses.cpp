@@ -1,18 +1,15 @@
 #include "store/ReceiverAddresses.h"
 
+#include "platform/HostLookup.h"
 #include "receiver/ReceiverHost.h"
 #include "store/StoreLogging.h"
-
-#include <QHostInfo>
 
 namespace tw {
 
 HostLookup systemHostLookup()
 {
     return [](const QString &host, QObject *context, std::function<void(QList<QHostAddress>)> answer) {
-        QHostInfo::lookupHost(host, context, [answer = std::move(answer)](const QHostInfo &info) {
-            answer(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
-        });
+        lookUpAddressesLater(host, context, std::move(answer));
     };
 }
 

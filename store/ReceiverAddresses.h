@@ -15,7 +15,7 @@ namespace tw {
 
 using HostLookup = std::function<void(const QString &host, QObject *context,
                                       std::function<void(QList<QHostAddress>)> answer)>;
-// Looks names up with the system's name service.
+// Looks names up with the system's name service, on look-up threads that quitting never waits for.
 HostLookup systemHostLookup();
 
 class ReceiverAddresses {

@@ -9,6 +9,7 @@
 #include "platform/SoundServerQueue.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "receiver/BoundedGet.h"
 #include "store/LaunchCommandLine.h"
 #include "store/LaunchOptions.h"
 #include "store/ReceiverStore.h"
@@ -131,8 +132,8 @@ private:
 };
 
 // Runs the event loop a little longer, so that cancelled tasks reach their end: at least
-// kDrainMs, and while background tasks are still unwinding (a request on the wire ends at its
-// own bound) up to kDrainBoundMs, so that none is left suspended when the process ends.
+// kDrainMs, and while background tasks are still unwinding up to kDrainBoundMs, so that none
+// is left suspended when the process ends.
 void drainEvents()
 {
     QElapsedTimer timer;
@@ -187,7 +188,8 @@ int main(int argc, char **argv)
     std::unique_ptr<tw::TonewickApp> tonewick;
     tw::SingleInstance instance(bus);
     // A later launch that asks for what only a start takes (fixture mode, read-only mode) is
-    // declined unless this run has it; so is one whose link this run would drop.
+    // declined unless this run has it, a launch without fixture mode into a fixture run too;
+    // so is one whose link this run would drop.
     instance.setHandOverCheck([&command, &tonewick](const QStringList &handedOver) {
         QString declined = tw::startOptionsNotTaken(command, handedOver);
         if (declined.isEmpty())
@@ -238,6 +240,9 @@ int main(int argc, char **argv)
     stopClock.mark("closing the windows");
     tonewick.reset();
     stopClock.mark("stopping the services");
+    // Receiver requests still on the wire end now rather than at their own bound: the tasks
+    // waiting for them unwind on the last turns of the event loop.
+    tw::stopPlainRequests();
     drainEvents();
     stopClock.mark("the last turns of the event loop");
     // The desktop's sound goes back to its sinks before the process ends.

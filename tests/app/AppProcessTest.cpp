@@ -107,9 +107,9 @@ TEST_F(AppProcessTest, MockLaunchGoesLiveAndASecondLaunchHandsOver)
     EXPECT_FALSE(QFile::exists(config_.path() + "/plomet/TonewickMock.conf"));
     EXPECT_FALSE(QFile::exists(config_.path() + "/plomet/Tonewick.conf"));
 
-    AppProcess second(environment(), {QStringLiteral("--settings")});
+    AppProcess second(environment(), {QStringLiteral("--mock"), QStringLiteral("--settings")});
     EXPECT_EQ(second.finish(), 0) << second.err().toStdString();
-    EXPECT_TRUE(first.waitForErr(QStringLiteral("A later launch handed over 1 arguments.")))
+    EXPECT_TRUE(first.waitForErr(QStringLiteral("A later launch handed over 2 arguments.")))
         << first.err().toStdString();
     EXPECT_TRUE(first.isRunning());
 
@@ -121,11 +121,11 @@ TEST_F(AppProcessTest, MockLaunchGoesLiveAndASecondLaunchHandsOver)
         QStringList arguments;
         QString said;
     } links[] = {
-        {{"tonewick://spotify-callback?code=SECRETCODE"},
+        {{"--mock", "tonewick://spotify-callback?code=SECRETCODE"},
          ignores + "the link \u201Ctonewick://spotify-callback\u201D: no Spotify sign-in is waiting for it.\n"},
-        {{"--settings", "TONEWICK://elsewhere/page?code=SECRETCODE"},
+        {{"--mock", "--settings", "TONEWICK://elsewhere/page?code=SECRETCODE"},
          ignores + "the link \u201Ctonewick://elsewhere/page\u201D: it is not the callback of a Spotify sign-in.\n"},
-        {{"tonewick://a b%zz"}, ignores + "a malformed tonewick:// link.\n"},
+        {{"--mock", "tonewick://a b%zz"}, ignores + "a malformed tonewick:// link.\n"},
     };
     for (const auto &c : links) {
         const std::string line = c.arguments.join(QLatin1Char(' ')).toStdString();
@@ -153,8 +153,9 @@ TEST_F(AppProcessTest, MockReadOnlyLaunchMarksTheStatusLine)
     ASSERT_TRUE(app.waitForErr(QString::fromUtf8("Status: MOCK DATA  \u00b7  READ-ONLY  \u00b7  Live \u00b7 polling")))
         << app.err().toStdString();
 
-    // A later launch in the same modes drops nothing: the running one takes it.
-    for (const QStringList &later : {QStringList{"--read-only", "--settings"}, QStringList{"--mock", "--read-only"}}) {
+    // A later launch in fixture mode drops nothing: the running one takes it, with or without
+    // --read-only (this run refuses every change anyway).
+    for (const QStringList &later : {QStringList{"--mock", "--settings"}, QStringList{"--mock", "--read-only"}}) {
         AppProcess again(environment(), later);
         EXPECT_EQ(again.finish(), 0) << again.err().toStdString();
     }
@@ -171,11 +172,16 @@ TEST_F(AppProcessTest, SecondLaunchSaysWhichStartOptionsTheRunningOneLacks)
     AppProcess first(environment(), {QStringLiteral("--mock")});
     ASSERT_TRUE(first.waitForErr(QString::fromUtf8(kLiveMockStatus))) << first.err().toStdString();
     const QString readOnly = QStringLiteral("Tonewick is already running without --read-only; quit it first.\n");
+    // A launch without --mock was meant for the real receiver, whatever else it asks.
+    const QString withMock = QStringLiteral("Tonewick is already running with --mock; quit it first.\n");
     const struct {
         QStringList arguments;
         QString declined; // empty: taken
     } cases[] = {
-        {{"--read-only"}, readOnly},
+        {{}, withMock},
+        {{"--settings"}, withMock},
+        {{"--read-only"}, withMock},
+        {{"tonewick://spotify-callback?code=x"}, withMock},
         {{"--mock", "--read-only", "--settings"}, readOnly},
         {{"--mock", "--mock-airplay=network"},
          "Tonewick is already running without --mock-airplay=network; quit it first.\n"},

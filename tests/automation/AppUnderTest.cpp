@@ -258,15 +258,17 @@ bool AppUnderTest::waitForBusName(int timeoutMs)
     return false;
 }
 
-void AppUnderTest::stop()
+int AppUnderTest::stop()
 {
     if (process_.state() == QProcess::NotRunning)
-        return;
+        return 0;
     process_.terminate();
-    if (!waitUntil([&] { return process_.state() == QProcess::NotRunning; }, std::chrono::seconds(5)))
+    const bool ended = waitUntil([&] { return process_.state() == QProcess::NotRunning; }, std::chrono::seconds(5));
+    if (!ended)
         process_.kill();
     process_.waitForFinished(2000);
     collect();
+    return ended && process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
 } // namespace tw::test

@@ -85,7 +85,10 @@ public:
     QString waitForAPI(int timeoutMs = 15000);
     // Waits until the app owns its bus name.
     bool waitForBusName(int timeoutMs = 15000);
-    void stop();
+    // Quits the app as a session's end does (SIGTERM) and waits for its end: its exit status,
+    // or -1 when it crashed or had to be killed (nothing is done, and 0 returned, when it is
+    // not running).
+    int stop();
     QByteArray log() const { return log_; }
     qint64 pid() const { return process_.processId(); }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }

@@ -228,7 +228,11 @@ TEST_F(SlowReceiverCallers, APICallersWaitingAtQuitHearWhetherTheirCommandWasSen
                           5s));
     const std::unique_ptr<QProcess> waiting = apiSetVolume(-45.0);
     waitUntil([] { return false; }, 500ms);
-    app.stop();
+    // It ends cleanly with the first still on the wire: nothing of that request is left
+    // behind (a leak fails the end under LeakSanitizer).
+    EXPECT_EQ(app.stop(), 0) << app.log().toStdString();
+    for (const char *report : {"LeakSanitizer", "AddressSanitizer"})
+        EXPECT_FALSE(app.log().contains(report)) << app.log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return ended(sent) && ended(waiting); }, 10s));
 
     const HttpReply sentReply = replyOf(*sent);

@@ -115,10 +115,9 @@ void FakeReceiver::onNewConnection()
         ++connections_;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            // A request still being carried out ends when it is done, not when its client hangs up.
-            const quint64 serial = socket->property("serial").toULongLong();
-            if (serial && !socket->property("working").toBool())
-                markEnded(serial, false);
+            // A delayed request is carried out at its delay's end all the same.
+            if (const quint64 serial = socket->property("serial").toULongLong(); serial && !delayed_.contains(serial))
+                markEnded(serial, Ending::hungUp);
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { buffers_.remove(socket); });
@@ -163,8 +162,11 @@ void FakeReceiver::handle(QTcpSocket *socket, const RecordedRequest &request)
     const std::chrono::milliseconds delay = commandDelays_.value(
         request.command() + QLatin1Char('?') + request.query, commandDelays_.value(request.command(), delay_));
     if (delay.count() > 0) {
-        socket->setProperty("working", true);
-        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, guarded, request] { respond(guarded, request); });
+        delayed_.insert(request.serial);
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, guarded, request] {
+            delayed_.remove(request.serial);
+            respond(guarded, request);
+        });
         return;
     }
     respond(guarded, request);
@@ -172,16 +174,6 @@ void FakeReceiver::handle(QTcpSocket *socket, const RecordedRequest &request)
 
 void FakeReceiver::respond(QPointer<QTcpSocket> socket, const RecordedRequest &request)
 {
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
-        // Its client hung up while the receiver worked on it: a receiver carries a command out
-        // all the same, and only then is done with it.
-        if (!canned_.contains(request.path)) {
-            int status = 200;
-            answer(request, &status);
-        }
-        markEnded(request.serial, false);
-        return;
-    }
     if (request.header("x-appport").size() > 0) {
         bool ok = false;
         const uint port = request.header("x-appport").toUInt(&ok);
@@ -189,6 +181,15 @@ void FakeReceiver::respond(QPointer<QTcpSocket> socket, const RecordedRequest &r
             registeredPort_ = static_cast<quint16>(port);
             registeredFrom_ = request.peer;
         }
+    }
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        // Its client hung up while the receiver was busy with it: carried out, not answered.
+        if (!canned_.contains(request.path)) {
+            int status = 200;
+            answer(request, &status);
+        }
+        markEnded(request.serial, Ending::carriedOutAfterHangUp);
+        return;
     }
     if (auto it = canned_.constFind(request.path); it != canned_.constEnd()) {
         const CannedReply reply = *it;
@@ -314,12 +315,13 @@ void FakeReceiver::applySet(const QString &group, const QString &name,
     files_.insert(file, status);
 }
 
-void FakeReceiver::markEnded(quint64 serial, bool answered)
+void FakeReceiver::markEnded(quint64 serial, Ending ending)
 {
     for (RecordedRequest &request : requests_) {
         if (request.serial == serial && !request.ended) {
             request.ended = std::chrono::steady_clock::now();
-            request.answered = answered;
+            request.answered = ending == Ending::answered;
+            request.carriedOutAfterHangUp = ending == Ending::carriedOutAfterHangUp;
         }
     }
 }
@@ -338,7 +340,7 @@ QList<std::pair<RecordedRequest, RecordedRequest>> FakeReceiver::overlapping(con
             if (later.command() != command)
                 continue;
             const auto end = earlier.ended.value_or(now);
-            const bool closedByClient = earlier.ended && !earlier.answered;
+            const bool closedByClient = earlier.ended && !earlier.answered && !earlier.carriedOutAfterHangUp;
             if (later.time < (closedByClient ? end - closeNoticed : end))
                 pairs.append({earlier, later});
         }
@@ -349,7 +351,7 @@ QList<std::pair<RecordedRequest, RecordedRequest>> FakeReceiver::overlapping(con
 void FakeReceiver::writeResponse(QTcpSocket *socket, int status, const QByteArray &contentType,
                                  const QByteArray &body, const QList<QByteArray> &extraHeaders)
 {
-    markEnded(socket->property("serial").toULongLong(), true);
+    markEnded(socket->property("serial").toULongLong(), Ending::answered);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reasonPhrase(status)
         + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
         + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";

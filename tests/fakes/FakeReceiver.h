@@ -3,6 +3,8 @@
 // "main_getStatus.json" (a model of tests/data/realdata/yxc/ or the app's fixtures), applies
 // set commands to its state so that a later read shows them, records every request, can be
 // told to delay, fail or hang, and sends push-event datagrams to the port a client registered.
+// As a receiver does, it carries out a delayed request whose client has hung up meanwhile (a
+// set command still changes its state), only without a reply.
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -31,10 +34,12 @@ struct RecordedRequest {
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QHostAddress peer;
     std::chrono::steady_clock::time_point time;
-    // When it was off the wire: its reply written, or its connection ended first; absent while
-    // it is still under way.
+    // When the receiver was done with it: its reply written; for one whose client hung up
+    // first, when the receiver carried it out all the same (at its delay's end), or the
+    // hang-up itself for one it would never answer. Absent while it is still under way.
     std::optional<std::chrono::steady_clock::time_point> ended;
     bool answered = false; // a reply was written (not: the connection ended first)
+    bool carriedOutAfterHangUp = false; // its client had hung up when the receiver carried it out
     quint64 serial = 0; // the order of arrival, from 1
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
@@ -95,8 +100,9 @@ public:
     const QList<RecordedRequest> &requests() const { return requests_; }
     // The requests for one command ("main/setActualVolume") that were under way at the same
     // time as another one for it, in pairs (earlier, later); those still under way count until
-    // now. A connection that its client closed is seen closed a moment after the client's next
-    // request may have been read: one read within `closeNoticed` of it does not count.
+    // now, those whose client hung up until the receiver carried them out. A connection that its
+    // client closed is seen closed a moment after the client's next request may have been read:
+    // one read within `closeNoticed` of a request that ended at its hang-up does not count.
     QList<std::pair<RecordedRequest, RecordedRequest>>
     overlapping(const QString &command, std::chrono::milliseconds closeNoticed = std::chrono::milliseconds(50)) const;
     void clearRequests() { requests_.clear(); }
@@ -116,7 +122,8 @@ private:
     void respond(QPointer<QTcpSocket> socket, const RecordedRequest &request);
     QByteArray answer(const RecordedRequest &request, int *status);
     void applySet(const QString &group, const QString &name, const RecordedRequest &request);
-    void markEnded(quint64 serial, bool answered);
+    enum class Ending { answered, hungUp, carriedOutAfterHangUp };
+    void markEnded(quint64 serial, Ending ending);
     void writeResponse(QTcpSocket *socket, int status, const QByteArray &contentType,
                        const QByteArray &body, const QList<QByteArray> &extraHeaders = {});
     void drip(QPointer<QTcpSocket> socket, CannedReply reply, qsizetype offset, int round);
@@ -136,6 +143,9 @@ private:
     bool hang_ = false;
     int connections_ = 0;
     quint64 lastSerial_ = 0;
+    // Requests waiting for their delay's end, which carries them out whether or not their
+    // client is still there.
+    QSet<quint64> delayed_;
     std::optional<quint16> registeredPort_;
     QHostAddress registeredFrom_;
 };

@@ -1,6 +1,7 @@
 // The command line's one parser: what a launch hands on, and which start options a running
 // Tonewick declines from a later launch.
 #include "store/LaunchCommandLine.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,9 @@ TEST(LaunchCommandLine, RunningTonewickDeclinesStartOptionsItLacks)
         QStringList later;
         QString declined; // empty: taken
     } cases[] = {
-        {"read-only into a writable run", {"--mock"}, {"--read-only"},
+        {"read-only into a writable run", {}, {"--read-only"},
+         "Tonewick is already running without --read-only; quit it first."},
+        {"read-only into a writable fixture run", {"--mock"}, {"--mock", "--read-only"},
          "Tonewick is already running without --read-only; quit it first."},
         {"fixture mode into a real run", {}, {"--mock", "--settings"},
          "Tonewick is already running without --mock; quit it first."},
@@ -83,7 +86,9 @@ TEST(LaunchCommandLine, RunningTonewickDeclinesStartOptionsItLacks)
          "Tonewick is already running without --mock-airplay=busy; quit it first."},
         {"several", {}, {"--read-only", "--mock", "--mock-discovery-empty"},
          "Tonewick is already running without --read-only, --mock and --mock-discovery-empty; quit it first."},
-        {"the same modes", {"--mock", "--read-only", "--mock-airplay=busy"}, {"--read-only", "--mock-airplay=busy"}, {}},
+        {"the same modes", {"--mock", "--read-only", "--mock-airplay=busy"},
+         {"--mock", "--read-only", "--mock-airplay=busy"}, {}},
+        {"fixture mode alone into a fixture run with variants", {"--mock", "--mock-discovery-empty"}, {"--mock"}, {}},
         {"window switches and links", {}, {"--settings", "--spotify", "tonewick://spotify-callback"}, {}},
         {"nothing asked", {"--read-only"}, {}, {}},
         {"no option after --", {}, {"--", "--read-only"}, {}},
@@ -91,5 +96,24 @@ TEST(LaunchCommandLine, RunningTonewickDeclinesStartOptionsItLacks)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(startOptionsNotTaken(readLaunchCommand(c.running), c.later), c.declined);
+    }
+}
+
+// A fixture run takes only launches that ask for fixture mode too: whatever else a launch
+// without --mock asks (nothing, a window, a link, read-only mode), it was meant for the real
+// receiver.
+TEST(LaunchCommandLine, FixtureRunDeclinesEveryLaunchWithoutMock)
+{
+    const QString withMock = QStringLiteral("Tonewick is already running with --mock; quit it first.");
+    const QStringList running[] = {{"--mock"}, {"--mock", "--read-only", "--mock-airplay=busy"}};
+    const QStringList later[] = {
+        {}, {"--settings"}, {"--spotify"}, {"tonewick://spotify-callback?code=x"}, {"--read-only"},
+        {"--", "--mock"},
+    };
+    for (const QStringList &run : running) {
+        for (const QStringList &launch : later) {
+            SCOPED_TRACE((run.join(QLatin1Char(' ')) + QStringLiteral(" | ") + launch.join(QLatin1Char(' '))).toStdString());
+            EXPECT_EQ(startOptionsNotTaken(readLaunchCommand(run), launch), withMock);
+        }
     }
 }
