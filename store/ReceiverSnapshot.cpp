@@ -71,6 +71,18 @@ QList<Zone> ReceiverSnapshot::availableZones() const
     return zones;
 }
 
+QList<Zone> ReceiverSnapshot::zonesWithoutStatus() const
+{
+    QList<Zone> zones;
+    if (!features_)
+        return zones;
+    const QList<Zone> listed = features_->zones();
+    for (Zone zone : kAllZones)
+        if (listed.contains(zone) && !status_.count(zone))
+            zones << zone;
+    return zones;
+}
+
 QString ReceiverSnapshot::zoneTitle(Zone zone) const
 {
     std::optional<QString> zoneName = names_ ? names_->zoneName(zone) : std::nullopt;

@@ -43,6 +43,9 @@ public:
     std::optional<ZoneStatus> zoneStatus(Zone zone) const;
     // The zones with a status, in zone order.
     QList<Zone> availableZones() const;
+    // The zones the features list that have no status (a read that failed, or none yet), in
+    // zone order; none without features.
+    QList<Zone> zonesWithoutStatus() const;
     // The zone's name, else "Main" or "Zone 2", and the model name: "Den · RX-A2A".
     QString zoneTitle(Zone zone) const;
     std::optional<ZoneFeatures> zoneFeatures(Zone zone) const;

@@ -235,6 +235,9 @@ void ReceiverStore::setZoneStatus(Zone zone, const ZoneStatus &value)
     receiver_.setZoneStatus(zone, value);
     updateMacAudioForStatus();
     notify(&ReceiverStore::statusChanged); // a change through one zone always notifies
+    // However it answers again (a poll, a push event, a command's refresh), the zone a failed
+    // read took from the user comes back to the controls.
+    restoreDisplacedZone();
 }
 
 void ReceiverStore::setPlayInfo(const std::optional<PlayInfo> &value)
@@ -271,6 +274,12 @@ void ReceiverStore::setDisplayTint(const QColor &value)
 }
 
 void ReceiverStore::setSelectedZone(Zone zone)
+{
+    displacedZone_.reset();
+    selectZone(zone);
+}
+
+void ReceiverStore::selectZone(Zone zone)
 {
     if (zone == selectedZone_)
         return;

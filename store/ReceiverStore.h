@@ -161,6 +161,8 @@ public:
     const std::map<EditKey, Edit> &edits() const { return edits_.all(); }
 
     // Set by the views (zone switch, visibility of the signal views) and the Mac-audio road.
+    // A zone set here is the user's choice: a connect that moved the selection away from an
+    // earlier one for want of its status no longer moves back to it.
     void setSelectedZone(Zone zone);
     void setFrontPanelVisible(bool visible);
     void setSignalStripVisible(bool visible);
@@ -242,9 +244,14 @@ public:
     void startPolling();
     QCoro::Task<void> poll(TimePoint now);
     // One poll's reads: a full connect while the store lacks the receiver's records, else the
-    // selected zone's status (and what is playing, on a network input) and missing metadata.
+    // selected zone's status (and what is playing, on a network input), missing metadata and
+    // the status of every listed zone that has none.
     QCoro::Task<void> pollReceiver(TimePoint now);
     QCoro::Task<void> refreshMissingMetadata(TimePoint now);
+    // Reads the status of each zone the features list that has none (its read failed, in a
+    // connect or an earlier poll); one that answers is available again. A failure is noted
+    // and read again on the next poll; it does not fail the poll. Never throws.
+    QCoro::Task<void> refreshMissingZones();
     // One missing metadata reply (features or names), fetched when its last attempt is at least
     // kMetadataRetrySpacing old; false once the store or its transport has changed meanwhile.
     template <typename Model>
@@ -389,6 +396,14 @@ private:
     void setSignalInfo(const std::optional<SignalInfo> &value);
     void setSignalZone(std::optional<Zone> value);
     void notify(void (ReceiverStore::*signal)());
+    // Moves the controls to a zone, not as the user's choice.
+    void selectZone(Zone zone);
+    // After a connect's commit: the zone a failed read took from the user is selected again
+    // once it answers; a selected zone without a status gives way to the first available one
+    // and is remembered as the one to go back to.
+    void followAvailableZones();
+    // Selects the remembered zone again when it has a status; true when it did.
+    bool restoreDisplacedZone();
 
     void addNote(const QString &note);
     std::shared_ptr<ReceiverTransport> newTransport() const;
@@ -499,6 +514,9 @@ private:
         TimePoint last;
     };
     std::optional<UnansweredCover> unansweredCover_;
+    // The zone the user had selected when a connect read no status for it and moved the
+    // controls to another zone; cleared when it is selected again or the user picks a zone.
+    std::optional<Zone> displacedZone_;
     std::optional<Zone> macAudioZone_;
     std::optional<QString> macAudioHost_;
     std::optional<TimePoint> lastFeaturesAttempt_;

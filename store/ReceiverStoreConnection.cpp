@@ -225,9 +225,7 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
     setNames(names);
     setStatus(status);
     setLastError(notes.isEmpty() ? std::nullopt : std::optional<QString>(notes.join(QStringLiteral("; "))));
-    const QList<Zone> available = availableZones();
-    if (!available.contains(selectedZone_))
-        setSelectedZone(available.isEmpty() ? Zone::main : available.first());
+    followAvailableZones();
 
     // The network name and what is playing are details: the connection stands without them.
     const Outcome<NetworkStatus> network =
@@ -238,6 +236,37 @@ QCoro::Task<void> ReceiverStore::connect(TimePoint now)
     co_await failureOf(refresh(YXCEvent::Refresh::playInfo()));
     checkCurrent();
     needsFullConnect_ = false;
+}
+
+// ---- The selected zone ----
+
+void ReceiverStore::followAvailableZones()
+{
+    if (restoreDisplacedZone())
+        return;
+    const QList<Zone> available = availableZones();
+    if (available.contains(selectedZone_))
+        return;
+    // The selected zone gave no status this time: the controls move to a zone that did. When
+    // the receiver lists the zone, the poller reads it again until it answers, and the
+    // controls go back to it then (one it does not list never has a status to go back to).
+    if (!available.isEmpty() && !displacedZone_) {
+        displacedZone_ = selectedZone_;
+        qCInfo(lcStore).noquote() << "no status of" << rawValue(selectedZone_) << "in this connect: the controls move to"
+                                  << rawValue(available.first()) << "until it answers";
+    }
+    selectZone(available.isEmpty() ? Zone::main : available.first());
+}
+
+bool ReceiverStore::restoreDisplacedZone()
+{
+    if (!displacedZone_ || !receiver_.zoneStatus(*displacedZone_))
+        return false;
+    const Zone zone = *displacedZone_;
+    displacedZone_.reset();
+    qCInfo(lcStore).noquote() << rawValue(zone) << "answers again: the controls move back to it";
+    selectZone(zone);
+    return true;
 }
 
 // ---- The device check's refusal ----
@@ -503,6 +532,25 @@ QCoro::Task<void> ReceiverStore::pollReceiver(TimePoint now)
             co_return;
     }
     co_await refreshMissingMetadata(now);
+    if (!self)
+        co_return;
+    co_await refreshMissingZones();
+}
+
+QCoro::Task<void> ReceiverStore::refreshMissingZones()
+{
+    QPointer<ReceiverStore> self(this);
+    const quint64 generation = transportGeneration_;
+    const QList<Zone> zones = receiver_.zonesWithoutStatus();
+    for (const Zone zone : zones) {
+        const std::exception_ptr failure = co_await failureOf(refresh(YXCEvent::Refresh::status(zone)));
+        if (!self || transportGeneration_ != generation)
+            co_return;
+        // The selected zone has answered in this poll: the link stands, and only this zone is
+        // still without a status. A read that found no turn was not sent and says nothing.
+        if (failure && !isBusy(failure))
+            noteFailure(failure, rawValue(zone) + QStringLiteral("/getStatus"));
+    }
 }
 
 QCoro::Task<void> ReceiverStore::refreshMissingMetadata(TimePoint now)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -37,6 +38,47 @@ protected:
 
     FakeReceiver fake{fixturesFolder()};
     StoreRig rig;
+};
+
+const QString kMainStatusPath = QStringLiteral("/YamahaExtendedControl/v1/main/getStatus");
+
+// Lets the poller's next poll run and waits until it is done (the poller sleeps again).
+void pollOnce(StoreRig &rig)
+{
+    ASSERT_TRUE(waitUntil([&] { return rig.time.waiting() == 2; }));
+    const size_t sleeps = rig.time.requested().size();
+    rig.time.releasePoll();
+    ASSERT_TRUE(waitUntil([&] { return rig.time.requested().size() > sleeps && rig.time.waiting() == 2; }));
+}
+
+// Main's status as the receiver serves it again after a bad spell.
+CannedReply mainAnswers(const FakeReceiver &receiver)
+{
+    CannedReply reply;
+    reply.body = QJsonDocument(receiver.state(QStringLiteral("main_getStatus"))).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+// A store on main, connected to its own receiver, that a later connect finds again with
+// main's status read failing: the controls are then on zone 2.
+struct LostMainRig {
+    LostMainRig()
+    {
+        listening = receiver.listen();
+        rig.settings.settings.setHost(receiver.host());
+    }
+    ReceiverStore &startAndLoseMain(const CannedReply &failure)
+    {
+        ReceiverStore &store = rig.make();
+        await(store.start());
+        EXPECT_EQ(store.selectedZone(), Zone::main);
+        receiver.setCannedReply(kMainStatusPath, failure);
+        EXPECT_EQ(awaitError(store.connect(rig.time.now())), std::nullopt);
+        return store;
+    }
+    FakeReceiver receiver{fixturesFolder()};
+    StoreRig rig;
+    bool listening = false;
 };
 
 } // namespace
@@ -292,7 +334,119 @@ TEST_F(ReceiverStoreConnection, OnlyZone2ListedSelectsZone2)
     ReceiverStore &store = startWithHost(fake.host());
     EXPECT_EQ(store.selectedZone(), Zone::zone2);
     EXPECT_EQ(store.availableZones(), QList<Zone>{Zone::zone2});
+    // A zone the receiver does not list is never asked for, nor offered, while polling.
+    pollOnce(rig);
+    pollOnce(rig);
     EXPECT_FALSE(commandLog(fake).contains(QStringLiteral("main/getStatus")));
+    EXPECT_EQ(store.availableZones(), QList<Zone>{Zone::zone2});
+    EXPECT_EQ(store.selectedZone(), Zone::zone2);
+    store.cancelTasks();
+}
+
+// The receiver is found again after a lost link, and in that connect main's status read
+// fails while zone 2's answers: the controls move to zone 2, every poll reads main again, and
+// once main answers it is offered again and the controls move back to it.
+TEST_F(ReceiverStoreConnection, AZoneLostInAConnectIsReadUntilItAnswersAndTakesTheControlsBack)
+{
+    CannedReply refused;
+    refused.body = R"({"response_code":5})";
+    CannedReply unreadable;
+    unreadable.body = R"({"response_code":0})";
+    CannedReply httpError; // a failure of the link: whatever answers next is checked first
+    httpError.status = 503;
+    const struct {
+        const char *name;
+        CannedReply reply;
+        QString note;
+    } cases[] = {
+        {"refused", refused, QStringLiteral("main/getStatus: main/getStatus failed (response code 5).")},
+        {"unreadable", unreadable, QStringLiteral("main/getStatus: Couldn\u2019t read main/getStatus: missing 'power'")},
+        {"HTTP error", httpError, QStringLiteral("main/getStatus: The receiver answered with HTTP 503.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LostMainRig lost;
+        ASSERT_TRUE(lost.listening);
+        ReceiverStore &store = lost.startAndLoseMain(c.reply);
+        EXPECT_EQ(store.availableZones(), QList<Zone>{Zone::zone2});
+        EXPECT_EQ(store.selectedZone(), Zone::zone2);
+        EXPECT_EQ(store.zoneTitle(), QStringLiteral("Patio \u00B7 RX-A2A"));
+        EXPECT_EQ(store.lastError(), c.note);
+
+        // While it fails, every poll asks for it, and the controls stay on zone 2.
+        for (int poll = 0; poll < 3; ++poll) {
+            lost.receiver.clearRequests();
+            pollOnce(lost.rig);
+            EXPECT_TRUE(commandLog(lost.receiver).contains(QStringLiteral("main/getStatus"))) << "poll " << poll;
+            EXPECT_EQ(store.availableZones(), QList<Zone>{Zone::zone2});
+            EXPECT_EQ(store.selectedZone(), Zone::zone2);
+        }
+        EXPECT_TRUE(store.connection().isConnected());
+
+        lost.receiver.setCannedReply(kMainStatusPath, mainAnswers(lost.receiver));
+        pollOnce(lost.rig);
+        EXPECT_EQ(store.availableZones(), (QList<Zone>{Zone::main, Zone::zone2}));
+        EXPECT_EQ(store.selectedZone(), Zone::main);
+        EXPECT_EQ(store.zoneTitle(), QStringLiteral("Den \u00B7 RX-A2A"));
+        EXPECT_EQ(store.currentStatus()->volume, lost.receiver.state(QStringLiteral("main_getStatus"))
+                                                     .value(QStringLiteral("volume")).toInteger());
+        EXPECT_TRUE(store.connection().isConnected());
+
+        // Answered, it is read as the selected zone again, not as a missing one besides it.
+        lost.receiver.clearRequests();
+        pollOnce(lost.rig);
+        EXPECT_EQ(commandLog(lost.receiver).count(QStringLiteral("main/getStatus")), 1);
+        EXPECT_FALSE(commandLog(lost.receiver).contains(QStringLiteral("zone2/getStatus")));
+        store.cancelTasks();
+    }
+}
+
+// The lost zone comes back however it answers (a push event's refresh here); a zone the user
+// picked after the switch keeps the controls.
+TEST_F(ReceiverStoreConnection, TheControlsGoBackOnlyToAZoneTheUserHasNotLeft)
+{
+    CannedReply refused;
+    refused.body = R"({"response_code":5})";
+    {
+        SCOPED_TRACE("a push event");
+        LostMainRig lost;
+        ASSERT_TRUE(lost.listening);
+        ReceiverStore &store = lost.startAndLoseMain(refused);
+        ASSERT_EQ(store.selectedZone(), Zone::zone2);
+        lost.receiver.setCannedReply(kMainStatusPath, mainAnswers(lost.receiver));
+        store.handleEvent(R"({"main":{"status_updated":true}})");
+        ASSERT_TRUE(waitUntil([&] { return store.status().count(Zone::main) == 1; }));
+        EXPECT_EQ(store.selectedZone(), Zone::main);
+        store.cancelTasks();
+    }
+    {
+        SCOPED_TRACE("the user picks zone 2");
+        LostMainRig lost;
+        ASSERT_TRUE(lost.listening);
+        ReceiverStore &store = lost.startAndLoseMain(refused);
+        ASSERT_EQ(store.selectedZone(), Zone::zone2);
+        store.setSelectedZone(Zone::zone2);
+        lost.receiver.setCannedReply(kMainStatusPath, mainAnswers(lost.receiver));
+        pollOnce(lost.rig);
+        EXPECT_EQ(store.availableZones(), (QList<Zone>{Zone::main, Zone::zone2}));
+        EXPECT_EQ(store.selectedZone(), Zone::zone2);
+        store.cancelTasks();
+    }
+    {
+        // The first connect already misses main; a later connect reads it.
+        SCOPED_TRACE("missing from the first connect, back in a later one");
+        LostMainRig lost;
+        ASSERT_TRUE(lost.listening);
+        lost.receiver.setCannedReply(kMainStatusPath, refused);
+        ReceiverStore &store = lost.rig.make();
+        await(store.start());
+        ASSERT_EQ(store.selectedZone(), Zone::zone2);
+        lost.receiver.setCannedReply(kMainStatusPath, mainAnswers(lost.receiver));
+        EXPECT_EQ(awaitError(store.connect(lost.rig.time.now())), std::nullopt);
+        EXPECT_EQ(store.selectedZone(), Zone::main);
+        EXPECT_FALSE(store.lastError().has_value());
+        store.cancelTasks();
+    }
 }
 
 TEST_F(ReceiverStoreConnection, EveryZoneFailingLeavesStateAsItWas)
