@@ -66,11 +66,11 @@ bool writeAll(int fd, const QByteArray &contents)
     return true;
 }
 
-// A fresh name beside the target, hidden and not ending in the target's suffix, so a folder
-// scanner (the desktop's menu, autostart) never takes it for an entry.
 constexpr qsizetype kScratchRandomBytes = 8;
 const QByteArray kScratchSuffix = QByteArrayLiteral(".tmp");
 
+// A fresh name beside the target, hidden and not ending in the target's suffix, so a folder
+// scanner (the desktop's menu, autostart) never takes it for an entry.
 QByteArray scratchName(const QByteArray &name)
 {
     return '.' + name + '.' + secureRandomBytes(kScratchRandomBytes).toHex() + kScratchSuffix;
@@ -105,10 +105,15 @@ void removeLeftovers(int folder, const QByteArray &name)
         const QByteArray entryName(entry->d_name);
         if (!isScratchName(entryName, name))
             continue;
+        // Looked at before it is opened: nothing but our own regular file is ever opened.
+        struct stat named {};
+        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != ::geteuid())
+            continue;
         const Descriptor file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat status {};
-        if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)
-            || status.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        struct stat opened {};
+        if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || opened.st_ino != named.st_ino
+            || opened.st_dev != named.st_dev || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         ::unlinkat(folder, entry->d_name, 0);
     }
