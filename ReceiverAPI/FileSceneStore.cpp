@@ -1,6 +1,7 @@
 #include "ReceiverAPI/FileSceneStore.h"
 
 #include "platform/NoFollowWrite.h"
+#include "platform/PathErrorText.h"
 #include "platform/RegularFile.h"
 #include "platform/StandardPaths.h"
 
@@ -106,6 +107,13 @@ QList<ReceiverScene> FileSceneStore::loadLocked()
     const FileStamp stamp = fileStamp(filePath_);
     if (cache_ && stamp == cacheStamp_)
         return *cache_;
+    if (stamp.error != 0) {
+        // Something may be there that cannot be reached (a link loop, a folder that may not be
+        // entered): only a missing file means no scenes.
+        cache_.reset();
+        throw SceneStoreError(
+            QStringLiteral("The scene file could not be read: %1.").arg(pathErrorText(filePath_, stamp.error)));
+    }
     if (!stamp.exists) {
         cache_ = QList<ReceiverScene>{};
         cacheStamp_ = stamp;

@@ -36,8 +36,6 @@ public:
     // refuses every command from now on. Idempotent.
     void quit();
 
-    int waiting() const { return static_cast<int>(calls_.size()); }
-
 private:
     struct Call {
         SharedOutcome<YXCCommand> outcome;

@@ -28,9 +28,12 @@ public:
         co_return ran;
     }
 
+    // Through the scene service, as a run goes: a scene file that cannot be read is worded
+    // alike for both (and as the API words it).
     QCoro::Task<QStringList> sceneNames() override
     {
-        const QList<ReceiverScene> scenes = co_await controller_->server().listScenes();
+        const SceneService service = controller_->server().hostScenes();
+        const QList<ReceiverScene> scenes = co_await service.list();
         co_await runOnMain();
         QStringList names;
         for (const ReceiverScene &scene : scenes)

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace tw {
@@ -10,8 +12,11 @@ FileStamp fileStamp(const QString &path)
 {
     struct stat info {};
     const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &info) != 0)
-        return {};
+    if (::stat(native.constData(), &info) != 0) {
+        FileStamp missing;
+        missing.error = errno == ENOENT ? 0 : errno;
+        return missing;
+    }
     FileStamp stamp;
     stamp.exists = true;
     stamp.device = static_cast<std::uint64_t>(info.st_dev);

@@ -15,11 +15,15 @@ struct FileStamp {
     std::int64_t size = 0;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+    // Why the file could not be looked at (errno), when something may be there: a link loop, a
+    // folder on the way that may not be entered. 0 when it exists or nothing is there.
+    int error = 0;
 
     bool operator==(const FileStamp &) const = default;
 };
 
-// The stamp of the file at path; `exists` is false when there is no such file.
+// The stamp of the file at path (through links); `exists` is false when there is no such file
+// (or a link there leads nowhere), or when it cannot be looked at (`error` then says why).
 FileStamp fileStamp(const QString &path);
 
 } // namespace tw

@@ -11,6 +11,7 @@ namespace tw {
 namespace {
 
 const QString kGeneralSection = QStringLiteral("General");
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 int hexDigit(QChar ch)
 {
@@ -240,9 +241,14 @@ bool isComment(const QByteArray &trimmed)
 IniText::IniText(const QByteArray &text)
 {
     QByteArray body = text;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    body.replace("\r\n", "\n");
+    if (body.startsWith(kByteOrderMark)) {
+        body.remove(0, kByteOrderMark.size());
+        byteOrderMark_ = true;
+    }
+    // Each line keeps its own "\r" (trimmed away wherever a line is read); a line written here
+    // ends as the file's first line does.
+    const qsizetype firstBreak = body.indexOf('\n');
+    carriageReturns_ = firstBreak > 0 && body.at(firstBreak - 1) == '\r';
     lines_ = body.split('\n');
     if (!lines_.isEmpty() && lines_.last().isEmpty())
         lines_.removeLast();
@@ -282,7 +288,7 @@ void IniText::setValue(const QString &key, const QVariant &value)
 {
     const QByteArray line = escapedKey(key) + '=' + escapedValue(value);
     if (const auto at = topLevelLines_.constFind(key); at != topLevelLines_.cend()) {
-        lines_[*at] = line;
+        lines_[*at] = line + (lines_.at(*at).endsWith('\r') ? "\r" : "");
     } else {
         // After the last line of the top-level section, or in a new "[General]" at the top.
         qsizetype end = -1;
@@ -300,14 +306,15 @@ void IniText::setValue(const QString &key, const QVariant &value)
                 end = n;
             }
         }
+        const QByteArray lineEnd = carriageReturns_ ? "\r" : "";
         if (end >= 0) {
-            lines_.insert(end + 1, line);
+            lines_.insert(end + 1, line + lineEnd);
         } else {
             const qsizetype at = firstSection < 0 ? lines_.size() : 0;
-            lines_.insert(at, "[General]");
-            lines_.insert(at + 1, line);
+            lines_.insert(at, "[General]" + lineEnd);
+            lines_.insert(at + 1, line + lineEnd);
             if (firstSection >= 0)
-                lines_.insert(at + 2, QByteArray());
+                lines_.insert(at + 2, lineEnd);
         }
     }
     index();
@@ -323,7 +330,8 @@ void IniText::remove(const QString &key)
 
 QByteArray IniText::text() const
 {
-    QByteArray text = lines_.join('\n');
+    QByteArray text = byteOrderMark_ ? kByteOrderMark : QByteArray();
+    text += lines_.join('\n');
     if (!lines_.isEmpty())
         text += '\n';
     return text;

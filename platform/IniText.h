@@ -2,7 +2,7 @@
 // IniText: the text of an INI settings file in the layout Qt's QSettings reads and writes
 // (top-level keys in the "[General]" section, other sections as "section/key", values escaped
 // and quoted as QSettings does), held line by line. Changing a key edits its own line and
-// leaves every other line as the user or another program wrote it.
+// leaves every other line as the user or another program wrote it, line ends included.
 
 #include <QByteArray>
 #include <QHash>
@@ -36,6 +36,8 @@ private:
     QList<QByteArray> lines_;
     QHash<QString, QVariant> values_;
     QHash<QString, qsizetype> topLevelLines_; // the line of each top-level key
+    bool carriageReturns_ = false;             // the file's lines end in "\r\n"
+    bool byteOrderMark_ = false;               // the file starts with UTF-8's byte order mark
 };
 
 } // namespace tw

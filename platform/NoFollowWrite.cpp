@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tw {
@@ -62,11 +66,58 @@ bool writeAll(int fd, const QByteArray &contents)
     return true;
 }
 
+constexpr qsizetype kScratchRandomBytes = 8;
+const QByteArray kScratchSuffix = QByteArrayLiteral(".tmp");
+
 // A fresh name beside the target, hidden and not ending in the target's suffix, so a folder
 // scanner (the desktop's menu, autostart) never takes it for an entry.
 QByteArray scratchName(const QByteArray &name)
 {
-    return '.' + name + '.' + secureRandomBytes(8).toHex() + ".tmp";
+    return '.' + name + '.' + secureRandomBytes(kScratchRandomBytes).toHex() + kScratchSuffix;
+}
+
+// Whether `entry` is a name scratchName(name) gives.
+bool isScratchName(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray head = '.' + name + '.';
+    if (entry.size() != head.size() + 2 * kScratchRandomBytes + kScratchSuffix.size() || !entry.startsWith(head)
+        || !entry.endsWith(kScratchSuffix))
+        return false;
+    const QByteArray digits = entry.mid(head.size(), 2 * kScratchRandomBytes);
+    return std::all_of(digits.cbegin(), digits.cend(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the scratch files an earlier write of `name` left in the folder when its process was
+// killed halfway: files of that naming, regular, ours, and not locked. A write in progress holds
+// its scratch file locked until the rename, so another process's write is left alone.
+void removeLeftovers(int folder, const QByteArray &name)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR *entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray entryName(entry->d_name);
+        if (!isScratchName(entryName, name))
+            continue;
+        // Looked at before it is opened: nothing but our own regular file is ever opened.
+        struct stat named {};
+        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != ::geteuid())
+            continue;
+        const Descriptor file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || opened.st_ino != named.st_ino
+            || opened.st_dev != named.st_dev || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 } // namespace
@@ -81,6 +132,8 @@ std::optional<QString> writeFileNoFollow(const QString &path, const QByteArray &
     const Descriptor folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return pathErrorText(folderPath, errno);
+
+    removeLeftovers(folder.get(), name);
 
     QByteArray scratch;
     Descriptor file;
@@ -97,6 +150,8 @@ std::optional<QString> writeFileNoFollow(const QString &path, const QByteArray &
     }
     if (file.get() < 0)
         return pathErrorText(folderPath, EEXIST);
+    // Held until the rename: the scratch file is in use, not left over (see removeLeftovers).
+    ::flock(file.get(), LOCK_EX);
 
     int error = 0;
     if (!writeAll(file.get(), contents) || ::fsync(file.get()) != 0)

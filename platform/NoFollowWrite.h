@@ -21,7 +21,8 @@ inline constexpr mode_t kPrivateFileMode = 0600;
 // Writes `contents` to `path` as described above. `mode` is the new file's permission bits
 // (0600 for a private file, 0644 for a desktop entry), narrowed by the umask as usual. The
 // folder must exist; its own path is taken as given. Gives the system's error text on
-// failure, in which case `path` is as it was and no stray file is left beside it.
+// failure, in which case `path` is as it was and no stray file is left beside it. Scratch files
+// that an earlier write of `path` left when its process was killed halfway are removed first.
 std::optional<QString> writeFileNoFollow(const QString &path, const QByteArray &contents, mode_t mode);
 
 } // namespace tw

@@ -28,8 +28,9 @@ struct RegularFileRead {
 // refused, not cut short.
 RegularFileRead readRegularFile(const QString &path, qint64 largest);
 
-// Replaces the contents of the regular file at `path` (or at the end of its links, which stay)
-// with `contents`, atomically: a fresh file beside it is written, each write, the sync and the
+// Replaces the contents of the regular file at `path` (or at the end of its links, which stay:
+// the very file a read of `path` reads, each link followed as the kernel follows it) with
+// `contents`, atomically: a fresh file beside it is written, each write, the sync and the
 // close checked, then renamed over it; `mode` is the new file's permission bits. When nothing
 // is there, the file is made; its folder must exist. Gives the reason on failure, naming the
 // path ("/path: No space left on device"), in which case the file is as it was.

@@ -6,6 +6,7 @@
 
 #include "tests/support/Await.h"
 #include "tests/support/FolderModes.h"
+#include "tests/support/PermissionChecks.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SpecialFiles.h"
 
@@ -301,7 +302,8 @@ TEST_F(FileSceneStoreTest, ASaveOnAFullFileSystemFailsAndLosesNothing)
 TEST_F(FileSceneStoreTest, AnythingButARegularFileFailsEveryOperationAtOnce)
 {
     QDir().mkpath(folder());
-    for (const test::SpecialFile kind : {test::SpecialFile::fifo, test::SpecialFile::zeroDevice, test::SpecialFile::folder}) {
+    for (const test::SpecialFile kind : {test::SpecialFile::fifo, test::SpecialFile::zeroDevice, test::SpecialFile::folder,
+                                    test::SpecialFile::socket}) {
         for (const bool throughLink : {false, true}) {
             SCOPED_TRACE(std::string(test::specialFileName(kind)) + (throughLink ? " behind a link" : ""));
             const QString node = throughLink ? dir.filePath(QStringLiteral("node")) : path();
@@ -332,6 +334,75 @@ TEST_F(FileSceneStoreTest, AnythingButARegularFileFailsEveryOperationAtOnce)
             QFile::remove(path());
             QDir(node).removeRecursively();
             QFile::remove(node);
+        }
+    }
+}
+
+// Something is at the scene file that cannot be reached: a link loop, or a folder on the way
+// that Tonewick may not enter (checked as for any user, root included). Every operation fails
+// with the reason, a save writes nothing, and the scenes are there again once it can be
+// reached. Only a missing file, or a link that leads nowhere, holds no scenes.
+TEST_F(FileSceneStoreTest, AFileThatCannotBeReachedFailsEveryOperationWhileAMissingOneHoldsNone)
+{
+    const QByteArray movie = R"([{"name":"Movie"}])";
+    const auto linkAt = [](const char *target, const QString &at) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(at).constData()), 0);
+    };
+    const struct {
+        const char *what;
+        std::function<void()> prepare;
+        const char *reason; // empty: no scenes
+    } cases[] = {
+        {"a link to itself", [&] { linkAt("scenes.json", path()); }, "Too many levels of symbolic links"},
+        {"a loop of two links",
+         [&] {
+             linkAt("other.json", path());
+             linkAt("scenes.json", dir.filePath(QStringLiteral("Tonewick/other.json")));
+         },
+         "Too many levels of symbolic links"},
+        {"a folder that may not be entered",
+         [&] {
+             writeFile(movie);
+             ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner));
+         },
+         "Permission denied"},
+        {"no file", [] {}, ""},
+        {"a link that leads nowhere", [&] { linkAt("../elsewhere/scenes.json", path()); }, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        c.prepare();
+        FileSceneStore store(path());
+        const QString reason = QStringLiteral("The scene file could not be read: %1: %2.").arg(path(), QString::fromLatin1(c.reason));
+        {
+            const test::ScopedPermissionChecks checked;
+            ASSERT_TRUE(checked.active());
+            if (*c.reason == '\0') {
+                EXPECT_TRUE(store.listNow().isEmpty());
+                EXPECT_EQ(store.sceneNow(QStringLiteral("Movie")), std::nullopt);
+                continue;
+            }
+            const auto expectRefused = [&reason](const std::function<void()> &operation, const char *what) {
+                try {
+                    operation();
+                    ADD_FAILURE() << what << " answered success";
+                } catch (const SceneStoreError &e) {
+                    EXPECT_EQ(e.description(), reason) << what;
+                }
+            };
+            expectRefused([&] { store.listNow(); }, "list");
+            expectRefused([&] { store.sceneNow(QStringLiteral("Movie")); }, "scene");
+            expectRefused([&] { store.saveNow(named(QStringLiteral("Game"))); }, "save");
+            expectRefused([&] { store.removeNow(QStringLiteral("Movie")); }, "remove");
+            EXPECT_TRUE(test::await(failsWithStoreError(store.list())));
+        }
+        // The folder opened again: the file is as it was and its scene is read.
+        ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (QFileInfo(path()).isFile()) {
+            EXPECT_EQ(readFile(), movie);
+            EXPECT_EQ(names(store.listNow()), QStringList{QStringLiteral("Movie")});
         }
     }
 }

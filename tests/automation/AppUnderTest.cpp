@@ -1,6 +1,7 @@
 #include "tests/automation/AppUnderTest.h"
 
 #include "tests/support/Await.h"
+#include "tests/support/SecretTool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -147,14 +148,11 @@ std::unique_ptr<QProcess> startBusSetVolume(const QProcessEnvironment &environme
 
 QString storedAPIToken(const QProcessEnvironment &environment, QByteArray *error)
 {
-    const ProcessResult lookup = runProcess(
-        QStringLiteral("secret-tool"),
-        {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("com.plomet.Tonewick.api"),
-         QStringLiteral("account"), QStringLiteral("bearer-token")},
-        environment);
+    const ToolResult lookup =
+        lookupSecret(QStringLiteral("com.plomet.Tonewick.api"), QStringLiteral("bearer-token"), environment);
     if (error)
-        *error = lookup.err;
-    return QString::fromUtf8(lookup.out).trimmed();
+        *error = lookup.complaint.toUtf8();
+    return lookup.output.trimmed();
 }
 
 // ---- AppUnderTest ----

@@ -311,13 +311,9 @@ TEST_F(SlowKeychain, TheApiStartsOnceTheSecretServiceAnswersLate)
     ASSERT_TRUE(bus.startSecretService());
     ASSERT_TRUE(waitUntil([&] { return app.log().contains("API state: API running at"); }, std::chrono::seconds(30)))
         << app.log().toStdString();
-    const ProcessResult lookup = runProcess(
-        QStringLiteral("secret-tool"),
-        {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("com.plomet.Tonewick.api"),
-         QStringLiteral("account"), QStringLiteral("bearer-token")},
-        app.environment());
-    const QString token = QString::fromUtf8(lookup.out).trimmed();
-    ASSERT_FALSE(token.isEmpty()) << lookup.err.toStdString();
+    QByteArray complaint;
+    const QString token = storedAPIToken(app.environment(), &complaint);
+    ASSERT_FALSE(token.isEmpty()) << complaint.toStdString();
     const HttpReply status =
         curlRequest(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/api/v1/status").arg(port), token);
     EXPECT_EQ(status.status, 200) << status.body.toStdString();

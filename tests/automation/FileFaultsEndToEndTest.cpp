@@ -7,6 +7,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/RerunSelf.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QDir>
@@ -29,6 +30,8 @@ namespace tw::test {
 namespace {
 
 constexpr auto kToken = "file-faults-token";
+// Set in the copy of a test that runs in a mount namespace of its own.
+constexpr auto kOwnMountsVariable = "TONEWICK_TEST_OWN_MOUNTS";
 
 bool haveTools()
 {
@@ -166,14 +169,113 @@ TEST(FileFaults, ALaunchLeavesALinkedSettingsFileAlone)
     EXPECT_TRUE(QFileInfo(settings).isSymLink());
 }
 
+// A link loop at the scene file: it holds scenes that cannot be read, which is an error on every
+// path (the API, tonewickctl's list and a scene run), never "no scenes".
+TEST(FileFaults, ASceneFileThatCannotBeReachedIsAnErrorOnEveryPath)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "build tonewick and tonewickctl first";
+    AppUnderTest app;
+    PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
+    ASSERT_TRUE(bus.start());
+    app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const QString sceneFile = app.home() + QStringLiteral("/data/Tonewick/scenes-mock.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(sceneFile).path()));
+    ASSERT_EQ(::symlink("scenes-mock.json", QFile::encodeName(sceneFile).constData()), 0);
+    const QString base =
+        app.startWithAPI({QStringLiteral("--mock")}, {{QStringLiteral("apiMockToken"), QString::fromLatin1(kToken)}});
+    ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForBusName());
+    const QByteArray reason = sceneFile.toUtf8() + ": Too many levels of symbolic links";
+
+    const HttpReply listed = curlRequest(QStringLiteral("GET"), base + QStringLiteral("/scenes"), QString::fromLatin1(kToken));
+    EXPECT_EQ(listed.status, 500);
+    const QJsonObject error = listed.json().value(QStringLiteral("error")).toObject();
+    EXPECT_EQ(error.value(QStringLiteral("code")).toString(), QStringLiteral("scene_store_error")) << listed.body.toStdString();
+    EXPECT_TRUE(error.value(QStringLiteral("message")).toString().toUtf8().contains(reason)) << listed.body.toStdString();
+
+    const QString ctl = builtProgram(QStringLiteral("tonewickctl"));
+    const ProcessResult list = runProcess(ctl, {QStringLiteral("list"), QStringLiteral("scenes")}, app.environment());
+    const ProcessResult run = runProcess(ctl, {QStringLiteral("scene"), QStringLiteral("Movie")}, app.environment());
+    for (const ProcessResult &result : {list, run}) {
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.contains(reason)) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+    }
+    // Both say it alike.
+    EXPECT_EQ(list.err, run.err);
+    EXPECT_TRUE(QFileInfo(sceneFile).isSymLink());
+}
+
+// A user's dotfiles: the data folder is a link into another folder, and the scene file a link
+// out of it with `..`. A scene saved through the API lands in the file the link leads to (no
+// file appears where the link's text would lead if `..` were folded away), and is there after a
+// restart, for the API and tonewickctl alike.
+TEST(FileFaults, ASceneSavedThroughTheUsersDotfilesLinksIsThereAfterARestart)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "build tonewick and tonewickctl first";
+    AppUnderTest app;
+    PrivateSessionBus bus{app.home() + QStringLiteral("/bus")};
+    ASSERT_TRUE(bus.start());
+    app.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const QString home = app.home();
+    ASSERT_TRUE(QDir(home + QStringLiteral("/data")).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/store/share/Tonewick")));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/store/dotfiles")));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/dotfiles"))); // where folded text would lead
+    writeFileBytes(home + QStringLiteral("/store/dotfiles/scenes-mock.json"), "[]\n");
+    ASSERT_EQ(::symlink("store/share", QFile::encodeName(home + QStringLiteral("/data")).constData()), 0);
+    ASSERT_EQ(::symlink("../../dotfiles/scenes-mock.json",
+                        QFile::encodeName(home + QStringLiteral("/store/share/Tonewick/scenes-mock.json")).constData()),
+              0);
+
+    const QString token = QString::fromLatin1(kToken);
+    QString base = app.startWithAPI({QStringLiteral("--mock")}, {{QStringLiteral("apiMockToken"), token}});
+    ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
+    const HttpReply saved =
+        curlRequest(QStringLiteral("POST"), base + QStringLiteral("/scenes"), token, R"({"name":"Movie","volumeDb":-35})");
+    EXPECT_EQ(saved.status, 201) << saved.body.toStdString();
+    app.stop();
+    EXPECT_TRUE(fileBytes(home + QStringLiteral("/store/dotfiles/scenes-mock.json")).contains("\"Movie\""));
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("/store/share/Tonewick/scenes-mock.json")).isSymLink());
+    EXPECT_TRUE(QDir(home + QStringLiteral("/dotfiles")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    ASSERT_TRUE(app.start({QStringLiteral("--mock")}));
+    base = app.waitForAPI();
+    ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForBusName());
+    const HttpReply listed = curlRequest(QStringLiteral("GET"), base + QStringLiteral("/scenes"), token);
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_TRUE(listed.body.contains("\"Movie\"")) << listed.body.toStdString();
+    const ProcessResult ctl = runProcess(builtProgram(QStringLiteral("tonewickctl")),
+                                         {QStringLiteral("list"), QStringLiteral("scenes")}, app.environment());
+    EXPECT_EQ(ctl.exitCode, 0) << ctl.err.toStdString();
+    EXPECT_EQ(ctl.out, QByteArray("Movie\n"));
+}
+
 // The data folder on a small file system that is full: saves and a delete through the API fail
-// with the reason, the file on disk keeps both scenes, and a restart lists them.
+// with the reason, the file on disk keeps both scenes, and a restart lists them. The file system
+// is mounted in a mount namespace of the test's own (the test runs again inside one), never
+// where the tests run.
 TEST(FileFaults, ASaveOnAFullFileSystemFailsAndLosesNothing)
 {
     if (!haveTools())
         GTEST_SKIP() << "build tonewick and tonewickctl first";
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small file system needs root";
+    if (!isRerunChild(kOwnMountsVariable)) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a small file system needs root";
+        const QStringList ownMounts = {QStringLiteral("unshare"), QStringLiteral("--mount"),
+                                       QStringLiteral("--propagation"), QStringLiteral("private")};
+        if (runProcess(ownMounts.first(), ownMounts.mid(1) << QStringLiteral("true"),
+                       QProcessEnvironment::systemEnvironment())
+                .exitCode != 0)
+            GTEST_SKIP() << "cannot make a mount namespace (unshare --mount)";
+        const ChildRun run = runSelf(kOwnMountsVariable, ownMounts, 100000);
+        EXPECT_TRUE(run.finished && run.exitCode == 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[       OK ] ") + currentTestName())) << run.output.toStdString();
+        return;
+    }
     AppUnderTest app;
     const QString folder = app.home() + QStringLiteral("/data/Tonewick");
     ASSERT_TRUE(QDir().mkpath(folder));

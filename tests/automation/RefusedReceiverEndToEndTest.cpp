@@ -64,13 +64,9 @@ protected:
                                      {QStringLiteral("receiverDeviceID"), savedDeviceID()}});
         ASSERT_FALSE(base.isEmpty()) << app.log().toStdString();
         ASSERT_TRUE(app.waitForBusName());
-        const ProcessResult lookup = runProcess(
-            QStringLiteral("secret-tool"),
-            {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("com.plomet.Tonewick.api"),
-             QStringLiteral("account"), QStringLiteral("bearer-token")},
-            app.environment());
-        token = QString::fromUtf8(lookup.out).trimmed();
-        ASSERT_FALSE(token.isEmpty()) << "no token in the Secret Service: " << lookup.err.toStdString();
+        QByteArray complaint;
+        token = storedAPIToken(app.environment(), &complaint);
+        ASSERT_FALSE(token.isEmpty()) << "no token in the Secret Service: " << complaint.toStdString();
         ASSERT_NO_FATAL_FAILURE(waitForStart());
     }
 

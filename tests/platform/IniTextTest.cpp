@@ -104,6 +104,12 @@ TEST(IniText, AChangeEditsItsOwnLineOnly)
         {"[Other]\nx=1\n", "[General]\nmaxVolumeDB=-25\n\n[Other]\nx=1\n"},
         {"[Other]\nmaxVolumeDB=-30\n[General]\napiPort=1\n",
          "[Other]\nmaxVolumeDB=-30\n[General]\napiPort=1\nmaxVolumeDB=-25\n"},
+        // A file written on Windows keeps its line ends (and its byte order mark), in a changed
+        // line and a new one alike.
+        {"\xEF\xBB\xBF[General]\r\nmaxVolumeDB=-30\r\n[Other]\r\nx=1\r\n",
+         "\xEF\xBB\xBF[General]\r\nmaxVolumeDB=-25\r\n[Other]\r\nx=1\r\n"},
+        {"[General]\r\nreceiverHost=amp.local\r\n", "[General]\r\nreceiverHost=amp.local\r\nmaxVolumeDB=-25\r\n"},
+        {"[Other]\r\nx=1\r\n", "[General]\r\nmaxVolumeDB=-25\r\n\r\n[Other]\r\nx=1\r\n"},
     };
     for (const Case &c : cases) {
         IniText text(c.before);

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tw;
 
@@ -82,6 +85,51 @@ TEST_F(NoFollowWriteTest, APrivateFileIsReadableByItsOwnerOnly)
     struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A write killed halfway leaves its scratch file: the next write of the same path removes
+// those that are surely its own leftovers (its naming, a regular file, ours, not locked by a
+// write in progress) and leaves everything else as it was.
+TEST_F(NoFollowWriteTest, TheNextWriteRemovesTheScratchFilesAKilledWriteLeft)
+{
+    const QString hex = QStringLiteral("0123456789abcdef");
+    const QString left = QStringLiteral(".entry.desktop.%1.tmp").arg(hex);
+    const QString alsoLeft = QStringLiteral(".entry.desktop.fedcba9876543210.tmp");
+    const QStringList kept = {
+        QStringLiteral(".entry.desktop.0123.tmp"),                 // not its naming
+        QStringLiteral(".entry.desktop.0123456789ABCDEF.tmp"),     // not its naming
+        QStringLiteral(".other.desktop.%1.tmp").arg(hex),          // another file's
+        QStringLiteral(".entry.desktop.aaaaaaaaaaaaaaaa.tmp"),     // a folder
+        QStringLiteral(".entry.desktop.bbbbbbbbbbbbbbbb.tmp"),     // a link
+        QStringLiteral(".entry.desktop.cccccccccccccccc.tmp"),     // a write in progress (locked)
+        QStringLiteral(".entry.desktop.dddddddddddddddd.tmp"),     // another user's
+    };
+    for (const QString &name : QStringList{left, alsoLeft} + kept)
+        test::writeFileBytes(folder.filePath(name), "scratch");
+    ASSERT_TRUE(QFile::remove(folder.filePath(kept[3])));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(kept[3]));
+    ASSERT_TRUE(QFile::remove(folder.filePath(kept[4])));
+    ASSERT_TRUE(QFile::link(target, folder.filePath(kept[4])));
+    test::writeFileBytes(target, "keys");
+    const int inProgress = ::open(QFile::encodeName(folder.filePath(kept[5])).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(inProgress, 0);
+    ASSERT_EQ(::flock(inProgress, LOCK_EX), 0);
+    const bool othersFile = ::geteuid() == 0
+        && ::chown(QFile::encodeName(folder.filePath(kept[6])).constData(), 65534, 65534) == 0;
+
+    ASSERT_EQ(writeFileNoFollow(path, "[Desktop Entry]\n", 0644), std::nullopt);
+    ::close(inProgress);
+
+    QStringList expected = kept;
+    if (!othersFile)
+        expected.removeAll(kept[6]); // only root can give a file away: it was ours, so it went
+    expected << QStringLiteral("entry.desktop");
+    expected.sort();
+    QStringList entries = folderEntries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(test::fileBytes(path), QByteArray("[Desktop Entry]\n"));
+    EXPECT_EQ(test::fileBytes(target), QByteArray("keys"));
 }
 
 TEST_F(NoFollowWriteTest, AFailureLeavesThePathAndTheFolderAsTheyWere)

@@ -7,11 +7,15 @@
 #include "tests/support/SpecialFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -44,7 +48,7 @@ protected:
 // of a link: reading is refused without waiting, writing leaves the node as it was.
 TEST_F(RegularFileTest, AnythingButARegularFileIsRefusedAtOnceAndLeftAlone)
 {
-    for (const SpecialFile kind : {SpecialFile::fifo, SpecialFile::zeroDevice, SpecialFile::folder}) {
+    for (const SpecialFile kind : {SpecialFile::fifo, SpecialFile::zeroDevice, SpecialFile::folder, SpecialFile::socket}) {
         for (const bool throughLink : {false, true}) {
             SCOPED_TRACE(std::string(test::specialFileName(kind)) + (throughLink ? " behind a link" : ""));
             QTemporaryDir dir;
@@ -106,6 +110,115 @@ TEST_F(RegularFileTest, ALinkToARegularFileIsReadAndWrittenThrough)
     EXPECT_EQ(test::fileBytes(target), QByteArray("[{}]\n"));
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("dotfiles/config"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("scenes.json")});
+}
+
+// Every regular file under `root`, not through links, with its contents.
+QMap<QString, QByteArray> filesUnder(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(QDir(root).relativeFilePath(file), test::fileBytes(file));
+    }
+    return files;
+}
+
+// A chain of links as a user's dotfiles lay them out, absolute and relative, through linked
+// folders and `..`: a write reaches exactly the file that a read of the same path reads (the
+// one the kernel reaches), touches no other file, and every link stays a link. Where the last
+// link leads nowhere, the file is made where it leads.
+TEST_F(RegularFileTest, AWriteReachesTheFileAReadOfThePathReadsThroughAnyChainOfLinks)
+{
+    const auto link = [](const QString &target, const QString &at) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(at).path()));
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0)
+            << at.toStdString();
+    };
+    const auto file = [](const QString &at, const QByteArray &bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(at).path()));
+        test::writeFileBytes(at, bytes);
+    };
+    const struct {
+        const char *what;
+        std::function<void(const QString &root)> prepare;
+        const char *reached; // under root
+    } cases[] = {
+        {"an absolute link",
+         [&](const QString &root) {
+             file(root + "/store/scenes.json", "old");
+             link(root + "/store/scenes.json", root + "/home/scenes.json");
+         },
+         "store/scenes.json"},
+        {"a linked data folder, then `..` out of it (the textual folder exists too)",
+         [&](const QString &root) {
+             file(root + "/store/dotfiles/scenes.json", "old");
+             ASSERT_TRUE(QDir().mkpath(root + "/store/share/Tonewick"));
+             ASSERT_TRUE(QDir().mkpath(root + "/home/.local/dotfiles"));
+             file(root + "/home/.local/dotfiles/scenes.json", "decoy");
+             link("../../store/share", root + "/home/.local/share");
+             link("../../dotfiles/scenes.json", root + "/store/share/Tonewick/scenes.json");
+         },
+         "store/dotfiles/scenes.json"},
+        {"a linked data folder, then `..` out of it (no textual folder)",
+         [&](const QString &root) {
+             file(root + "/store/dotfiles/scenes.json", "old");
+             ASSERT_TRUE(QDir().mkpath(root + "/store/share/Tonewick"));
+             link(root + "/store/share", root + "/home/.local/share");
+             link("../../dotfiles/scenes.json", root + "/store/share/Tonewick/scenes.json");
+         },
+         "store/dotfiles/scenes.json"},
+        {"`..` after a linked folder inside the target",
+         [&](const QString &root) {
+             file(root + "/store/deep/scenes.json", "old");
+             ASSERT_TRUE(QDir().mkpath(root + "/store/deep/config"));
+             file(root + "/home/links/scenes.json", "decoy");
+             link("../../store/deep/config", root + "/home/links/config");
+             link("links/config/../scenes.json", root + "/home/scenes.json");
+         },
+         "store/deep/scenes.json"},
+        {"a chain whose last link leads nowhere, through a linked folder",
+         [&](const QString &root) {
+             ASSERT_TRUE(QDir().mkpath(root + "/store/fresh"));
+             ASSERT_TRUE(QDir().mkpath(root + "/store/share"));
+             link("../store/share", root + "/home/share");
+             link("../fresh/scenes.json", root + "/store/share/scenes.json");
+             link("share/scenes.json", root + "/home/scenes.json");
+         },
+         "store/fresh/scenes.json"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        c.prepare(root);
+        const QString at = root + (QFileInfo::exists(root + "/home/.local") ? "/home/.local/share/Tonewick/scenes.json"
+                                                                             : "/home/scenes.json");
+        QMap<QString, QByteArray> expected = filesUnder(root);
+        expected.insert(QString::fromLatin1(c.reached), "new");
+
+        ASSERT_EQ(replaceRegularFile(at, "new", 0600), std::nullopt);
+        const RegularFileRead read = readRegularFile(at, 1 << 20);
+        EXPECT_EQ(read.result, RegularFileRead::Result::read);
+        EXPECT_EQ(read.bytes, QByteArray("new"));
+        EXPECT_EQ(filesUnder(root), expected);
+        EXPECT_TRUE(QFileInfo(at).isSymLink());
+    }
+}
+
+// A link loop at the path: reading and writing give the reason, nothing is written.
+TEST_F(RegularFileTest, ALinkLoopIsAnErrorForReadAndWrite)
+{
+    ASSERT_EQ(::symlink("other.json", QFile::encodeName(path).constData()), 0);
+    ASSERT_EQ(::symlink("scenes.json", QFile::encodeName(folder.filePath(QStringLiteral("other.json"))).constData()), 0);
+    const QString reason = QStringLiteral("Too many levels of symbolic links");
+    const RegularFileRead read = readRegularFile(path, 1 << 20);
+    EXPECT_EQ(read.result, RegularFileRead::Result::failed);
+    EXPECT_EQ(read.error, path + QStringLiteral(": ") + reason);
+    const std::optional<QString> written = replaceRegularFile(path, "new", 0600);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, path + QStringLiteral(": ") + reason);
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("other.json"), QStringLiteral("scenes.json")}));
 }
 
 // The file system takes no more bytes halfway through the new contents: the write answers

@@ -81,7 +81,7 @@ TEST_F(SettingsFileTest, NothingIsMadeUntilAValueChanges)
 TEST_F(SettingsFileTest, AnythingButARegularFileIsRefusedWhenOpened)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("plomet")));
-    for (const SpecialFile kind : {SpecialFile::fifo, SpecialFile::zeroDevice, SpecialFile::folder}) {
+    for (const SpecialFile kind : {SpecialFile::fifo, SpecialFile::zeroDevice, SpecialFile::folder, SpecialFile::socket}) {
         SCOPED_TRACE(test::specialFileName(kind));
         QFile::remove(path);
         QDir(path).removeRecursively();
