@@ -21,10 +21,10 @@ class FileSceneStore : public SceneStore {
 public:
     static inline const QString kDefaultFileName = QStringLiteral("scenes.json");
     static inline const QString kFolderName = QStringLiteral("Tonewick");
-    // The largest scene file read or written. A file this size is read and decoded, or encoded
-    // and written, in well under a second and a few tens of megabytes, so that a request on it
-    // holds nothing else up (bench/big-scenes.sh).
-    static constexpr qint64 kLargestFile = qint64(1) << 20;
+    // The largest scene file read or written (about 1,500 scenes as this store writes them). A
+    // request on a file this size takes a few tens of milliseconds and megabytes, the list's
+    // reply included, so that it holds no other caller up (bench/big-scenes.sh).
+    static constexpr qint64 kLargestFile = qint64(256) << 10;
     // The thread that the tasks below read and write the file on, one operation after another.
     static constexpr char kThreadName[] = "tw.scenes";
 
