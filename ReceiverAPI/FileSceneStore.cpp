@@ -1,9 +1,11 @@
 #include "ReceiverAPI/FileSceneStore.h"
 
 #include "platform/NoFollowWrite.h"
+#include "platform/Outcome.h"
 #include "platform/PathErrorText.h"
 #include "platform/RegularFile.h"
 #include "platform/StandardPaths.h"
+#include "platform/ThreadName.h"
 
 #include <QCollator>
 #include <QDir>
@@ -11,12 +13,27 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 
 namespace tw {
 
 namespace {
+
+// One thread for every scene file, so that operations keep the order they were asked in.
+QThreadPool &sceneFilePool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
 
 QList<ReceiverScene> decodeSceneFile(const QByteArray &bytes)
 {
@@ -82,6 +99,37 @@ FileSceneStore::FileSceneStore(QString filePath) : filePath_(std::move(filePath)
 
 FileSceneStore::FileSceneStore() : FileSceneStore(defaultFilePath()) {}
 
+FileSceneStore::~FileSceneStore()
+{
+    std::unique_lock lock(pendingMutex_);
+    pendingDone_.wait(lock, [this] { return pending_ == 0; });
+}
+
+template <typename T>
+QCoro::Task<T> FileSceneStore::onFileThread(std::function<T()> operation)
+{
+    auto outcome = std::make_shared<Outcome<T>>();
+    {
+        std::lock_guard lock(pendingMutex_);
+        ++pending_;
+    }
+    QFuture<void> done = QtConcurrent::run(&sceneFilePool(), [this, outcome, operation = std::move(operation)] {
+        setCurrentThreadName(kThreadName);
+        try {
+            outcome->value.emplace(operation());
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+        std::lock_guard lock(pendingMutex_);
+        if (--pending_ == 0)
+            pendingDone_.notify_all();
+    });
+    co_await done;
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    co_return std::move(*outcome->value);
+}
+
 QString FileSceneStore::defaultFilePath(const QString &fileName)
 {
     const QString dataFolder = xdgDataHome();
@@ -142,11 +190,18 @@ void FileSceneStore::writeLocked(QList<ReceiverScene> scenes, bool sorted)
 {
     if (!sorted)
         sortByName(scenes);
+    // A file this store could not read again is never written.
+    const QByteArray text = text_.encode(scenes);
+    if (text.size() > kLargestFile)
+        throw SceneStoreError(QStringLiteral("The scene file could not be written: %1 would be larger than %2 bytes, "
+                                             "the most it may hold.")
+                                  .arg(filePath_)
+                                  .arg(kLargestFile));
     if (const std::optional<QString> failure = makeUserFolders(QFileInfo(filePath_).absolutePath()))
         throw SceneStoreError(QStringLiteral("The scene folder could not be created: %1").arg(*failure));
     // Every write, the sync, the close and the rename are checked: a file system that is full
     // leaves the old file in place and this change unmade.
-    if (const std::optional<QString> failure = replaceRegularFile(filePath_, text_.encode(scenes), kPrivateFileMode))
+    if (const std::optional<QString> failure = replaceRegularFile(filePath_, text, kPrivateFileMode))
         throw SceneStoreError(QStringLiteral("The scene file could not be written: %1.").arg(*failure));
     cache_ = std::move(scenes);
     cacheStamp_ = fileStamp(filePath_);
@@ -206,22 +261,22 @@ bool FileSceneStore::removeNow(const QString &name)
 
 QCoro::Task<QList<ReceiverScene>> FileSceneStore::list()
 {
-    co_return listNow();
+    return onFileThread<QList<ReceiverScene>>([this] { return listNow(); });
 }
 
 QCoro::Task<std::optional<ReceiverScene>> FileSceneStore::scene(QString name)
 {
-    co_return sceneNow(name);
+    return onFileThread<std::optional<ReceiverScene>>([this, name = std::move(name)] { return sceneNow(name); });
 }
 
 QCoro::Task<bool> FileSceneStore::save(ReceiverScene scene)
 {
-    co_return saveNow(scene);
+    return onFileThread<bool>([this, scene = std::move(scene)] { return saveNow(scene); });
 }
 
 QCoro::Task<bool> FileSceneStore::remove(QString name)
 {
-    co_return removeNow(name);
+    return onFileThread<bool>([this, name = std::move(name)] { return removeNow(name); });
 }
 
 } // namespace tw

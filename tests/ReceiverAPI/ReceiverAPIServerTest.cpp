@@ -13,11 +13,16 @@
 #include "tests/fakes/ScriptedReceiverControl.h"
 #include "tests/support/SubprocessTest.h"
 #include "tests/support/Await.h"
+#include "tests/support/CompactSceneFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -728,6 +733,51 @@ TEST_F(ServerTest, StoredScenesWithUnshowableNamesStillListRunAndDelete)
     }
     EXPECT_EQ(control->callCount(QStringLiteral("setPower")), 3);
     EXPECT_TRUE(scenes->listNow().isEmpty());
+}
+
+// A scene file at its size bound, through a real client: it lists, but a save that would write
+// it past the bound answers 500 with the reason and leaves the file byte-identical; a file one
+// byte over the bound is refused on read with the reason.
+TEST_F(ServerTest, ASceneFileAtItsBoundListsButASaveThatWouldPassItWritesNothing)
+{
+    int count = 0;
+    const QByteArray atTheBound = test::compactSceneFile(FileSceneStore::kLargestFile, &count);
+    test::writeFileBytes(scenes->filePath(), atTheBound);
+    const quint16 port = startServer();
+    const QStringList bearer{QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + kToken};
+    const auto body = [](const ProcessResult &r) { return r.output.mid(r.output.indexOf("\r\n\r\n") + 4); };
+    const auto errorMessage = [&body](const ProcessResult &r) {
+        return QJsonDocument::fromJson(body(r)).object().value(QStringLiteral("error")).toObject();
+    };
+
+    const ProcessResult listed = curl(port, QStringLiteral("/api/v1/scenes"), bearer);
+    ASSERT_TRUE(listed.output.startsWith("HTTP/1.1 200 OK")) << listed.output.left(300).constData();
+    EXPECT_EQ(QJsonDocument::fromJson(body(listed)).object().value(QStringLiteral("scenes")).toArray().size(), count);
+
+    const ProcessResult saved =
+        curl(port, QStringLiteral("/api/v1/scenes"),
+             bearer + QStringList{QStringLiteral("--data-binary"), QStringLiteral(R"({"name":"New","power":"on"})")});
+    EXPECT_TRUE(saved.output.startsWith("HTTP/1.1 500 ")) << saved.output.constData();
+    const QJsonObject refused = errorMessage(saved);
+    EXPECT_EQ(refused.value(QStringLiteral("code")).toString(), QStringLiteral("scene_store_error"));
+    EXPECT_EQ(refused.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Couldn't read or write scenes: The scene file could not be written: %1 would be larger "
+                             "than %2 bytes, the most it may hold.")
+                  .arg(scenes->filePath())
+                  .arg(FileSceneStore::kLargestFile));
+    EXPECT_EQ(test::fileBytes(scenes->filePath()), atTheBound);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("scenes.json")});
+
+    const QByteArray overTheBound = test::compactSceneFile(FileSceneStore::kLargestFile + 1, &count);
+    test::writeFileBytes(scenes->filePath(), overTheBound);
+    const ProcessResult unread = curl(port, QStringLiteral("/api/v1/scenes"), bearer);
+    EXPECT_TRUE(unread.output.startsWith("HTTP/1.1 500 ")) << unread.output.constData();
+    EXPECT_EQ(errorMessage(unread).value(QStringLiteral("message")).toString(),
+              QStringLiteral("Couldn't read or write scenes: The scene file could not be read: %1 is larger than %2 "
+                             "bytes.")
+                  .arg(scenes->filePath())
+                  .arg(FileSceneStore::kLargestFile));
+    EXPECT_EQ(test::fileBytes(scenes->filePath()), overTheBound);
 }
 
 TEST(ReceiverAPIServerDefaults, KeepsScenesInTheUserDataFolder)

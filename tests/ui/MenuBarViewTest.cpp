@@ -353,12 +353,19 @@ TEST(MenuBarExtra, ThePanelStaysOnTheScreenAndFollowsItsContent)
     p.rig.editStatus([](ZoneStatus &z) { z.input = QStringLiteral("airplay"); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() > before; })) << "the panel grows";
     EXPECT_FALSE(extra.view().macAudioRow().isHidden());
+    // The panel takes its new height in steps (each row's layout in its own pass): the rows are
+    // checked once it has settled.
     HardwareButton *quit = buttonNamed(panel, QStringLiteral("Quit"));
     ASSERT_TRUE(quit);
+    const auto rowHoldsItsButtons = [&] {
+        const QRect row(extra.view().macAudioRow().mapTo(&panel, QPoint(0, 0)), extra.view().macAudioRow().size());
+        for (HardwareButton *button : extra.view().macAudioRow().buttons())
+            if (!row.contains(QRect(button->mapTo(&panel, QPoint(0, 0)), button->size())))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(rowHoldsItsButtons));
     EXPECT_TRUE(inside(*quit, panel));
-    const QRect row(extra.view().macAudioRow().mapTo(&panel, QPoint(0, 0)), extra.view().macAudioRow().size());
-    for (HardwareButton *button : extra.view().macAudioRow().buttons())
-        EXPECT_TRUE(row.contains(QRect(button->mapTo(&panel, QPoint(0, 0)), button->size())));
 }
 
 // Tab goes through the panel as it reads: the zone switch in the header first (it came last

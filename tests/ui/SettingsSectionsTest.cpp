@@ -7,6 +7,7 @@
 #include "ReceiverAPI/InMemoryTokenStore.h"
 #include "ReceiverAPI/ReceiverAPIServer.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/Await.h"
 #include "tests/support/CurlClient.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScreenReader.h"
@@ -541,8 +542,7 @@ TEST_F(ScenesSection, SavesThatKeepComingAreListedOncePerSpacing)
         ReceiverScene scene;
         scene.name = QStringLiteral("Scene %1").arg(i, 2, 10, QLatin1Char('0'));
         scene.power = ReceiverAPI::PowerState::on;
-        scenes->saveNow(scene);
-        QCoreApplication::processEvents();
+        tw::test::await(scenes->save(scene));
     }
     ASSERT_TRUE(waitUntil([&] { return !section.sceneRows().isEmpty(); }));
     QTest::qWait(50);
