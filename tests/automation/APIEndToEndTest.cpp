@@ -264,27 +264,27 @@ TEST_F(RealDataAPITest, EachCallSendsItsReceiverCommandAndNeverAboveTheCap)
 // A reply names the level that went to the receiver, not the one asked: a value a hair off
 // the 0.5 dB grid passes the grid check, is sent on the grid, and the reply (and a saved
 // scene) says so; a value that rounds to zero is 0, never -0.
-// The capture that the README offers the fake receiver for experiments; empty when the README
-// names none.
-QString readmeExperimentCapture()
+// The capture that the development guide offers the fake receiver for experiments; empty when
+// the guide names none.
+QString documentedExperimentCapture()
 {
-    QFile readme(QStringLiteral(TONEWICK_SOURCE_DIR "/README.md"));
-    if (!readme.open(QIODevice::ReadOnly))
+    QFile guide(QStringLiteral(TONEWICK_SOURCE_DIR "/docs/development.md"));
+    if (!guide.open(QIODevice::ReadOnly))
         return {};
     static const QRegularExpression command(QStringLiteral("fake_receiver\\.py\\s+--folder\\s+tests/data/realdata/yxc/([\\w-]+)"));
-    return command.match(QString::fromUtf8(readme.readAll())).captured(1);
+    return command.match(QString::fromUtf8(guide.readAll())).captured(1);
 }
 
-class ReadmeReceiverAPITest : public RealDataAPITest {
+class DocumentedReceiverAPITest : public RealDataAPITest {
 protected:
-    ReadmeReceiverAPITest() : RealDataAPITest(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/") + readmeExperimentCapture()) {}
+    DocumentedReceiverAPITest() : RealDataAPITest(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/") + documentedExperimentCapture()) {}
 };
 
-// A new user who follows the README's experiment gets answers from the API: the capture it names
+// A developer who follows the guide's experiment gets answers from the API: the capture it names
 // serves every request the API makes (the receiver's names among them).
-TEST_F(ReadmeReceiverAPITest, TheReadmesFakeReceiverAnswersTheAPI)
+TEST_F(DocumentedReceiverAPITest, TheDocumentedFakeReceiverAnswersTheAPI)
 {
-    ASSERT_FALSE(readmeExperimentCapture().isEmpty()) << "the README names no capture for the fake receiver";
+    ASSERT_FALSE(documentedExperimentCapture().isEmpty()) << "docs/development.md names no capture for the fake receiver";
     ASSERT_NO_FATAL_FAILURE(startApp({}));
     if (IsSkipped())
         return;

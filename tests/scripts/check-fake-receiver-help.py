@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The fake receiver's --help lists its controls, as the README says: every /__fake/ control
+"""The fake receiver's --help lists its controls, as docs/development.md says: every /__fake/ control
 that a running fake answers is named in --help, and every one named there is answered.
 
 Usage: check-fake-receiver-help.py <source dir>"""
