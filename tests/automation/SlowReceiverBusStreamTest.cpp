@@ -80,14 +80,7 @@ protected:
         return volumes;
     }
 
-    double receiverVolume() const
-    {
-        return receiver.state(QStringLiteral("main_getStatus"))
-            .value(QStringLiteral("actual_volume"))
-            .toObject()
-            .value(QStringLiteral("value"))
-            .toDouble();
-    }
+    double receiverVolume() const { return receiver.mainVolumeDB(); }
 
     FakeReceiver receiver{QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A")};
     AppUnderTest app;

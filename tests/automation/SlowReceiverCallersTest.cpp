@@ -67,14 +67,7 @@ protected:
 
     static bool ended(const std::unique_ptr<QProcess> &caller) { return caller->state() == QProcess::NotRunning; }
 
-    double receiverVolume() const
-    {
-        return receiver.state(QStringLiteral("main_getStatus"))
-            .value(QStringLiteral("actual_volume"))
-            .toObject()
-            .value(QStringLiteral("value"))
-            .toDouble();
-    }
+    double receiverVolume() const { return receiver.mainVolumeDB(); }
 
     FakeReceiver receiver{QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A")};
     AppUnderTest app;

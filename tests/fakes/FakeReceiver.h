@@ -96,6 +96,15 @@ public:
     // The served state of one reply file ("main_getStatus"), with every applied set command.
     QJsonObject state(const QString &name) const { return files_.value(name); }
     void setState(const QString &name, const QJsonObject &object) { files_.insert(name, object); }
+    // The main zone's volume in dB, as the receiver holds it now.
+    double mainVolumeDB() const
+    {
+        return state(QStringLiteral("main_getStatus"))
+            .value(QStringLiteral("actual_volume"))
+            .toObject()
+            .value(QStringLiteral("value"))
+            .toDouble();
+    }
 
     const QList<RecordedRequest> &requests() const { return requests_; }
     // The requests for one command ("main/setActualVolume") that were under way at the same

@@ -34,15 +34,6 @@ std::unique_ptr<QTcpSocket> sendRequest(const FakeReceiver &receiver, double db)
     return socket;
 }
 
-double volumeOf(const FakeReceiver &receiver)
-{
-    return receiver.state(QStringLiteral("main_getStatus"))
-        .value(QStringLiteral("actual_volume"))
-        .toObject()
-        .value(QStringLiteral("value"))
-        .toDouble();
-}
-
 TEST(FakeReceiver, CarriesOutALateCommandWhoseClientHungUpAndCountsItUnderWayUntilThen)
 {
     FakeReceiver receiver(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A"));
@@ -58,7 +49,7 @@ TEST(FakeReceiver, CarriesOutALateCommandWhoseClientHungUpAndCountsItUnderWayUnt
     std::unique_ptr<QTcpSocket> next = sendRequest(receiver, -45.0);
     ASSERT_TRUE(waitUntil([&] { return next->bytesAvailable() > 0; }, 2s));
     EXPECT_TRUE(next->readAll().contains("\"response_code\":0"));
-    EXPECT_EQ(volumeOf(receiver), -45.0);
+    EXPECT_EQ(receiver.mainVolumeDB(), -45.0);
 
     ASSERT_TRUE(waitUntil([&] { return receiver.requests().first().ended.has_value(); }, 3s));
     const RecordedRequest first = receiver.requests().first();
@@ -66,7 +57,7 @@ TEST(FakeReceiver, CarriesOutALateCommandWhoseClientHungUpAndCountsItUnderWayUnt
     EXPECT_TRUE(first.carriedOutAfterHangUp);
     EXPECT_GE(*first.ended - first.time, 600ms) << "ended at the hang-up, not when it was carried out";
     // The late command wins, as on a real receiver.
-    EXPECT_EQ(volumeOf(receiver), -40.0);
+    EXPECT_EQ(receiver.mainVolumeDB(), -40.0);
     const auto pairs = receiver.overlapping(kVolumeCommand);
     ASSERT_EQ(pairs.size(), 1);
     EXPECT_EQ(pairs.first().first.queryValue(QStringLiteral("value")), QStringLiteral("-40.0"));
@@ -77,7 +68,7 @@ TEST(FakeReceiver, ARequestItNeverAnswersEndsAtTheHangUp)
 {
     FakeReceiver receiver(QStringLiteral(TONEWICK_REALDATA_DIR "/yxc/RX-A4A"));
     ASSERT_TRUE(receiver.listen());
-    const double before = volumeOf(receiver);
+    const double before = receiver.mainVolumeDB();
     receiver.setHang(true);
     std::unique_ptr<QTcpSocket> hung = sendRequest(receiver, -40.0);
     ASSERT_TRUE(waitUntil([&] { return receiver.requests().size() == 1; }, 2s));
@@ -85,7 +76,7 @@ TEST(FakeReceiver, ARequestItNeverAnswersEndsAtTheHangUp)
     ASSERT_TRUE(waitUntil([&] { return receiver.requests().first().ended.has_value(); }, 2s));
     EXPECT_FALSE(receiver.requests().first().answered);
     EXPECT_FALSE(receiver.requests().first().carriedOutAfterHangUp);
-    EXPECT_EQ(volumeOf(receiver), before);
+    EXPECT_EQ(receiver.mainVolumeDB(), before);
 
     receiver.setHang(false);
     waitUntil([] { return false; }, 200ms);
