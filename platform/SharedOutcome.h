@@ -39,7 +39,7 @@ public:
     {
         if (state_->settled)
             return;
-        state_->value = std::move(value);
+        state_->value.emplace(std::move(value));
         settle();
     }
     void fail(std::exception_ptr error)
