@@ -92,7 +92,10 @@ HelperRun runHelperProgram(const QString &program, const QStringList &arguments,
         return run;
     const auto group = pid_t(process.processId());
     if (!enter(group)) {
+        // It started as Tonewick began to quit, and was ended with its group: as a tool that the
+        // quit found running.
         process.waitForFinished(kReapBound);
+        run.result = HelperRun::Result::crashed;
         return run;
     }
     if (process.waitForFinished(left())) {
