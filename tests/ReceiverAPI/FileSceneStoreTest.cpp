@@ -88,6 +88,26 @@ protected:
     QTemporaryDir dir;
 };
 
+// Every operation on the store fails with the reason, the listing task too: asking for and
+// removing `stored`, saving `added`.
+void expectEveryOperationRefused(FileSceneStore &store, const QString &reason, const QString &stored,
+                                 const QString &added)
+{
+    const auto expectRefused = [&reason](const std::function<void()> &operation, const char *what) {
+        try {
+            operation();
+            ADD_FAILURE() << what << " answered success";
+        } catch (const SceneStoreError &e) {
+            EXPECT_EQ(e.description(), reason) << what;
+        }
+    };
+    expectRefused([&] { store.listNow(); }, "list");
+    expectRefused([&] { store.sceneNow(stored); }, "scene");
+    expectRefused([&] { store.saveNow(named(added)); }, "save");
+    expectRefused([&] { store.removeNow(stored); }, "remove");
+    EXPECT_TRUE(test::await(failsWithStoreError(store.list())));
+}
+
 } // namespace
 
 TEST_F(FileSceneStoreTest, NoFileMeansNoScenesUntilTheFirstSaveCreatesFolderAndFile)
@@ -315,19 +335,7 @@ TEST_F(FileSceneStoreTest, AnythingButARegularFileFailsEveryOperationAtOnce)
             FileSceneStore store(path());
             const QString reason = QStringLiteral("The scene file could not be read: %1 is %2, not a regular file.")
                                        .arg(path(), QString::fromLatin1(test::specialFileName(kind)));
-            const auto expectRefused = [&reason](const std::function<void()> &operation, const char *what) {
-                try {
-                    operation();
-                    ADD_FAILURE() << what << " answered success";
-                } catch (const SceneStoreError &e) {
-                    EXPECT_EQ(e.description(), reason) << what;
-                }
-            };
-            expectRefused([&] { store.listNow(); }, "list");
-            expectRefused([&] { store.sceneNow(QStringLiteral("x")); }, "scene");
-            expectRefused([&] { store.saveNow(named(QStringLiteral("y"))); }, "save");
-            expectRefused([&] { store.removeNow(QStringLiteral("x")); }, "remove");
-            EXPECT_TRUE(test::await(failsWithStoreError(store.list())));
+            expectEveryOperationRefused(store, reason, QStringLiteral("x"), QStringLiteral("y"));
             QFileInfo info(node);
             EXPECT_EQ(info.isDir(), kind == test::SpecialFile::folder);
             EXPECT_FALSE(info.isFile());
@@ -384,19 +392,7 @@ TEST_F(FileSceneStoreTest, AFileThatCannotBeReachedFailsEveryOperationWhileAMiss
                 EXPECT_EQ(store.sceneNow(QStringLiteral("Movie")), std::nullopt);
                 continue;
             }
-            const auto expectRefused = [&reason](const std::function<void()> &operation, const char *what) {
-                try {
-                    operation();
-                    ADD_FAILURE() << what << " answered success";
-                } catch (const SceneStoreError &e) {
-                    EXPECT_EQ(e.description(), reason) << what;
-                }
-            };
-            expectRefused([&] { store.listNow(); }, "list");
-            expectRefused([&] { store.sceneNow(QStringLiteral("Movie")); }, "scene");
-            expectRefused([&] { store.saveNow(named(QStringLiteral("Game"))); }, "save");
-            expectRefused([&] { store.removeNow(QStringLiteral("Movie")); }, "remove");
-            EXPECT_TRUE(test::await(failsWithStoreError(store.list())));
+            expectEveryOperationRefused(store, reason, QStringLiteral("Movie"), QStringLiteral("Game"));
         }
         // The folder opened again: the file is as it was and its scene is read.
         ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
